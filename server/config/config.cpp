@@ -1,0 +1,236 @@
+#include "config/config.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <limits>
+#include <sstream>
+
+#ifndef NIMBREL_VERSION
+#define NIMBREL_VERSION "0.0.0"
+#endif
+
+namespace nimbrel::config {
+namespace {
+
+constexpr std::string_view env_prefix = "NIMBREL_SERVER_";
+
+enum class Kind { text, number, boolean };
+
+// A setter gets the raw text and returns an error text, or an empty one.
+using Setter = std::function<std::string(Config&, const std::string&)>;
+
+struct Option {
+    std::string_view name;  // the flag without its leading "--"
+    Kind kind;
+    std::string_view help;
+    Setter set;
+};
+
+std::string env_name(std::string_view flag) {
+    std::string name(env_prefix);
+    for (char c : flag) name += c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
+std::optional<std::uint64_t> to_number(const std::string& text) {
+    std::uint64_t value = 0;
+    const auto* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc{} || ptr != end) return std::nullopt;
+    return value;
+}
+
+std::optional<bool> to_bool(const std::string& text) {
+    if (text.empty() || text == "1" || text == "true" || text == "yes" || text == "on") return true;
+    if (text == "0" || text == "false" || text == "no" || text == "off") return false;
+    return std::nullopt;
+}
+
+template <typename T>
+Setter number(T Config::*field, std::uint64_t min, std::uint64_t max) {
+    return [=](Config& c, const std::string& text) -> std::string {
+        auto value = to_number(text);
+        if (!value || *value < min || *value > max)
+            return "expects a whole number from " + std::to_string(min) + " to " + std::to_string(max) + ", got \"" +
+                   text + "\"";
+        c.*field = static_cast<T>(*value);
+        return {};
+    };
+}
+
+Setter millis(std::chrono::milliseconds Config::*field) {
+    return [=](Config& c, const std::string& text) -> std::string {
+        auto value = to_number(text);
+        if (!value || *value == 0 || *value > 24ull * 3600 * 1000)
+            return "expects a time in milliseconds (1 to 86400000), got \"" + text + "\"";
+        c.*field = std::chrono::milliseconds(*value);
+        return {};
+    };
+}
+
+template <typename Field>
+Setter text(Field field) {
+    return [=](Config& c, const std::string& value) -> std::string {
+        field(c) = value;
+        return {};
+    };
+}
+
+template <typename Field>
+Setter boolean(Field field) {
+    return [=](Config& c, const std::string& value) -> std::string {
+        auto parsed = to_bool(value);
+        if (!parsed) return "expects true or false, got \"" + value + "\"";
+        field(c) = *parsed;
+        return {};
+    };
+}
+
+const std::vector<Option>& options() {
+    static const std::vector<Option> table = {
+        {"address", Kind::text, "address to listen on (default 127.0.0.1)",
+         text([](Config& c) -> std::string& { return c.address; })},
+        {"port", Kind::number, "port to listen on; 0 picks a free one (default 7777)",
+         number(&Config::port, 0, 65535)},
+        {"data-dir", Kind::text, "folder of the database (default $XDG_DATA_HOME/nimbrel-server)",
+         text([](Config& c) -> std::string& { return c.data_dir; })},
+        {"environment", Kind::text, "name reported by GET /version (default development)",
+         text([](Config& c) -> std::string& { return c.environment; })},
+        {"threads", Kind::number, "I/O threads (default 2)", number(&Config::threads, 1, 256)},
+        {"header-timeout-ms", Kind::number, "time allowed for a request's headers (default 15000)",
+         millis(&Config::header_timeout)},
+        {"idle-timeout-ms", Kind::number, "time an idle keep-alive connection stays open (default 60000)",
+         millis(&Config::idle_timeout)},
+        {"body-timeout-ms", Kind::number, "time allowed for a request's body and the response (default 30000)",
+         millis(&Config::body_timeout)},
+        {"max-body-bytes", Kind::number, "default request body limit (default 1048576)",
+         number(&Config::max_body_bytes, 0, std::numeric_limits<std::uint32_t>::max())},
+        {"ws-max-queued", Kind::number, "messages queued for one WebSocket before it is dropped (default 256)",
+         number(&Config::ws_max_queued_messages, 1, 1000000)},
+        {"seed-demo", Kind::boolean, "migrate and add the demo data before listening",
+         boolean([](Config& c) -> bool& { return c.seed_demo; })},
+        {"current-version", Kind::text, "newest client version (default " NIMBREL_VERSION ")",
+         text([](Config& c) -> std::string& { return c.version.version; })},
+        {"min-version", Kind::text, "oldest supported client version (default " NIMBREL_VERSION ")",
+         text([](Config& c) -> std::string& { return c.version.min_version; })},
+        {"force-update", Kind::boolean, "ask clients to update even when they are current",
+         boolean([](Config& c) -> bool& { return c.version.force_update; })},
+        {"critical", Kind::boolean, "the update prompt cannot be dismissed",
+         boolean([](Config& c) -> bool& { return c.version.critical; })},
+        {"public-url", Kind::text, "base of the download addresses (default http://ADDRESS:PORT)",
+         text([](Config& c) -> std::string& { return c.version.public_url; })},
+        {"release-notes-en", Kind::text, "release notes in English",
+         text([](Config& c) -> std::string& { return c.version.release_notes_en; })},
+        {"release-notes-pt", Kind::text, "release notes in Brazilian Portuguese",
+         text([](Config& c) -> std::string& { return c.version.release_notes_pt; })},
+    };
+    return table;
+}
+
+const Option* find_option(std::string_view name) {
+    for (const auto& option : options())
+        if (option.name == name) return &option;
+    return nullptr;
+}
+
+Config defaults() {
+    Config c;
+    c.version.version = NIMBREL_VERSION;
+    c.version.min_version = NIMBREL_VERSION;
+    c.version.release_notes_en = "Bug fixes and performance improvements.";
+    c.version.release_notes_pt = "Correções de erros e melhorias de desempenho.";
+    return c;
+}
+
+}  // namespace
+
+EnvLookup process_environment() {
+    return [](const std::string& name) -> std::optional<std::string> {
+        const char* value = std::getenv(name.c_str());
+        if (!value) return std::nullopt;
+        return std::string(value);
+    };
+}
+
+std::string default_data_dir(const EnvLookup& env) {
+    if (auto xdg = env("XDG_DATA_HOME"); xdg && !xdg->empty()) return *xdg + "/nimbrel-server";
+    auto home = env("HOME");
+    return (home && !home->empty() ? *home : std::string(".")) + "/.local/share/nimbrel-server";
+}
+
+ParseResult parse(const std::vector<std::string>& args, const EnvLookup& env) {
+    ParseResult result;
+    result.config = defaults();
+
+    for (const auto& option : options()) {
+        auto value = env(env_name(option.name));
+        if (!value) continue;
+        if (auto error = option.set(result.config, *value); !error.empty()) {
+            result.error = env_name(option.name) + " " + error;
+            return result;
+        }
+    }
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            result.command = Command::help;
+            return result;
+        }
+        if (i == 0 && arg == "seed") {
+            result.command = Command::seed;
+            continue;
+        }
+        if (arg.rfind("--", 0) != 0) {
+            result.error = "unexpected argument \"" + arg + "\" (see --help)";
+            return result;
+        }
+        std::string name = arg.substr(2);
+        std::optional<std::string> value;
+        if (auto eq = name.find('='); eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name.resize(eq);
+        }
+        const Option* option = find_option(name);
+        if (!option) {
+            result.error = "unknown option --" + name + " (see --help)";
+            return result;
+        }
+        if (!value) {
+            if (option->kind == Kind::boolean) {
+                value = "true";
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                result.error = "--" + name + " needs a value";
+                return result;
+            }
+        }
+        if (auto error = option->set(result.config, *value); !error.empty()) {
+            result.error = "--" + name + " " + error;
+            return result;
+        }
+    }
+
+    if (result.config.data_dir.empty()) result.config.data_dir = default_data_dir(env);
+    return result;
+}
+
+std::string usage() {
+    std::ostringstream out;
+    out << "Usage: nimbrel-server [seed] [options]\n\n"
+           "  seed                 migrate the database, add the demo data and exit\n\n"
+           "Options (each also read from the environment variable shown; a flag wins):\n";
+    for (const auto& option : options()) {
+        std::string flag = "--" + std::string(option.name);
+        if (option.kind != Kind::boolean) flag += " VALUE";
+        out << "  " << flag;
+        out << std::string(flag.size() < 26 ? 26 - flag.size() : 1, ' ') << option.help << "  ["
+            << env_name(option.name) << "]\n";
+    }
+    out << "  --help                    show this text\n";
+    return out.str();
+}
+
+}  // namespace nimbrel::config

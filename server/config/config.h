@@ -1,0 +1,63 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nimbrel::config {
+
+// Values served by GET /api/version/current.
+struct VersionRecord {
+    std::string version;
+    std::string min_version;
+    bool force_update = false;
+    bool critical = false;
+    std::string public_url;  // empty: http://ADDRESS:PORT of the listener
+    std::string release_notes_en;
+    std::string release_notes_pt;
+};
+
+struct Config {
+    std::string address = "127.0.0.1";
+    std::uint16_t port = 7777;
+    std::string data_dir;
+    std::string environment = "development";
+    unsigned threads = 2;
+    std::chrono::milliseconds header_timeout{15000};
+    std::chrono::milliseconds idle_timeout{60000};
+    std::chrono::milliseconds body_timeout{30000};
+    std::size_t max_body_bytes = 1024 * 1024;
+    std::size_t max_header_bytes = 8 * 1024;
+    std::size_t ws_max_queued_messages = 256;
+    bool seed_demo = false;
+    VersionRecord version;
+};
+
+enum class Command { serve, seed, help };
+
+struct ParseResult {
+    Command command = Command::serve;
+    Config config;
+    std::string error;  // not empty: the arguments are unusable; the text says why
+};
+
+// Reads an environment variable; returns nothing when it is not set.
+using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
+
+EnvLookup process_environment();
+
+// Flags win over environment variables, which win over the defaults.
+// Arguments exclude the program name.
+ParseResult parse(const std::vector<std::string>& args, const EnvLookup& env);
+
+// The default data folder: $XDG_DATA_HOME/nimbrel-server, else
+// $HOME/.local/share/nimbrel-server.
+std::string default_data_dir(const EnvLookup& env);
+
+std::string usage();
+
+}  // namespace nimbrel::config

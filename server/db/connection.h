@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace nimbrel::db {
+
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One SQLite connection. Not thread-safe: use it from one thread at a time
+// (the Pool hands out one connection per caller).
+class Connection {
+public:
+    // Opens (creating if needed) the database file and applies the per-connection
+    // settings: WAL journal, foreign keys, busy timeout.
+    explicit Connection(const std::string& path);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Runs SQL text without parameters (schema scripts, pragmas). Data goes
+    // through Statement.
+    void exec(const std::string& sql);
+
+    std::int64_t last_insert_id() const;
+    int changes() const;
+    sqlite3* handle() const { return db_; }
+    const std::string& path() const { return path_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    std::string path_;
+};
+
+// A prepared statement. Binding indexes start at 1, column indexes at 0.
+class Statement {
+public:
+    Statement(Connection& connection, std::string_view sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& bind(int index, std::int64_t value);
+    Statement& bind(int index, int value) { return bind(index, static_cast<std::int64_t>(value)); }
+    Statement& bind(int index, double value);
+    Statement& bind(int index, std::string_view value);
+    Statement& bind(int index, const char* value) { return bind(index, std::string_view(value)); }
+    Statement& bind(int index, std::nullptr_t);
+    template <typename T>
+    Statement& bind(int index, const std::optional<T>& value) {
+        return value ? bind(index, *value) : bind(index, nullptr);
+    }
+    // Named parameters, written with their prefix: ":name", "@name" or "$name".
+    template <typename T>
+    Statement& bind(std::string_view name, const T& value) {
+        return bind(index_of(name), value);
+    }
+
+    // Advances to the next row: true when a row is available, false when done.
+    bool step();
+    // Runs a statement that returns no rows.
+    void run();
+    // Makes the statement ready to run again (bindings are kept).
+    void reset();
+
+    bool is_null(int column) const;
+    std::int64_t column_int64(int column) const;
+    double column_double(int column) const;
+    std::string column_text(int column) const;
+    std::optional<std::string> column_optional_text(int column) const;
+    int column_count() const;
+
+private:
+    int index_of(std::string_view name) const;
+    void check_bind(int rc, int index);
+
+    Connection& connection_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// BEGIN IMMEDIATE on construction; rolls back in the destructor unless commit()
+// was called.
+class Transaction {
+public:
+    explicit Transaction(Connection& connection);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Connection& connection_;
+    bool done_ = false;
+};
+
+}  // namespace nimbrel::db

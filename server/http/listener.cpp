@@ -1,0 +1,67 @@
+#include "http/listener.h"
+
+#include "http/request_log.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+namespace nimbrel::http {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr auto token = asio::as_tuple(asio::use_awaitable);
+
+asio::awaitable<void> accept_loop(tcp::acceptor& acceptor, const ServerContext& context) {
+    for (;;) {
+        asio::any_io_executor strand = asio::make_strand(acceptor.get_executor());
+        auto accept = acceptor.async_accept(strand, token);
+        auto [ec, socket] = co_await std::move(accept);
+        if (ec == asio::error::operation_aborted || !acceptor.is_open()) co_return;
+        if (ec) {
+            // Usually out of file descriptors: wait a little instead of spinning.
+            log_line("accept failed: " + ec.message());
+            asio::steady_timer pause(acceptor.get_executor(), std::chrono::milliseconds(50));
+            auto wait = pause.async_wait(token);
+            co_await std::move(wait);
+            continue;
+        }
+        boost::system::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
+        auto session = run_session(boost::beast::tcp_stream(std::move(socket)), context);
+        asio::co_spawn(strand, std::move(session), asio::detached);
+    }
+}
+
+}  // namespace
+
+Listener::Listener(asio::io_context& io, const tcp::endpoint& endpoint, const ServerContext& context)
+    : io_(io), acceptor_(asio::make_strand(io)), context_(context) {
+    acceptor_.open(endpoint.protocol());
+    acceptor_.set_option(asio::socket_base::reuse_address(true));
+    acceptor_.bind(endpoint);
+    acceptor_.listen(asio::socket_base::max_listen_connections);
+    port_ = acceptor_.local_endpoint().port();
+}
+
+void Listener::start() {
+    auto loop = accept_loop(acceptor_, context_);
+    asio::co_spawn(acceptor_.get_executor(), std::move(loop), asio::detached);
+}
+
+void Listener::stop() {
+    // The acceptor lives on its strand; close it there.
+    asio::post(acceptor_.get_executor(), [this] {
+        boost::system::error_code ignored;
+        acceptor_.close(ignored);
+    });
+}
+
+}  // namespace nimbrel::http

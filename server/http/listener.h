@@ -1,0 +1,31 @@
+#pragma once
+
+#include "http/session.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include <cstdint>
+
+namespace nimbrel::http {
+
+// Accepts connections and starts a session for each on a strand of its own.
+class Listener {
+public:
+    // Binds and listens; throws boost::system::system_error when it cannot.
+    Listener(boost::asio::io_context& io, const boost::asio::ip::tcp::endpoint& endpoint,
+             const ServerContext& context);
+
+    std::uint16_t port() const { return port_; }
+    void start();
+    // Stops accepting; open connections are not touched. Thread-safe.
+    void stop();
+
+private:
+    boost::asio::io_context& io_;
+    boost::asio::ip::tcp::acceptor acceptor_;
+    const ServerContext& context_;
+    std::uint16_t port_ = 0;
+};
+
+}  // namespace nimbrel::http

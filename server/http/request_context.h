@@ -1,0 +1,35 @@
+#pragma once
+
+#include "db/pool.h"
+#include "http/router.h"
+#include "http/types.h"
+
+#include <boost/json/value.hpp>
+#include <boost/url/url_view.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace nimbrel::http {
+
+// What a handler gets: the whole request, the path parameters, the parsed
+// target (for the query) and the database.
+struct RequestContext {
+    const Request& request;
+    PathParams params;
+    boost::urls::url_view url;
+    db::Pool& db;
+
+    std::string_view path() const { return url.encoded_path(); }
+    // The decoded value of the first query parameter with this key.
+    std::optional<std::string> query(std::string_view key) const;
+    // The body parsed as JSON; throws HttpError 400 when it is not JSON.
+    boost::json::value json_body() const;
+};
+
+// Parses a request body as JSON; throws HttpError 400 with a message for
+// people when it is empty or not valid JSON.
+boost::json::value parse_json_body(std::string_view body);
+
+}  // namespace nimbrel::http

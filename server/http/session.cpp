@@ -1,0 +1,264 @@
+#include "http/session.h"
+
+#include "http/request_context.h"
+#include "http/request_log.h"
+#include "http/response.h"
+#include "realtime/hub.h"
+#include "realtime/ws_connection.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
+#include <boost/url/parse.hpp>
+
+#include <array>
+
+namespace nimbrel::http {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr auto token = asio::as_tuple(asio::use_awaitable);
+// After refusing a request we read (and drop) what the client still sends for
+// a moment, so that closing does not reset the connection before the client
+// has read the answer.
+constexpr std::chrono::milliseconds drain_time{1000};
+constexpr std::size_t drain_bytes = 4 * 1024 * 1024;
+
+using Parser = bhttp::request_parser<bhttp::string_body>;
+
+std::chrono::microseconds since(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+}
+
+asio::awaitable<void> close_gracefully(beast::tcp_stream& stream) {
+    boost::system::error_code ec;
+    stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ec);
+    stream.expires_after(drain_time);
+    std::array<char, 16384> sink;
+    std::size_t drained = 0;
+    while (!ec && drained < drain_bytes) {
+        auto read = stream.async_read_some(asio::buffer(sink), token);
+        auto [read_error, n] = co_await std::move(read);
+        ec = read_error;
+        drained += n;
+    }
+    stream.close();
+}
+
+// Writes the response and logs the request. Returns false when the
+// connection must end.
+asio::awaitable<bool> respond(beast::tcp_stream& stream, const Request& request, Response response,
+                              const ServerContext& context, Clock::time_point started) {
+    finish_response(response, request);
+    log_request(bhttp::to_string(request.method()), request.target(), response.result_int(), since(started));
+    stream.expires_after(context.config.body_timeout);
+    auto write = bhttp::async_write(stream, response, token);
+    auto [ec, n] = co_await std::move(write);
+    co_return !ec && response.keep_alive();
+}
+
+// Answers with an error and ends the connection.
+asio::awaitable<void> refuse(beast::tcp_stream& stream, const Request& request, Status status,
+                             std::string_view message, const ServerContext& context, Clock::time_point started) {
+    Response response = error_response(status, message);
+    response.keep_alive(false);
+    auto write = respond(stream, request, std::move(response), context, started);
+    co_await std::move(write);
+    auto close = close_gracefully(stream);
+    co_await std::move(close);
+}
+
+std::string too_large_message(std::size_t limit) {
+    return "The request body is too large (the limit is " + std::to_string(limit) + " bytes).";
+}
+
+asio::awaitable<Response> dispatch(const ServerContext& context, const Request& request, Router::Match match,
+                                   boost::urls::url_view url) {
+    if (match.kind == Router::Match::Kind::not_found)
+        co_return error_response(Status::not_found, "Not found: " + std::string(url.encoded_path()));
+    if (match.kind == Router::Match::Kind::method_not_allowed) {
+        Response response = error_response(
+            Status::method_not_allowed,
+            "The method " + std::string(request.method_string()) + " is not allowed here; use " + match.allow + ".");
+        response.set(Field::allow, match.allow);
+        co_return response;
+    }
+    RequestContext request_context{request, std::move(match.params), url, context.db};
+    const Route& route = *match.route;
+    std::string failure;
+    try {
+        if (route.async_handler) {
+            auto op = route.async_handler(request_context);
+            co_return co_await std::move(op);
+        }
+        co_return route.handler(request_context);
+    } catch (const HttpError& e) {
+        co_return error_response(e.status(), e.what());
+    } catch (const std::exception& e) {
+        failure = e.what();
+    } catch (...) {
+        failure = "unknown exception";
+    }
+    log_line("handler " + std::string(bhttp::to_string(route.method)) + " " + route.pattern +
+             " failed: " + printable(failure, 500));
+    co_return error_response(Status::internal_server_error,
+                             "Something went wrong on the server. Please try again later.");
+}
+
+// The client offers subprotocols as a comma-separated list; we speak only
+// "websocket".
+std::string chosen_subprotocol(const Request& request) {
+    std::string_view offered = request[Field::sec_websocket_protocol];
+    while (!offered.empty()) {
+        auto comma = offered.find(',');
+        std::string_view item = offered.substr(0, comma);
+        offered = comma == std::string_view::npos ? std::string_view() : offered.substr(comma + 1);
+        while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
+        while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
+        if (item == "websocket") return std::string(item);
+    }
+    return {};
+}
+
+asio::awaitable<void> upgrade_to_websocket(beast::tcp_stream& stream, Request request, const ServerContext& context,
+                                           Clock::time_point started) {
+    realtime::UpgradeDecision decision = context.hub.authenticate(request);
+    if (!decision.accept) {
+        auto refusal = refuse(stream, request, decision.status, decision.message, context, started);
+        co_await std::move(refusal);
+        co_return;
+    }
+    log_request(bhttp::to_string(request.method()), request.target(), 101, since(started));
+    auto connection = std::make_shared<realtime::WsConnection>(std::move(stream), context.hub, decision.user_id);
+    std::string subprotocol = chosen_subprotocol(request);
+    auto run = connection->run(std::move(request), std::move(subprotocol), context.config.idle_timeout);
+    co_await std::move(run);
+}
+
+bool is_http_parse_error(const boost::system::error_code& ec) {
+    return ec.category() == bhttp::make_error_code(bhttp::error::bad_target).category() &&
+           ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message;
+}
+
+}  // namespace
+
+asio::awaitable<void> run_session(beast::tcp_stream stream, const ServerContext& context) {
+    const config::Config& config = context.config;
+    beast::flat_buffer buffer;
+    bool first_request = true;
+    try {
+        for (;;) {
+            Parser parser;
+            parser.header_limit(static_cast<std::uint32_t>(config.max_header_bytes));
+            // The limit depends on the route, known once the headers are in.
+            parser.body_limit(boost::none);
+
+            if (!first_request && buffer.size() == 0) {
+                // An idle keep-alive connection: wait for the next request's first bytes.
+                stream.expires_after(config.idle_timeout);
+                auto wait = stream.async_read_some(buffer.prepare(4096), token);
+                auto [ec, n] = co_await std::move(wait);
+                if (ec) co_return;
+                buffer.commit(n);
+            }
+            first_request = false;
+
+            stream.expires_after(config.header_timeout);
+            auto read_header = bhttp::async_read_header(stream, buffer, parser, token);
+            auto [header_error, header_bytes] = co_await std::move(read_header);
+            const auto started = Clock::now();
+            if (header_error == bhttp::error::header_limit) {
+                auto refusal = refuse(stream, parser.get(), Status::request_header_fields_too_large,
+                                      "The request headers are too large.", context, started);
+                co_await std::move(refusal);
+                co_return;
+            }
+            if (is_http_parse_error(header_error)) {
+                auto refusal = refuse(stream, parser.get(), Status::bad_request, "The request is malformed.",
+                                      context, started);
+                co_await std::move(refusal);
+                co_return;
+            }
+            if (header_error) co_return;  // time-out, or the client left
+
+            Request& request = parser.get();
+            auto url = boost::urls::parse_origin_form(request.target());
+            if (!url) {
+                auto refusal = refuse(stream, request, Status::bad_request, "The request target is not valid.",
+                                      context, started);
+                co_await std::move(refusal);
+                co_return;
+            }
+
+            if (url->encoded_path() == "/ws" && beast::websocket::is_upgrade(request)) {
+                auto upgrade = upgrade_to_websocket(stream, parser.release(), context, started);
+                co_await std::move(upgrade);
+                co_return;
+            }
+
+            Router::Match match = context.router.match(request.method(), url->encoded_path());
+            const std::size_t limit = match.route && match.route->options.body_limit
+                                          ? *match.route->options.body_limit
+                                          : config.max_body_bytes;
+            if (auto length = parser.content_length(); length && *length > limit) {
+                auto refusal = refuse(stream, request, Status::payload_too_large, too_large_message(limit), context,
+                                      started);
+                co_await std::move(refusal);
+                co_return;
+            }
+            parser.body_limit(limit);
+
+            if (!parser.is_done()) {
+                if (beast::iequals(request[Field::expect], "100-continue")) {
+                    bhttp::response<bhttp::empty_body> go_on{Status::continue_, request.version()};
+                    stream.expires_after(config.body_timeout);
+                    auto write = bhttp::async_write(stream, go_on, token);
+                    auto [ec, n] = co_await std::move(write);
+                    if (ec) co_return;
+                }
+                stream.expires_after(config.body_timeout);
+                auto read_body = bhttp::async_read(stream, buffer, parser, token);
+                auto [body_error, body_bytes] = co_await std::move(read_body);
+                if (body_error == bhttp::error::body_limit) {
+                    auto refusal = refuse(stream, request, Status::payload_too_large, too_large_message(limit),
+                                          context, started);
+                    co_await std::move(refusal);
+                    co_return;
+                }
+                if (is_http_parse_error(body_error)) {
+                    auto refusal = refuse(stream, request, Status::bad_request, "The request body is malformed.",
+                                          context, started);
+                    co_await std::move(refusal);
+                    co_return;
+                }
+                if (body_error) {
+                    log_line("connection closed while reading the body of " +
+                             std::string(bhttp::to_string(request.method())) + " " + redact_target(request.target()) +
+                             ": " + body_error.message());
+                    co_return;
+                }
+            }
+
+            auto handle = dispatch(context, request, std::move(match), *url);
+            Response response = co_await std::move(handle);
+            auto write = respond(stream, request, std::move(response), context, started);
+            const bool keep_going = co_await std::move(write);
+            if (!keep_going) {
+                auto close = close_gracefully(stream);
+                co_await std::move(close);
+                co_return;
+            }
+        }
+    } catch (const std::exception& e) {
+        log_line(std::string("connection failed: ") + e.what());
+    }
+}
+
+}  // namespace nimbrel::http

@@ -1,0 +1,122 @@
+#include "realtime/hub.h"
+
+#include "http/request_log.h"
+#include "realtime/ws_connection.h"
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+namespace nimbrel::realtime {
+
+namespace {
+
+std::shared_ptr<const std::string> serialize_shared(const boost::json::value& message) {
+    return std::make_shared<const std::string>(boost::json::serialize(message));
+}
+
+}  // namespace
+
+Hub::Hub(std::size_t max_queued_messages) : max_queued_(max_queued_messages) {}
+
+void Hub::set_authenticator(Authenticator authenticator) {
+    std::lock_guard lock(mutex_);
+    authenticator_ = std::move(authenticator);
+}
+
+UpgradeDecision Hub::authenticate(const http::Request& request) const {
+    Authenticator authenticator;
+    {
+        std::lock_guard lock(mutex_);
+        authenticator = authenticator_;
+    }
+    return authenticator ? authenticator(request) : UpgradeDecision{};
+}
+
+void Hub::on(std::string type, MessageHandler handler) {
+    std::lock_guard lock(mutex_);
+    handlers_[std::move(type)] = std::move(handler);
+}
+
+std::vector<std::shared_ptr<WsConnection>> Hub::snapshot() const {
+    std::vector<std::shared_ptr<WsConnection>> list;
+    std::lock_guard lock(mutex_);
+    list.reserve(connections_.size());
+    for (const auto& [key, weak] : connections_)
+        if (auto connection = weak.lock()) list.push_back(std::move(connection));
+    return list;
+}
+
+void Hub::broadcast(const boost::json::value& message) {
+    auto text = serialize_shared(message);
+    for (const auto& connection : snapshot()) connection->send(text);
+}
+
+std::size_t Hub::send_to_user(std::string_view user_id, const boost::json::value& message) {
+    if (user_id.empty()) return 0;
+    std::shared_ptr<const std::string> text;
+    std::size_t sent = 0;
+    for (const auto& connection : snapshot()) {
+        if (connection->user_id() != user_id) continue;
+        if (!text) text = serialize_shared(message);
+        connection->send(text);
+        ++sent;
+    }
+    return sent;
+}
+
+std::size_t Hub::connection_count() const {
+    std::lock_guard lock(mutex_);
+    return connections_.size();
+}
+
+void Hub::close_all() {
+    for (const auto& connection : snapshot()) connection->close();
+}
+
+void Hub::add(const std::shared_ptr<WsConnection>& connection) {
+    std::lock_guard lock(mutex_);
+    connections_[connection.get()] = connection;
+}
+
+void Hub::remove(const WsConnection* connection) {
+    std::lock_guard lock(mutex_);
+    connections_.erase(connection);
+}
+
+void Hub::handle_text(WsConnection& connection, std::string_view text) {
+    static const auto pong = std::make_shared<const std::string>(R"({"type":"pong"})");
+    static const boost::json::value no_data;
+
+    boost::system::error_code ec;
+    boost::json::value value = boost::json::parse(text, ec);
+    const boost::json::object* envelope = ec ? nullptr : value.if_object();
+    const boost::json::value* type_value = envelope ? envelope->if_contains("type") : nullptr;
+    const boost::json::string* type = type_value ? type_value->if_string() : nullptr;
+    if (!type) {
+        http::log_line("ws: ignored a frame that is not a JSON envelope with a \"type\"");
+        return;
+    }
+    if (*type == "ping") {
+        connection.send(pong);
+        return;
+    }
+
+    MessageHandler handler;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = handlers_.find(std::string(type->c_str(), type->size())); it != handlers_.end())
+            handler = it->second;
+    }
+    if (!handler) {
+        http::log_line("ws: ignored a message of unknown type \"" + http::printable(*type, 64) + "\"");
+        return;
+    }
+    const boost::json::value* data = envelope->if_contains("data");
+    try {
+        handler(connection, data ? *data : no_data);
+    } catch (const std::exception& e) {
+        http::log_line("ws: handler for \"" + http::printable(*type, 64) + "\" failed: " + e.what());
+    }
+}
+
+}  // namespace nimbrel::realtime

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "http/types.h"
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/websocket/stream.hpp>
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <string>
+
+namespace nimbrel::realtime {
+
+class Hub;
+
+// One accepted /ws connection. Reading and writing run on the connection's
+// strand; other threads hand messages over through send(), which queues them.
+// A reader that lets more than the hub's cap pile up is dropped.
+class WsConnection : public std::enable_shared_from_this<WsConnection> {
+public:
+    WsConnection(boost::beast::tcp_stream stream, Hub& hub, std::string user_id);
+    ~WsConnection();
+
+    // Answers the handshake (echoing the subprotocol when not empty), then reads
+    // until the client leaves. The caller keeps the connection alive meanwhile.
+    boost::asio::awaitable<void> run(http::Request upgrade, std::string subprotocol,
+                                     std::chrono::milliseconds idle_timeout);
+
+    // Thread-safe.
+    void send(std::shared_ptr<const std::string> text);
+    void close();
+
+    const std::string& user_id() const { return user_id_; }
+
+private:
+    friend boost::asio::awaitable<void> write_loop(std::shared_ptr<WsConnection> self);
+    void enqueue(std::shared_ptr<const std::string> text);
+    void drop();
+
+    boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
+    Hub& hub_;
+    std::string user_id_;
+    std::deque<std::shared_ptr<const std::string>> queue_;
+    boost::asio::steady_timer wake_;
+    bool closed_ = false;
+};
+
+}  // namespace nimbrel::realtime

@@ -1,0 +1,104 @@
+#include "server.h"
+
+#include "db/seed.h"
+#include "http/request_context.h"
+#include "http/request_log.h"
+#include "http/response.h"
+#include "version/version_routes.h"
+
+#include <boost/asio/ip/address.hpp>
+#include <boost/json/value.hpp>
+
+#include <filesystem>
+#include <thread>
+
+namespace nimbrel {
+
+namespace asio = boost::asio;
+
+namespace {
+
+std::string describe(const db::MigrationReport& report) {
+    if (report.applied.empty()) return "schema: up to date at version " + std::to_string(report.to_version);
+    std::string line = "schema: applied";
+    for (const auto& name : report.applied) line += " [" + name + "]";
+    return line + ", now at version " + std::to_string(report.to_version);
+}
+
+void register_health(http::Router& router) {
+    router.get("/api/health", [](http::RequestContext&) {
+        return http::json_text_response(http::Status::ok, R"({"status":"ok"})");
+    });
+}
+
+}  // namespace
+
+std::string database_path(const config::Config& config) {
+    std::filesystem::create_directories(config.data_dir);
+    return (std::filesystem::path(config.data_dir) / "scheduler.db").string();
+}
+
+std::vector<std::string> seed_database(db::Connection& connection) {
+    std::vector<std::string> lines{"database: " + connection.path()};
+    lines.push_back(describe(db::migrate(connection, db::server_migrations())));
+    auto seeded = db::run_seed_steps(connection, db::demo_seed_steps());
+    if (seeded.empty()) seeded.push_back("demo data: nothing to add yet");
+    lines.insert(lines.end(), seeded.begin(), seeded.end());
+    return lines;
+}
+
+Server::Server(config::Config config)
+    : config_(std::move(config)),
+      db_(std::make_unique<db::Pool>(database_path(config_))),
+      hub_(config_.ws_max_queued_messages),
+      context_{config_, router_, *db_, hub_},
+      io_(static_cast<int>(config_.threads)) {
+    {
+        auto connection = db_->lease();
+        if (config_.seed_demo) {
+            for (const auto& line : seed_database(*connection)) http::log_line(line);
+        } else {
+            http::log_line(describe(db::migrate(*connection, db::server_migrations())));
+        }
+    }
+    version::register_routes(router_, config_);
+    register_health(router_);
+}
+
+Server::~Server() = default;
+
+std::uint16_t Server::start() {
+    asio::ip::tcp::endpoint endpoint(asio::ip::make_address(config_.address), config_.port);
+    listener_ = std::make_unique<http::Listener>(io_, endpoint, context_);
+    port_ = listener_->port();
+    if (config_.version.public_url.empty()) config_.version.public_url = base_url();
+    listener_->start();
+    return port_;
+}
+
+std::string Server::base_url() const {
+    const bool v6 = config_.address.find(':') != std::string::npos;
+    return "http://" + (v6 ? "[" + config_.address + "]" : config_.address) + ":" + std::to_string(port_);
+}
+
+void Server::stop_on_signals() {
+    signals_.emplace(io_, SIGINT, SIGTERM);
+    signals_->async_wait([this](const boost::system::error_code& ec, int) {
+        if (!ec) stop();
+    });
+}
+
+void Server::run() {
+    std::vector<std::thread> threads;
+    for (unsigned i = 1; i < config_.threads; ++i) threads.emplace_back([this] { io_.run(); });
+    io_.run();
+    for (auto& thread : threads) thread.join();
+}
+
+void Server::stop() {
+    if (listener_) listener_->stop();
+    hub_.close_all();
+    io_.stop();
+}
+
+}  // namespace nimbrel

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "config/config.h"
+#include "db/migrations.h"
+#include "db/pool.h"
+#include "http/listener.h"
+#include "http/router.h"
+#include "realtime/hub.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nimbrel {
+
+// data_dir/scheduler.db; creates the data folder when it is missing.
+std::string database_path(const config::Config& config);
+
+// Migrates the database and runs the demo seed steps; returns the lines that
+// say what was done.
+std::vector<std::string> seed_database(db::Connection& connection);
+
+// The whole server: database, routes, /ws hub and listener.
+class Server {
+public:
+    // Creates the data folder, opens and migrates the database (throws
+    // db::SchemaTooNew for a database of a newer program) and registers the
+    // built-in routes. More routes may be added until start().
+    explicit Server(config::Config config);
+    ~Server();
+
+    http::Router& router() { return router_; }
+    realtime::Hub& hub() { return hub_; }
+    db::Pool& db() { return *db_; }
+    const config::Config& config() const { return config_; }
+
+    // Binds and starts accepting; returns the port (the real one for port 0).
+    std::uint16_t start();
+    // "http://ADDRESS:PORT" once started.
+    std::string base_url() const;
+    // Stops on SIGINT and SIGTERM.
+    void stop_on_signals();
+    // Runs the I/O threads until stop(); call after start().
+    void run();
+    // Stops accepting and ends every connection. Thread-safe.
+    void stop();
+
+private:
+    config::Config config_;
+    std::unique_ptr<db::Pool> db_;
+    http::Router router_;
+    realtime::Hub hub_;
+    http::ServerContext context_;
+    // Destroyed before everything above, so connections still open at the end
+    // can unregister from the hub while their coroutines are torn down.
+    boost::asio::io_context io_;
+    std::optional<boost::asio::signal_set> signals_;
+    std::unique_ptr<http::Listener> listener_;
+    std::uint16_t port_ = 0;
+};
+
+}  // namespace nimbrel

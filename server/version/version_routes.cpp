@@ -1,0 +1,52 @@
+#include "version/version_routes.h"
+
+#include "http/request_context.h"
+#include "http/response.h"
+
+#include <boost/json/serialize.hpp>
+#include <boost/json/value.hpp>
+
+#ifndef NIMBREL_VERSION
+#define NIMBREL_VERSION "0.0.0"
+#endif
+
+namespace nimbrel::version {
+
+namespace json = boost::json;
+
+namespace {
+
+json::object current_record(const config::VersionRecord& record) {
+    const std::string& base = record.public_url;
+    json::object out;
+    out["version"] = record.version;
+    out["minVersion"] = record.min_version;
+    out["forceUpdate"] = record.force_update;
+    out["critical"] = record.critical;
+    out["downloadUrl"] = {
+        {"windows", base + "/uploads/quorin-scheduler-windows-latest.exe"},
+        {"linux", base + "/uploads/quorin-scheduler-linux-latest.tar.gz"},
+        {"android", base + "/uploads/quorin-scheduler-latest.apk"},
+    };
+    out["releaseNotes"] = {
+        {"pt-BR", record.release_notes_pt},
+        {"en", record.release_notes_en},
+    };
+    return out;
+}
+
+}  // namespace
+
+void register_routes(http::Router& router, const config::Config& config) {
+    router.get("/version", [&config](http::RequestContext&) {
+        json::object body;
+        body["version"] = NIMBREL_VERSION;
+        body["environment"] = config.environment;
+        return http::json_response(http::Status::ok, body);
+    });
+    router.get("/api/version/current", [&config](http::RequestContext&) {
+        return http::json_response(http::Status::ok, current_record(config.version));
+    });
+}
+
+}  // namespace nimbrel::version
