@@ -1,0 +1,77 @@
+#include "my_app.h"
+
+#include "app_router_root.h"
+#include "providers/animated_theme.h"
+#include "providers/auth_provider.h"
+#include "providers/theme_provider.h"
+#include "utils/app_assets.h"
+
+#include <QtCore/QDir>
+
+#include <QtQml/QQmlEngine>
+
+namespace nimbrel {
+
+namespace {
+constexpr const char* kEngineProperty = "_nimbrel_my_app";
+}
+
+MyApp::MyApp(AppConfig config, VersionInfo version, QString dataDir, PreferenceStore* preferences,
+             const platform::PlatformRegistry* registry, QObject* parent)
+    : QObject(parent)
+    , m_config(std::move(config))
+    , m_version(std::move(version))
+    , m_preferences(preferences)
+    , m_registry(registry)
+    , m_assets(new AppAssets(QDir(dataDir).filePath(QStringLiteral("assets")), this))
+{
+}
+
+MyApp::~MyApp() = default;
+
+void MyApp::attach(QQmlEngine* engine)
+{
+    engine->setProperty(kEngineProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+}
+
+MyApp* MyApp::of(QQmlEngine* engine)
+{
+    auto* app = qobject_cast<MyApp*>(engine->property(kEngineProperty).value<QObject*>());
+    Q_ASSERT_X(app, "MyApp::of", "the engine has no root attached");
+    return app;
+}
+
+ThemeProvider* MyApp::themeProvider()
+{
+    if (!m_themeProvider)
+        m_themeProvider = new ThemeProvider(m_preferences, this);
+    return m_themeProvider;
+}
+
+AuthProvider* MyApp::authProvider()
+{
+    if (!m_authProvider)
+        m_authProvider = new AuthProvider(this);
+    return m_authProvider;
+}
+
+AnimatedTheme* MyApp::animatedTheme()
+{
+    if (!m_animatedTheme)
+        m_animatedTheme = new AnimatedTheme(themeProvider(), this);
+    return m_animatedTheme;
+}
+
+AppRouterRoot* MyApp::routerRoot()
+{
+    if (!m_routerRoot) {
+        // Building the router side of the root reads the session holder, which
+        // creates it and starts the session check; the theme loads alongside.
+        authProvider();
+        themeProvider();
+        m_routerRoot = new AppRouterRoot(m_config.splashDelay(), this);
+    }
+    return m_routerRoot;
+}
+
+} // namespace nimbrel

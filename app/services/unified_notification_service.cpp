@@ -1,0 +1,18 @@
+#include "unified_notification_service.h"
+
+namespace nimbrel {
+
+UnifiedNotificationService::UnifiedNotificationService(QObject* parent)
+    : QObject(parent)
+{
+}
+
+QCoro::Task<> UnifiedNotificationService::initialize()
+{
+    if (m_initialized)
+        co_return;
+    m_initialized = true;
+    co_return;
+}
+
+} // namespace nimbrel

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QtCore/QObject>
+
+#include <QCoro/QCoroTask>
+
+namespace nimbrel {
+
+// The notification hub: desktop alerts and the unread count, fed by the
+// live channel. Set up once at start; its failures never stop the start.
+class UnifiedNotificationService : public QObject {
+    Q_OBJECT
+
+public:
+    explicit UnifiedNotificationService(QObject* parent = nullptr);
+
+    // Sets up desktop notifications and the live-event listeners, once.
+    // Swallows every failure.
+    QCoro::Task<> initialize();
+    bool isInitialized() const { return m_initialized; }
+
+private:
+    bool m_initialized = false;
+};
+
+} // namespace nimbrel

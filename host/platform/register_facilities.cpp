@@ -1,0 +1,38 @@
+#include "register_facilities.h"
+
+#include "platform/common/qt_facilities.h"
+
+#include <QtCore/QDebug>
+
+namespace nimbrel::host {
+
+using platform::Facility;
+
+void registerFacilities(platform::PlatformRegistry& registry, QWindow* window)
+{
+    registry.reserve(Facility::AudioPlayback);
+    registry.reserve(Facility::EmojiPicker);
+    registry.reserve(Facility::FileSelection);
+    registry.reserve(Facility::MessagingCore);
+    registry.reserve(Facility::SecureCredentialStore);
+    registry.reserve(Facility::LocalAuthentication);
+    registry.reserve(Facility::DesktopNotifications);
+    registry.reserve(Facility::Permissions);
+    registry.reserve(Facility::Printing);
+    registry.reserve(Facility::AudioRecording);
+    registry.reserve(Facility::AnimationRuntime);
+    registry.add(std::make_unique<QtScreenInfo>(window));
+    registry.reserve(Facility::Sharing);
+    registry.reserve(Facility::PdfViewing);
+    registry.add(std::make_unique<DesktopUrlOpener>());
+    registry.add(std::make_unique<QtWindowManager>(window));
+
+    QStringList summary;
+    for (const auto& slot : registry.entries())
+        summary << platform::facilityName(slot.facility)
+                       + (slot.implementation ? QStringLiteral(" (") + slot.implementation->implementationName() + QLatin1Char(')')
+                                              : QStringLiteral(" (reserved)"));
+    qDebug().noquote() << "[Host] Facilities:" << summary.join(QStringLiteral(", "));
+}
+
+} // namespace nimbrel::host
