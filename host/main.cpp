@@ -8,6 +8,7 @@
 #include "host_window.h"
 #include "platform/process_setup.h"
 #include "platform/register_facilities.h"
+#include "platform/termination.h"
 #include "platform/title_bar_color_mode.h"
 #include "single_instance.h"
 
@@ -71,6 +72,11 @@ int main(int argc, char** argv)
         return fail(QStringLiteral("the UI engine could not be started"));
 
     registerFacilities(registry, &window);
+    // A request to end closes the window, which ends the program normally.
+    host::onTerminationRequest([&window] {
+        window.close();
+        QCoreApplication::quit();
+    });
     auto titleBar = host::TitleBarColorMode::create();
     titleBar->attach(&window);
 

@@ -1,0 +1,52 @@
+#include "test_root.h"
+
+#include "main.h"
+
+#include <QtCore/QDebug>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickView>
+
+namespace nimbrel::test {
+
+TestRoot::TestRoot(const Options& options)
+{
+    QHash<QString, QString> env;
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.path());
+    QStringList args = options.arguments;
+    args << QStringLiteral("--splash-ms") << QString::number(options.splashMs);
+    m_config = AppConfig::load(args, env);
+    m_preferences = std::make_unique<PreferenceStore>(m_config.preferencesFile());
+    if (options.storedDarkTheme)
+        m_preferences->writeBool(QStringLiteral("theme_mode"), *options.storedDarkTheme);
+    m_root = std::make_unique<MyApp>(m_config, VersionInfo::fromProductVersion(QStringLiteral("Zelvan Nimbrel Scheduler"),
+                                                                                QStringLiteral("1.2.12+118")),
+                                     dataDir(), m_preferences.get(), nullptr);
+}
+
+TestRoot::~TestRoot() = default;
+
+QString TestRoot::dataDir()
+{
+    return QStringLiteral(NIMBREL_TEST_DATA_DIR);
+}
+
+void TestRoot::attach(QQuickView& view)
+{
+    AppMain::bindToolkit(view.engine(), dataDir());
+    m_root->attach(view.engine());
+}
+
+bool TestRoot::load(QQuickView& view, const QString& moduleFile)
+{
+    attach(view);
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Nimbrel/App/qml/") + moduleFile));
+    if (view.status() != QQuickView::Ready) {
+        for (const auto& e : view.errors())
+            qWarning().noquote() << e.toString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace nimbrel::test

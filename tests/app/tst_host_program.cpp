@@ -1,0 +1,126 @@
+// The host program itself, started as users start it (offscreen).
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kHost = QStringLiteral(NIMBREL_HOST_BINARY);
+
+// A private runtime folder per test, so copies of the program in other
+// tests (or a user's own session) never meet ours.
+struct Session {
+    QTemporaryDir runtime;
+    QTemporaryDir config;
+    QProcessEnvironment env() const
+    {
+        auto e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        e.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        e.insert(QStringLiteral("NIMBREL_SPLASH_MS"), QStringLiteral("200"));
+        // No server in these tests: the session check fails fast.
+        e.insert(QStringLiteral("NIMBREL_SERVER_URL"), QStringLiteral("http://127.0.0.1:9"));
+        return e;
+    }
+};
+
+bool waitForOutput(QProcess& p, QByteArray& buffer, const QByteArray& needle, int timeoutMs)
+{
+    return QTest::qWaitFor([&] {
+        buffer += p.readAllStandardError();
+        return buffer.contains(needle);
+    }, timeoutMs);
+}
+
+} // namespace
+
+class TestHostProgram : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void missingLayoutEndsWithOneLine_data()
+    {
+        QTest::addColumn<bool>("withDataFolder");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no data folder") << false << "data folder not found";
+        QTest::newRow("no client library") << true << "client library not found";
+    }
+    void missingLayoutEndsWithOneLine()
+    {
+        QFETCH(bool, withDataFolder);
+        QFETCH(QString, message);
+        QTemporaryDir install;
+        const QString copy = install.filePath(QStringLiteral("Zelvan-Nimbrel-Scheduler"));
+        QVERIFY(QFile::copy(kHost, copy));
+        if (withDataFolder)
+            QVERIFY(QDir(install.path()).mkdir(QStringLiteral("data")));
+        Session session;
+        QProcess p;
+        p.setProcessEnvironment(session.env());
+        p.start(copy, {});
+        QVERIFY(p.waitForFinished(15000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        const QByteArray err = p.readAllStandardError().trimmed();
+        QVERIFY2(err.contains(message.toUtf8()), err.constData());
+        QCOMPARE(err.count('\n'), 0);
+    }
+
+    // A second start brings the first forward and ends with 0; the first
+    // ends with 0 when asked to.
+    void secondStartRaisesTheFirst()
+    {
+        Session session;
+        QProcess first;
+        first.setProcessEnvironment(session.env());
+        first.start(kHost, {QStringLiteral("--server-url"), QStringLiteral("http://127.0.0.1:9")});
+        QByteArray firstLog;
+        QVERIFY2(waitForOutput(first, firstLog, "[Host] First frame drawn", 20000), firstLog.constData());
+
+        QProcess second;
+        second.setProcessEnvironment(session.env());
+        second.start(kHost, {});
+        QVERIFY(second.waitForFinished(15000));
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(!second.readAllStandardError().contains("First frame"));
+        QVERIFY2(waitForOutput(first, firstLog, "bringing the window to the front", 5000), firstLog.constData());
+
+        first.terminate();
+        QVERIFY(first.waitForFinished(15000));
+        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first.exitCode(), 0);
+    }
+
+    // While the first copy holds the lock but has no window yet, a second
+    // start ends with 0 and shows nothing.
+    void secondStartWhileFirstIsStarting()
+    {
+        Session session;
+        const QString dir = QDir(session.runtime.path()).filePath(QStringLiteral("zelvan-nimbrel-scheduler"));
+        QVERIFY(QDir().mkpath(dir));
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QByteArray lock = QFile::encodeName(QDir(dir).filePath(QStringLiteral("instance.lock")));
+        const int fd = ::open(lock.constData(), O_RDWR | O_CREAT, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0); // we are the "first copy", still starting
+
+        QProcess second;
+        second.setProcessEnvironment(session.env());
+        second.start(kHost, {});
+        QVERIFY(second.waitForFinished(15000));
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(!second.readAllStandardError().contains("First frame"));
+        ::close(fd);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHostProgram)
+#include "tst_host_program.moc"
