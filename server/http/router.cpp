@@ -46,6 +46,13 @@ bool fits(const Route& route, const std::vector<std::string_view>& path, PathPar
     return true;
 }
 
+int literal_segments(const Route& route) {
+    int count = 0;
+    for (const auto& segment : route.segments)
+        if (segment.empty() || segment.front() != ':') ++count;
+    return count;
+}
+
 }  // namespace
 
 std::optional<std::string_view> PathParams::get(std::string_view name) const {
@@ -71,34 +78,34 @@ Route& Router::add_async(Verb method, std::string pattern, AsyncHandler handler,
 }
 
 Router::Match Router::match(Verb method, std::string_view path) const {
-    Match result;
     const auto segments = split_path(path);
-    const Route* head_fallback = nullptr;
-    PathParams head_params;
+    // Of the routes that fit, the one with the most literal segments wins
+    // ("/api/bookings/mine" over "/api/bookings/:id"), then the earliest.
+    Match best;
+    Match head_fallback;
+    int best_score = -1;
+    int head_score = -1;
     std::vector<Verb> allowed;
     for (const auto& route : routes_) {
         PathParams params;
         if (!fits(route, segments, params)) continue;
-        if (route.method == method) {
-            result.kind = Match::Kind::found;
-            result.route = &route;
-            result.params = std::move(params);
-            return result;
-        }
-        if (method == Verb::head && route.method == Verb::get && !head_fallback) {
-            head_fallback = &route;
-            head_params = std::move(params);
-        }
         allowed.push_back(route.method);
         if (route.method == Verb::get) allowed.push_back(Verb::head);
+        const bool exact = route.method == method;
+        const bool as_head = method == Verb::head && route.method == Verb::get;
+        if (!exact && !as_head) continue;
+        const int score = literal_segments(route);
+        Match& slot = exact ? best : head_fallback;
+        int& slot_score = exact ? best_score : head_score;
+        if (score <= slot_score) continue;
+        slot_score = score;
+        slot.kind = Match::Kind::found;
+        slot.route = &route;
+        slot.params = std::move(params);
     }
-    if (head_fallback) {
-        result.kind = Match::Kind::found;
-        result.route = head_fallback;
-        result.params = std::move(head_params);
-        return result;
-    }
-    if (allowed.empty()) return result;
+    if (best.route) return best;
+    if (head_fallback.route) return head_fallback;
+    if (allowed.empty()) return best;
 
     std::vector<std::string_view> names;
     for (auto verb : allowed) {
@@ -107,12 +114,12 @@ Router::Match Router::match(Verb method, std::string_view path) const {
     }
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
-    result.kind = Match::Kind::method_not_allowed;
+    best.kind = Match::Kind::method_not_allowed;
     for (auto name : names) {
-        if (!result.allow.empty()) result.allow += ", ";
-        result.allow += name;
+        if (!best.allow.empty()) best.allow += ", ";
+        best.allow += name;
     }
-    return result;
+    return best;
 }
 
 }  // namespace nimbrel::http

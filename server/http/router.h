@@ -51,7 +51,8 @@ struct Route {
 class Router {
 public:
     // Patterns are absolute paths whose segments are literal or ":name"
-    // ("/api/bookings/:id/approve"). A GET route also answers HEAD.
+    // ("/api/bookings/:id/approve"). A GET route also answers HEAD. When
+    // several patterns fit a path, the one with more literal segments wins.
     Route& add(Verb method, std::string pattern, Handler handler, RouteOptions options = {});
     Route& add_async(Verb method, std::string pattern, AsyncHandler handler, RouteOptions options = {});
 

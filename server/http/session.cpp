@@ -64,9 +64,10 @@ asio::awaitable<bool> respond(beast::tcp_stream& stream, const Request& request,
     co_return !ec && response.keep_alive();
 }
 
-// Answers with an error and ends the connection.
+// Answers with an error and ends the connection. (Coroutine parameters are
+// taken by value where a caller may pass a temporary.)
 asio::awaitable<void> refuse(beast::tcp_stream& stream, const Request& request, Status status,
-                             std::string_view message, const ServerContext& context, Clock::time_point started) {
+                             std::string message, const ServerContext& context, Clock::time_point started) {
     Response response = error_response(status, message);
     response.keep_alive(false);
     auto write = respond(stream, request, std::move(response), context, started);

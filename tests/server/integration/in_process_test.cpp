@@ -1,0 +1,219 @@
+// A Server inside the test process, with routes and hub hooks that only tests
+// add: JSON bodies, handler failures, per-route limits, path parameters, the
+// upgrade check and fan-out by user.
+#include "http/request_context.h"
+#include "http/response.h"
+#include "realtime/ws_connection.h"
+#include "server.h"
+#include "support/http_client.h"
+#include "support/temp_dir.h"
+#include "support/ws_client.h"
+
+#include <boost/asio/post.hpp>
+#include <boost/json/serialize.hpp>
+#include <boost/url/parse.hpp>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace nimbrel::test {
+namespace {
+
+namespace bhttp = boost::beast::http;
+namespace json = boost::json;
+using http::RequestContext;
+
+http::Response echo(RequestContext& request) {
+    json::value body = request.json_body();
+    return http::json_response(http::Status::ok, {{"received", body}});
+}
+
+http::Response fail(RequestContext&) { throw std::logic_error("database on fire at row 12"); }
+
+http::Response refuse(RequestContext&) { throw http::HttpError(http::Status::conflict, "That slot is taken."); }
+
+http::Response item(RequestContext& request) {
+    return http::json_response(http::Status::ok, {{"id", *request.params.get("id")},
+                                                  {"sort", request.query("sort").value_or("")}});
+}
+
+http::Response count_meta(RequestContext& request) {
+    auto connection = request.db.lease();
+    db::Statement query(*connection, "SELECT COUNT(*) FROM server_meta");
+    query.step();
+    return http::json_response(http::Status::ok, {{"rows", query.column_int64(0)}});
+}
+
+boost::asio::awaitable<http::Response> later(RequestContext& request) {
+    auto executor = co_await boost::asio::this_coro::executor;
+    boost::asio::steady_timer timer(executor, std::chrono::milliseconds(1));
+    auto wait = timer.async_wait(boost::asio::use_awaitable);
+    co_await std::move(wait);
+    co_return http::json_response(http::Status::ok, {{"path", request.path()}});
+}
+
+// Accepts /ws?userId=X as user X and refuses an upgrade without it.
+realtime::UpgradeDecision user_from_query(const http::Request& request) {
+    auto url = boost::urls::parse_origin_form(request.target());
+    auto params = url->params();
+    auto it = params.find("userId");
+    if (it == params.end()) return realtime::UpgradeDecision::refuse(http::Status::unauthorized, "Sign in first.");
+    return {true, (*it).value};
+}
+
+class InProcess : public testing::Test {
+protected:
+    void SetUp() override {
+        config::Config config = config::parse({}, [](const std::string&) { return std::nullopt; }).config;
+        config.port = 0;
+        config.data_dir = dir_.str();
+        config.ws_max_queued_messages = 4;
+        server_ = std::make_unique<Server>(config);
+        auto& router = server_->router();
+        router.post("/test/echo", echo);
+        router.get("/test/fail", fail);
+        router.get("/test/refuse", refuse);
+        router.post("/test/small", echo, {.body_limit = 16});
+        router.get("/test/items/:id", item);
+        router.get("/test/meta", count_meta);
+        router.add_async(http::Verb::get, "/test/later", later);
+        server_->hub().set_authenticator(user_from_query);
+        port_ = server_->start();
+        runner_ = std::thread([this] { server_->run(); });
+    }
+
+    void TearDown() override {
+        server_->stop();
+        runner_.join();
+        server_.reset();
+    }
+
+    // Waits until the hub holds this many connections (they register right
+    // after the handshake, on the server's threads).
+    void wait_for_connections(std::size_t count) {
+        for (int i = 0; i < 1500 && server_->hub().connection_count() != count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(server_->hub().connection_count(), count);
+    }
+
+    TempDir dir_;
+    std::unique_ptr<Server> server_;
+    std::uint16_t port_ = 0;
+    std::thread runner_;
+};
+
+struct BodyCase {
+    std::string name;
+    std::string target;
+    std::string body;
+    unsigned status;
+    std::string answer_part;
+};
+
+const BodyCase body_cases[] = {
+    {"ValidJson", "/test/echo", R"({"name":"Ana"})", 200, R"({"received":{"name":"Ana"}})"},
+    {"MalformedJson", "/test/echo", R"({"name":)", 400, "not valid JSON"},
+    {"NotJsonAtAll", "/test/echo", "name=Ana", 400, "not valid JSON"},
+    {"EmptyBody", "/test/echo", "", 400, "empty"},
+    {"WithinRouteLimit", "/test/small", R"({"a":"12345678"})", 200, "12345678"},
+    {"OverRouteLimit", "/test/small", R"({"a":"123456789"})", 413, "limit is 16 bytes"},
+    {"RouteLimitDoesNotApplyElsewhere", "/test/echo", R"({"a":"12345678901234567890"})", 200, "1234567890"},
+};
+
+class InProcessBody : public InProcess, public testing::WithParamInterface<BodyCase> {};
+
+TEST_P(InProcessBody, IsParsedOrRefusedAsJson) {
+    const auto& c = GetParam();
+    Reply reply = http_request(port_, {.method = bhttp::verb::post,
+                                       .target = c.target,
+                                       .body = c.body,
+                                       .headers = {{"Content-Type", "application/json"}}});
+    EXPECT_EQ(reply.result_int(), c.status) << reply.body();
+    EXPECT_EQ(reply[bhttp::field::content_type], "application/json");
+    EXPECT_NE(reply.body().find(c.answer_part), std::string::npos) << reply.body();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InProcessBody, testing::ValuesIn(body_cases),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(InProcess, HandlerExceptionBecomesGeneric500) {
+    Reply reply = http_get(port_, "/test/fail");
+    EXPECT_EQ(reply.result_int(), 500);
+    auto body = json_of(reply);
+    EXPECT_EQ(body.at("error").as_string(), "Something went wrong on the server. Please try again later.");
+    EXPECT_EQ(reply.body().find("fire"), std::string::npos);
+    // The connection and the server are fine afterwards.
+    EXPECT_EQ(http_get(port_, "/version").result_int(), 200);
+}
+
+TEST_F(InProcess, HttpErrorKeepsItsStatusAndMessage) {
+    Reply reply = http_get(port_, "/test/refuse");
+    EXPECT_EQ(reply.result_int(), 409);
+    EXPECT_EQ(json_of(reply), (json::value{{"error", "That slot is taken."}}));
+}
+
+TEST_F(InProcess, HandlersGetPathParametersQueryAndDatabase) {
+    EXPECT_EQ(json_of(http_get(port_, "/test/items/a%20b?sort=name&x=1")),
+              (json::value{{"id", "a b"}, {"sort", "name"}}));
+    EXPECT_EQ(json_of(http_get(port_, "/test/meta")), (json::value{{"rows", 1}}));
+    EXPECT_EQ(json_of(http_get(port_, "/test/later?q=1")), (json::value{{"path", "/test/later"}}));
+}
+
+TEST_F(InProcess, UpgradeWithoutCredentialsIsRefusedWith401) {
+    Reply reply = ws_upgrade_reply(port_, "/ws");
+    EXPECT_EQ(reply.result_int(), 401);
+    EXPECT_EQ(reply[bhttp::field::content_type], "application/json");
+    EXPECT_EQ(reply.body(), R"({"error":"Sign in first."})");
+    EXPECT_EQ(server_->hub().connection_count(), 0u);
+}
+
+TEST_F(InProcess, EventsReachTheirUserAndBroadcastsReachEveryone) {
+    WsClient ana(port_, "/ws?userId=ana");
+    WsClient bob(port_, "/ws?userId=bob");
+    WsClient ana_phone(port_, "/ws?userId=ana");
+    wait_for_connections(3);
+
+    json::value note = {{"type", "notification"}, {"data", {{"title", "Approved"}}}};
+    EXPECT_EQ(server_->hub().send_to_user("ana", note), 2u);
+    EXPECT_EQ(server_->hub().send_to_user("carol", note), 0u);
+    server_->hub().broadcast({{"type", "booking_deleted"}, {"data", {{"bookingId", "b1"}}}});
+
+    for (WsClient* client : {&ana, &ana_phone}) {
+        client->read_until_type("connected");
+        EXPECT_EQ(json::parse(client->read_text()), note);
+        EXPECT_EQ(json::parse(client->read_text()).at("type"), "booking_deleted");
+    }
+    bob.read_until_type("connected");
+    // Bob's next message is the broadcast: the note for Ana never reached him.
+    EXPECT_EQ(json::parse(bob.read_text()).at("type"), "booking_deleted");
+}
+
+TEST_F(InProcess, ClientMessageTypesCanBeAdded) {
+    server_->hub().on("typing", [](realtime::WsConnection& connection, const json::value& data) {
+        auto echo = std::make_shared<const std::string>(
+            json::serialize(json::value{{"type", "user_typing"}, {"data", data}}));
+        connection.send(echo);
+    });
+    WsClient ws(port_, "/ws?userId=ana");
+    ws.send_text(R"({"type":"typing","data":{"ticketId":"t1","isTyping":true}})");
+    EXPECT_EQ(ws.read_until_type("user_typing"),
+              (json::value{{"type", "user_typing"}, {"data", {{"ticketId", "t1"}, {"isTyping", true}}}}));
+}
+
+TEST_F(InProcess, ReaderThatDoesNotDrainItsQueueIsDropped) {
+    WsClient slow(port_, "/ws?userId=slow");
+    WsClient fine(port_, "/ws?userId=fine");
+    wait_for_connections(2);
+    // Far more than the socket buffers hold, with a queue cap of 4 messages.
+    const json::value big = {{"type", "notification"}, {"data", {{"text", std::string(256 * 1024, 'x')}}}};
+    for (int i = 0; i < 200 && server_->hub().connection_count() == 2; ++i) {
+        server_->hub().send_to_user("slow", big);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    wait_for_connections(1);
+    fine.send_text(R"({"type":"ping"})");
+    fine.read_until_type("pong");
+}
+
+}  // namespace
+}  // namespace nimbrel::test

@@ -1,0 +1,107 @@
+// The /ws channel of the real program.
+#include "support/server_process.h"
+#include "support/ws_client.h"
+
+#include <boost/json/value.hpp>
+#include <gtest/gtest.h>
+
+namespace nimbrel::test {
+namespace {
+
+namespace bhttp = boost::beast::http;
+
+class WebSocket : public testing::Test {
+protected:
+    static void SetUpTestSuite() { server_ = new ServerProcess(); }
+    static void TearDownTestSuite() {
+        EXPECT_EQ(server_->stop(), 0);
+        delete server_;
+    }
+    static ServerProcess* server_;
+};
+ServerProcess* WebSocket::server_ = nullptr;
+
+TEST_F(WebSocket, GreetsThenAnswersPingWithPong) {
+    WsClient ws(server_->port());
+    EXPECT_EQ(boost::json::parse(ws.read_text()), (boost::json::value{{"type", "connected"}, {"data", boost::json::object{}}}));
+    for (int i = 0; i < 3; ++i) {
+        ws.send_text(R"({"type":"ping"})");
+        EXPECT_EQ(boost::json::parse(ws.read_text()), (boost::json::value{{"type", "pong"}}));
+    }
+    ws.close();
+}
+
+TEST_F(WebSocket, UpgradeOnAnotherPathIsNotFound) {
+    Reply reply = ws_upgrade_reply(server_->port(), "/socket");
+    EXPECT_EQ(reply.result_int(), 404);
+    EXPECT_EQ(reply[bhttp::field::content_type], "application/json");
+}
+
+TEST_F(WebSocket, PlainGetOnWsIsNotFound) {
+    EXPECT_EQ(http_get(server_->port(), "/ws").result_int(), 404);
+}
+
+struct SubprotocolCase {
+    std::string name;
+    std::string offered;
+    std::string echoed;
+};
+
+const SubprotocolCase subprotocol_cases[] = {
+    {"NoneOffered", "", ""},
+    {"WebsocketOffered", "websocket", "websocket"},
+    {"WebsocketAmongOthers", "chat, websocket", "websocket"},
+    {"WebsocketAmongOthersWithoutSpaces", "websocket,chat", "websocket"},
+};
+
+class WebSocketSubprotocol : public WebSocket, public testing::WithParamInterface<SubprotocolCase> {};
+
+TEST_P(WebSocketSubprotocol, IsEchoedOnlyWhenOffered) {
+    const auto& c = GetParam();
+    WsClient ws(server_->port(), "/ws", c.offered);
+    EXPECT_EQ(ws.handshake_reply().result_int(), 101);
+    EXPECT_EQ(ws.handshake_reply()[bhttp::field::sec_websocket_protocol], c.echoed);
+    EXPECT_EQ(ws.handshake_reply()[bhttp::field::server], "nimbrel-server");
+    ws.send_text(R"({"type":"ping"})");
+    ws.read_until_type("pong");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WebSocketSubprotocol, testing::ValuesIn(subprotocol_cases),
+                         [](const auto& info) { return info.param.name; });
+
+struct FrameCase {
+    std::string name;
+    std::string frame;
+    bool binary;
+    std::string logged;
+};
+
+const FrameCase frame_cases[] = {
+    {"NotJson", "hello?", false, "not a JSON envelope"},
+    {"TruncatedJson", R"({"type":"pi)", false, "not a JSON envelope"},
+    {"JsonArray", R"(["ping"])", false, "not a JSON envelope"},
+    {"TypeNotAString", R"({"type":7})", false, "not a JSON envelope"},
+    {"NoType", R"({"data":{}})", false, "not a JSON envelope"},
+    {"UnknownType", R"({"type":"teleport","data":{"to":"mars"}})", false, "unknown type \"teleport\""},
+    {"BinaryFrame", "\x01\x02", true, "binary frame"},
+};
+
+class WebSocketFrame : public WebSocket, public testing::WithParamInterface<FrameCase> {};
+
+TEST_P(WebSocketFrame, IsIgnoredAndLoggedWithoutDroppingTheSocket) {
+    const auto& c = GetParam();
+    WsClient ws(server_->port());
+    if (c.binary)
+        ws.send_binary(c.frame);
+    else
+        ws.send_text(c.frame);
+    ws.send_text(R"({"type":"ping"})");
+    EXPECT_EQ(ws.read_until_type("pong"), (boost::json::value{{"type", "pong"}}));
+    EXPECT_TRUE(server_->wait_for_stderr(c.logged)) << server_->stderr_text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WebSocketFrame, testing::ValuesIn(frame_cases),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace nimbrel::test

@@ -1,0 +1,160 @@
+#include "config/config.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace nimbrel::config {
+namespace {
+
+EnvLookup env_of(std::map<std::string, std::string> values) {
+    return [values = std::move(values)](const std::string& name) -> std::optional<std::string> {
+        auto it = values.find(name);
+        if (it == values.end()) return std::nullopt;
+        return it->second;
+    };
+}
+
+TEST(ConfigDefaults, MatchTheDocumentedValues) {
+    auto result = parse({}, env_of({{"HOME", "/home/ana"}}));
+    ASSERT_EQ(result.error, "");
+    const Config& c = result.config;
+    EXPECT_EQ(result.command, Command::serve);
+    EXPECT_EQ(c.address, "127.0.0.1");
+    EXPECT_EQ(c.port, 7777);
+    EXPECT_EQ(c.data_dir, "/home/ana/.local/share/nimbrel-server");
+    EXPECT_EQ(c.environment, "development");
+    EXPECT_EQ(c.threads, 2u);
+    EXPECT_EQ(c.header_timeout.count(), 15000);
+    EXPECT_EQ(c.idle_timeout.count(), 60000);
+    EXPECT_EQ(c.body_timeout.count(), 30000);
+    EXPECT_EQ(c.max_body_bytes, 1024u * 1024u);
+    EXPECT_EQ(c.max_header_bytes, 8u * 1024u);
+    EXPECT_FALSE(c.seed_demo);
+    EXPECT_EQ(c.version.version, NIMBREL_VERSION);
+    EXPECT_EQ(c.version.min_version, NIMBREL_VERSION);
+    EXPECT_FALSE(c.version.force_update);
+    EXPECT_FALSE(c.version.critical);
+    EXPECT_EQ(c.version.public_url, "");
+    EXPECT_FALSE(c.version.release_notes_en.empty());
+    EXPECT_FALSE(c.version.release_notes_pt.empty());
+}
+
+struct SettingCase {
+    std::string name;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::function<std::string(const Config&)> read;
+    std::string expected;
+};
+
+std::string port_of(const Config& c) { return std::to_string(c.port); }
+std::string data_dir_of(const Config& c) { return c.data_dir; }
+std::string environment_of(const Config& c) { return c.environment; }
+std::string flags_of(const Config& c) {
+    return std::string(c.version.force_update ? "force" : "-") + "," + (c.version.critical ? "critical" : "-") + "," +
+           (c.seed_demo ? "seed" : "-");
+}
+
+const SettingCase setting_cases[] = {
+    {"PortFlag", {"--port", "8080"}, {}, port_of, "8080"},
+    {"PortFlagWithEquals", {"--port=0"}, {}, port_of, "0"},
+    {"PortFromEnvironment", {}, {{"NIMBREL_SERVER_PORT", "9000"}}, port_of, "9000"},
+    {"FlagWinsOverEnvironment", {"--port", "8081"}, {{"NIMBREL_SERVER_PORT", "9000"}}, port_of, "8081"},
+    {"AddressFlag", {"--address", "0.0.0.0"}, {}, [](const Config& c) { return c.address; }, "0.0.0.0"},
+    {"DataDirFlag", {"--data-dir", "/srv/data"}, {{"XDG_DATA_HOME", "/xdg"}}, data_dir_of, "/srv/data"},
+    {"DataDirFromEnvironment", {}, {{"NIMBREL_SERVER_DATA_DIR", "/env/data"}}, data_dir_of, "/env/data"},
+    {"DataDirFromXdg", {}, {{"XDG_DATA_HOME", "/xdg"}, {"HOME", "/home/ana"}}, data_dir_of, "/xdg/nimbrel-server"},
+    {"EnvironmentFlag", {"--environment", "staging"}, {}, environment_of, "staging"},
+    {"EnvironmentFromEnvironment", {}, {{"NIMBREL_SERVER_ENVIRONMENT", "production"}}, environment_of, "production"},
+    {"Timeouts",
+     {"--header-timeout-ms", "250", "--idle-timeout-ms=500", "--body-timeout-ms", "750"},
+     {},
+     [](const Config& c) {
+         return std::to_string(c.header_timeout.count()) + "/" + std::to_string(c.idle_timeout.count()) + "/" +
+                std::to_string(c.body_timeout.count());
+     },
+     "250/500/750"},
+    {"Threads", {"--threads", "4"}, {}, [](const Config& c) { return std::to_string(c.threads); }, "4"},
+    {"BareBooleanFlagsMeanTrue", {"--force-update", "--critical", "--seed-demo"}, {}, flags_of, "force,critical,seed"},
+    {"BooleanFlagWithValue", {"--force-update=false", "--critical=yes"}, {}, flags_of, "-,critical,-"},
+    {"BooleansFromEnvironment",
+     {},
+     {{"NIMBREL_SERVER_FORCE_UPDATE", "1"}, {"NIMBREL_SERVER_SEED_DEMO", "true"}},
+     flags_of,
+     "force,-,seed"},
+    {"BooleanFlagBeatsEnvironment", {"--force-update=off"}, {{"NIMBREL_SERVER_FORCE_UPDATE", "on"}}, flags_of,
+     "-,-,-"},
+    {"VersionRecord",
+     {"--current-version", "1.3.0", "--min-version", "1.2.0", "--public-url", "https://dl.example.com"},
+     {},
+     [](const Config& c) { return c.version.version + " " + c.version.min_version + " " + c.version.public_url; },
+     "1.3.0 1.2.0 https://dl.example.com"},
+    {"ReleaseNotesFromEnvironment",
+     {"--release-notes-en", "Faster"},
+     {{"NIMBREL_SERVER_RELEASE_NOTES_PT", "Mais rápido"}},
+     [](const Config& c) { return c.version.release_notes_en + "|" + c.version.release_notes_pt; },
+     "Faster|Mais rápido"},
+};
+
+class ConfigSetting : public testing::TestWithParam<SettingCase> {};
+
+TEST_P(ConfigSetting, IsRead) {
+    const auto& c = GetParam();
+    auto result = parse(c.args, env_of(c.env));
+    ASSERT_EQ(result.error, "");
+    EXPECT_EQ(c.read(result.config), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ConfigSetting, testing::ValuesIn(setting_cases),
+                         [](const auto& info) { return info.param.name; });
+
+struct ErrorCase {
+    std::string name;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    std::string error_part;
+};
+
+const ErrorCase error_cases[] = {
+    {"PortNotANumber", {"--port", "http"}, {}, "--port expects a whole number"},
+    {"PortTooLarge", {"--port", "65536"}, {}, "--port expects a whole number from 0 to 65535"},
+    {"NegativeThreads", {"--threads", "-1"}, {}, "--threads"},
+    {"ZeroThreads", {"--threads", "0"}, {}, "--threads"},
+    {"ZeroTimeout", {"--header-timeout-ms", "0"}, {}, "--header-timeout-ms expects a time"},
+    {"BadBoolean", {"--critical=maybe"}, {}, "--critical expects true or false"},
+    {"MissingValue", {"--data-dir"}, {}, "--data-dir needs a value"},
+    {"UnknownFlag", {"--colour", "blue"}, {}, "unknown option --colour"},
+    {"StrayArgument", {"serve"}, {}, "unexpected argument \"serve\""},
+    {"BadEnvironmentValue", {}, {{"NIMBREL_SERVER_PORT", "x"}}, "NIMBREL_SERVER_PORT expects a whole number"},
+};
+
+class ConfigError : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ConfigError, IsReportedForPeople) {
+    const auto& c = GetParam();
+    auto result = parse(c.args, env_of(c.env));
+    EXPECT_NE(result.error.find(c.error_part), std::string::npos) << result.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ConfigError, testing::ValuesIn(error_cases),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(ConfigCommand, SeedSubcommandTakesOptions) {
+    auto result = parse({"seed", "--data-dir", "/tmp/x"}, env_of({}));
+    ASSERT_EQ(result.error, "");
+    EXPECT_EQ(result.command, Command::seed);
+    EXPECT_EQ(result.config.data_dir, "/tmp/x");
+}
+
+TEST(ConfigCommand, HelpListsEveryFlagWithItsVariable) {
+    auto result = parse({"--port", "1", "--help"}, env_of({}));
+    EXPECT_EQ(result.command, Command::help);
+    const std::string text = usage();
+    for (const char* part : {"--port VALUE", "NIMBREL_SERVER_PORT", "--header-timeout-ms", "--seed-demo",
+                             "--release-notes-pt", "NIMBREL_SERVER_PUBLIC_URL", "--help"})
+        EXPECT_NE(text.find(part), std::string::npos) << part;
+}
+
+}  // namespace
+}  // namespace nimbrel::config
