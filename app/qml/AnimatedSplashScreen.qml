@@ -21,7 +21,7 @@ Rectangle {
         id: controller
         objectName: "splashController"
         delayMs: AppRouterRoot.splashDelayMs
-        onScreen: splash.visible
+        shown: splash.visible
         onComplete: splash.complete()
     }
 

@@ -19,12 +19,12 @@ void AnimatedSplashScreenController::setDelayMs(int ms)
     Q_EMIT delayMsChanged();
 }
 
-void AnimatedSplashScreenController::setOnScreen(bool onScreen)
+void AnimatedSplashScreenController::setShown(bool shown)
 {
-    if (onScreen == m_onScreen)
+    if (shown == m_shown)
         return;
-    m_onScreen = onScreen;
-    Q_EMIT onScreenChanged();
+    m_shown = shown;
+    Q_EMIT shownChanged();
 }
 
 void AnimatedSplashScreenController::start()
@@ -38,7 +38,7 @@ void AnimatedSplashScreenController::start()
 
 void AnimatedSplashScreenController::onTimeout()
 {
-    if (m_done || !m_onScreen)
+    if (m_done || !m_shown)
         return;
     m_done = true;
     Q_EMIT doneChanged();

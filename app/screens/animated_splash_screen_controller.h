@@ -13,7 +13,7 @@ class AnimatedSplashScreenController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int delayMs READ delayMs WRITE setDelayMs NOTIFY delayMsChanged)
-    Q_PROPERTY(bool onScreen READ onScreen WRITE setOnScreen NOTIFY onScreenChanged)
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
     Q_PROPERTY(bool done READ done NOTIFY doneChanged)
     Q_PROPERTY(bool started READ started NOTIFY startedChanged)
 
@@ -24,8 +24,8 @@ public:
 
     int delayMs() const { return m_delayMs; }
     void setDelayMs(int ms);
-    bool onScreen() const { return m_onScreen; }
-    void setOnScreen(bool onScreen);
+    bool shown() const { return m_shown; }
+    void setShown(bool shown);
     bool done() const { return m_done; }
     bool started() const { return m_timer.isActive() || m_done; }
 
@@ -34,7 +34,7 @@ public:
 
 Q_SIGNALS:
     void delayMsChanged();
-    void onScreenChanged();
+    void shownChanged();
     void doneChanged();
     void startedChanged();
     // The splash delay has passed: hand over to the application.
@@ -45,7 +45,7 @@ private:
 
     QTimer m_timer;
     int m_delayMs = kDefaultDelayMs;
-    bool m_onScreen = true;
+    bool m_shown = true;
     bool m_everStarted = false;
     bool m_done = false;
 };

@@ -94,7 +94,7 @@ private Q_SLOTS:
         splash.setDelayMs(20);
         QSignalSpy complete(&splash, &AnimatedSplashScreenController::complete);
         splash.start();
-        splash.setOnScreen(false);
+        splash.setShown(false);
         QTest::qWait(150);
         QCOMPARE(complete.count(), 0);
         QVERIFY(!splash.done());
