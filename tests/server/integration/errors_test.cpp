@@ -2,6 +2,7 @@
 // sizes and malformed requests, all as JSON; and the request log.
 #include "support/http_client.h"
 #include "support/server_process.h"
+#include "support/shared_server.h"
 
 #include <boost/json/value.hpp>
 #include <gtest/gtest.h>
@@ -42,16 +43,7 @@ const RouteErrorCase route_error_cases[] = {
     {"PutOnHealth", bhttp::verb::put, "/api/health", 405, "PUT", "GET, HEAD"},
 };
 
-class RouteErrors : public testing::TestWithParam<RouteErrorCase> {
-protected:
-    static void SetUpTestSuite() { server_ = new ServerProcess(); }
-    static void TearDownTestSuite() {
-        EXPECT_EQ(server_->stop(), 0);
-        delete server_;
-    }
-    static ServerProcess* server_;
-};
-ServerProcess* RouteErrors::server_ = nullptr;
+class RouteErrors : public WithSharedServer<testing::TestWithParam<RouteErrorCase>> {};
 
 TEST_P(RouteErrors, AreJson) {
     const auto& c = GetParam();

@@ -1,5 +1,6 @@
 // The /ws channel of the real program.
 #include "support/server_process.h"
+#include "support/shared_server.h"
 #include "support/ws_client.h"
 
 #include <boost/json/value.hpp>
@@ -10,16 +11,7 @@ namespace {
 
 namespace bhttp = boost::beast::http;
 
-class WebSocket : public testing::Test {
-protected:
-    static void SetUpTestSuite() { server_ = new ServerProcess(); }
-    static void TearDownTestSuite() {
-        EXPECT_EQ(server_->stop(), 0);
-        delete server_;
-    }
-    static ServerProcess* server_;
-};
-ServerProcess* WebSocket::server_ = nullptr;
+class WebSocket : public WithSharedServer<> {};
 
 TEST_F(WebSocket, GreetsThenAnswersPingWithPong) {
     WsClient ws(server_->port());
