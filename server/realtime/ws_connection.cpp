@@ -60,6 +60,7 @@ asio::awaitable<void> WsConnection::run(http::Request upgrade, std::string subpr
     ws_.set_option(timeouts);
     ws_.set_option(websocket::stream_base::decorator([subprotocol](websocket::response_type& response) {
         response.set(http::Field::server, http::server_name);
+        response.set(http::Field::date, http::http_date(std::chrono::system_clock::now()));
         if (!subprotocol.empty()) response.set(http::Field::sec_websocket_protocol, subprotocol);
     }));
     ws_.read_message_max(max_message_bytes);

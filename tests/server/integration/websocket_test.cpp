@@ -54,6 +54,7 @@ TEST_P(WebSocketSubprotocol, IsEchoedOnlyWhenOffered) {
     EXPECT_EQ(ws.handshake_reply().result_int(), 101);
     EXPECT_EQ(ws.handshake_reply()[bhttp::field::sec_websocket_protocol], c.echoed);
     EXPECT_EQ(ws.handshake_reply()[bhttp::field::server], "nimbrel-server");
+    EXPECT_FALSE(ws.handshake_reply()[bhttp::field::date].empty());
     ws.send_text(R"({"type":"ping"})");
     ws.read_until_type("pong");
 }
