@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Starts the built nimbrel-server on a free port with a fresh data folder and
+# prints its memory (VmRSS, and the peak VmHWM from /proc) when idle and after
+# bursts of GET /version, with the request rates curl reached. It prints
+# figures and asserts nothing.
+#
+#   tests/bench/server_idle_rss.sh [path/to/nimbrel-server]
+#   REQUESTS=5000 tests/bench/server_idle_rss.sh
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+bin=${1:-$root/build-server/dist/nimbrel-server}
+requests=${REQUESTS:-2000}
+[ -x "$bin" ] || { echo "no server program at $bin (build it first)" >&2; exit 1; }
+command -v curl >/dev/null || { echo "curl is needed" >&2; exit 1; }
+
+data=$(mktemp -d)
+ready=$(mktemp)
+"$bin" --port 0 --data-dir "$data" >"$ready" 2>/dev/null &
+pid=$!
+cleanup() {
+  kill -TERM "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  rm -rf "$data" "$ready"
+}
+trap cleanup EXIT
+
+for _ in $(seq 1 200); do
+  grep -q "listening on" "$ready" && break
+  sleep 0.05
+done
+url=$(sed -n 's/^nimbrel-server listening on //p' "$ready")
+[ -n "$url" ] || { echo "the server did not start" >&2; exit 1; }
+
+memory() {
+  awk '$1=="VmRSS:" {rss=$2} $1=="VmHWM:" {hwm=$2} END {printf "VmRSS %.1f MiB, VmHWM %.1f MiB", rss/1024, hwm/1024}' \
+    "/proc/$pid/status"
+}
+
+# Runs curl over $requests URLs; prints requests per second.
+burst() {
+  local start end
+  start=$(date +%s.%N)
+  curl -s "$@" "$url/version?n=[1-$requests]" >/dev/null 2>&1
+  end=$(date +%s.%N)
+  awk -v n="$requests" -v s="$start" -v e="$end" 'BEGIN {printf "%d requests in %.2f s, %.0f req/s", n, e-s, n/(e-s)}'
+}
+
+sleep 0.2
+echo "server:            $url (pid $pid)"
+echo "idle:              $(memory)"
+echo "one connection:    $(burst)"
+echo "                   $(memory)"
+echo "32 connections:    $(burst --parallel --parallel-max 32)"
+echo "                   $(memory)"
+if command -v wrk >/dev/null; then
+  echo "wrk -t2 -c64 -d5s:"
+  wrk -t2 -c64 -d5s "$url/version" | sed -n 's/^/                   /; /Requests\/sec\|Latency/p'
+  echo "                   $(memory)"
+fi
