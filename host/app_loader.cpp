@@ -1,7 +1,6 @@
 #include "app_loader.h"
 
 #include <QtCore/QFile>
-#include <QtCore/QLibrary>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -63,12 +62,10 @@ std::optional<AppLoader::Entry> AppLoader::load(const fs::path& dataDir, QString
         error = layoutError;
         return std::nullopt;
     }
-    // Kept loaded for the life of the process.
-    auto* library = new QLibrary(pathText(libraryPath(dataDir)));
+    auto library = std::make_unique<QLibrary>(pathText(libraryPath(dataDir)));
     library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
     if (!library->load()) {
         error = QStringLiteral("client library could not be loaded: %1").arg(library->errorString());
-        delete library;
         return std::nullopt;
     }
     auto abi = reinterpret_cast<NimbrelAppAbiVersionFn>(library->resolve(NIMBREL_APP_ABI_SYMBOL));
@@ -83,7 +80,7 @@ std::optional<AppLoader::Entry> AppLoader::load(const fs::path& dataDir, QString
                     .arg(platform::HostContext::kAbiVersion);
         return std::nullopt;
     }
-    return Entry{start};
+    return Entry{std::move(library), start};
 }
 
 } // namespace nimbrel::host

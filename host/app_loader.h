@@ -2,9 +2,11 @@
 
 #include "platform/host_context.h"
 
+#include <QtCore/QLibrary>
 #include <QtCore/QString>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 namespace nimbrel::host {
@@ -14,6 +16,8 @@ namespace nimbrel::host {
 class AppLoader {
 public:
     struct Entry {
+        // Stays loaded when this goes: QLibrary unloads only when asked to.
+        std::unique_ptr<QLibrary> library;
         NimbrelAppStartFn start = nullptr;
     };
 

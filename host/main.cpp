@@ -14,6 +14,7 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QIcon>
@@ -59,12 +60,15 @@ int main(int argc, char** argv)
     QGuiApplication::setOrganizationName(QStringLiteral("Zelvan"));
     QGuiApplication::setDesktopFileName(QStringLiteral("zelvan-nimbrel-scheduler"));
     const QString dataPath = QString::fromStdString(dataDir.string());
-    QGuiApplication::setWindowIcon(QIcon(dataPath + QStringLiteral("/assets/icons/app-icon.svg")));
 
     QString loadError;
     const auto entry = host::AppLoader::load(dataDir, loadError);
     if (!entry)
         return fail(loadError);
+
+    const QString icon = dataPath + QStringLiteral("/assets/icons/app-icon.svg");
+    if (QFile::exists(icon))
+        QGuiApplication::setWindowIcon(QIcon(icon));
 
     platform::PlatformRegistry registry; // outlives the window and the client
     host::HostWindow window;

@@ -49,19 +49,27 @@ private Q_SLOTS:
     void missingLayoutEndsWithOneLine_data()
     {
         QTest::addColumn<bool>("withDataFolder");
+        QTest::addColumn<QByteArray>("library"); // contents of data/app.so; null: none
         QTest::addColumn<QString>("message");
-        QTest::newRow("no data folder") << false << "data folder not found";
-        QTest::newRow("no client library") << true << "client library not found";
+        QTest::newRow("no data folder") << false << QByteArray() << "data folder not found";
+        QTest::newRow("no client library") << true << QByteArray() << "client library not found";
+        QTest::newRow("broken client library") << true << QByteArray("\x7f" "ELF garbage") << "client library could not be loaded";
     }
     void missingLayoutEndsWithOneLine()
     {
         QFETCH(bool, withDataFolder);
+        QFETCH(QByteArray, library);
         QFETCH(QString, message);
         QTemporaryDir install;
         const QString copy = install.filePath(QStringLiteral("Zelvan-Nimbrel-Scheduler"));
         QVERIFY(QFile::copy(kHost, copy));
         if (withDataFolder)
             QVERIFY(QDir(install.path()).mkdir(QStringLiteral("data")));
+        if (!library.isNull()) {
+            QFile lib(install.filePath(QStringLiteral("data/app.so")));
+            QVERIFY(lib.open(QIODevice::WriteOnly));
+            lib.write(library);
+        }
         Session session;
         QProcess p;
         p.setProcessEnvironment(session.env());
@@ -95,8 +103,9 @@ private Q_SLOTS:
 
         first.terminate();
         QVERIFY(first.waitForFinished(15000));
+        firstLog += first.readAllStandardError();
         QCOMPARE(first.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(first.exitCode(), 0);
+        QVERIFY2(first.exitCode() == 0, firstLog.constData());
     }
 
     // While the first copy holds the lock but has no window yet, a second
