@@ -6,10 +6,6 @@
 #include <limits>
 #include <sstream>
 
-#ifndef NIMBREL_VERSION
-#define NIMBREL_VERSION "0.0.0"
-#endif
-
 namespace nimbrel::config {
 namespace {
 

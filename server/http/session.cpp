@@ -10,7 +10,6 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
-#include <boost/beast/websocket/rfc6455.hpp>
 #include <boost/url/parse.hpp>
 
 #include <array>
@@ -128,8 +127,24 @@ std::string chosen_subprotocol(const Request& request) {
     return {};
 }
 
+// What the handshake would refuse, checked here so that the refusal is JSON
+// like every other error. Empty when the upgrade request is well formed.
+std::string upgrade_problem(const Request& request) {
+    if (request.method() != Verb::get || request.version() != 11 ||
+        !bhttp::token_list(request[Field::connection]).exists("upgrade"))
+        return "A WebSocket upgrade must be an HTTP/1.1 GET request with Connection: Upgrade.";
+    if (request[Field::sec_websocket_key].size() != 24) return "The Sec-WebSocket-Key header is missing or invalid.";
+    if (request[Field::sec_websocket_version] != "13") return "Only WebSocket version 13 is supported.";
+    return {};
+}
+
 asio::awaitable<void> upgrade_to_websocket(beast::tcp_stream& stream, Request request, const ServerContext& context,
                                            Clock::time_point started) {
+    if (std::string problem = upgrade_problem(request); !problem.empty()) {
+        auto refusal = refuse(stream, request, Status::bad_request, std::move(problem), context, started);
+        co_await std::move(refusal);
+        co_return;
+    }
     realtime::UpgradeDecision decision = context.hub.authenticate(request);
     if (!decision.accept) {
         auto refusal = refuse(stream, request, decision.status, decision.message, context, started);
@@ -198,7 +213,7 @@ asio::awaitable<void> run_session(beast::tcp_stream stream, const ServerContext&
                 co_return;
             }
 
-            if (url->encoded_path() == "/ws" && beast::websocket::is_upgrade(request)) {
+            if (url->encoded_path() == "/ws" && beast::iequals(request[Field::upgrade], "websocket")) {
                 auto upgrade = upgrade_to_websocket(stream, parser.release(), context, started);
                 co_await std::move(upgrade);
                 co_return;

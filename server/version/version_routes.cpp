@@ -6,10 +6,6 @@
 #include <boost/json/serialize.hpp>
 #include <boost/json/value.hpp>
 
-#ifndef NIMBREL_VERSION
-#define NIMBREL_VERSION "0.0.0"
-#endif
-
 namespace nimbrel::version {
 
 namespace json = boost::json;

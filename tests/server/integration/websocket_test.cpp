@@ -29,6 +29,35 @@ TEST_F(WebSocket, UpgradeOnAnotherPathIsNotFound) {
     EXPECT_EQ(reply[bhttp::field::content_type], "application/json");
 }
 
+struct BadUpgradeCase {
+    std::string name;
+    std::string request;
+    std::string message_part;
+};
+
+const BadUpgradeCase bad_upgrade_cases[] = {
+    {"NoKey", "GET /ws HTTP/1.1\r\nHost: x\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+              "Sec-WebSocket-Version: 13\r\n\r\n", "Sec-WebSocket-Key"},
+    {"OldVersion", "GET /ws HTTP/1.1\r\nHost: x\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 8\r\n\r\n", "version 13"},
+    {"PostUpgrade", "POST /ws HTTP/1.1\r\nHost: x\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n", "GET"},
+};
+
+class WebSocketBadUpgrade : public WebSocket, public testing::WithParamInterface<BadUpgradeCase> {};
+
+TEST_P(WebSocketBadUpgrade, IsRefusedWithJson) {
+    RawConnection connection(server_->port());
+    connection.send(GetParam().request);
+    Reply reply = parse_reply(connection.read_until_closed().bytes);
+    EXPECT_EQ(reply.result_int(), 400);
+    EXPECT_EQ(reply[bhttp::field::content_type], "application/json");
+    EXPECT_NE(reply.body().find(GetParam().message_part), std::string::npos) << reply.body();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WebSocketBadUpgrade, testing::ValuesIn(bad_upgrade_cases),
+                         [](const auto& info) { return info.param.name; });
+
 TEST_F(WebSocket, PlainGetOnWsIsNotFound) {
     EXPECT_EQ(http_get(server_->port(), "/ws").result_int(), 404);
 }
