@@ -4,12 +4,17 @@
 # bursts of GET /version, with the request rates curl reached. It prints
 # figures and asserts nothing.
 #
-#   tests/bench/server_idle_rss.sh [path/to/nimbrel-server]
-#   REQUESTS=5000 tests/bench/server_idle_rss.sh
+# When the build has the load generator (bin/nimbrel-server-load, built with
+# the benchmarks), it also runs it for a few seconds.
+#
+#   tests/bench/server_idle_rss.sh [build folder, default build-server]
+#   REQUESTS=5000 SECONDS_OF_LOAD=10 tests/bench/server_idle_rss.sh build
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-bin=${1:-$root/build-server/dist/nimbrel-server}
+build=${1:-$root/build-server}
+bin=$build/dist/nimbrel-server
+load=$build/bin/nimbrel-server-load
 requests=${REQUESTS:-2000}
 [ -x "$bin" ] || { echo "no server program at $bin (build it first)" >&2; exit 1; }
 command -v curl >/dev/null || { echo "curl is needed" >&2; exit 1; }
@@ -53,6 +58,13 @@ echo "one connection:    $(burst)"
 echo "                   $(memory)"
 echo "32 connections:    $(burst --parallel --parallel-max 32)"
 echo "                   $(memory)"
+if [ -x "$load" ]; then
+  port=${url##*:}
+  for connections in 1 64; do
+    echo "load, $connections conn: $("$load" "$port" --connections "$connections" --seconds "${SECONDS_OF_LOAD:-5}")"
+    echo "                   $(memory)"
+  done
+fi
 if command -v wrk >/dev/null; then
   echo "wrk -t2 -c64 -d5s:"
   wrk -t2 -c64 -d5s "$url/version" | sed -n 's/^/                   /; /Requests\/sec\|Latency/p'
