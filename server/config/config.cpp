@@ -216,16 +216,16 @@ ParseResult parse(const std::vector<std::string>& args, const EnvLookup& env) {
 std::string usage() {
     std::ostringstream out;
     out << "Usage: nimbrel-server [seed] [options]\n\n"
-           "  seed                 migrate the database, add the demo data and exit\n\n"
+           "  seed                        migrate the database, add the demo data and exit\n\n"
            "Options (each also read from the environment variable shown; a flag wins):\n";
     for (const auto& option : options()) {
         std::string flag = "--" + std::string(option.name);
         if (option.kind != Kind::boolean) flag += " VALUE";
         out << "  " << flag;
-        out << std::string(flag.size() < 26 ? 26 - flag.size() : 1, ' ') << option.help << "  ["
+        out << std::string(flag.size() < 28 ? 28 - flag.size() : 1, ' ') << option.help << "  ["
             << env_name(option.name) << "]\n";
     }
-    out << "  --help                    show this text\n";
+    out << "  --help                      show this text\n";
     return out.str();
 }
 
