@@ -47,9 +47,9 @@ class RouteErrors : public WithSharedServer<testing::TestWithParam<RouteErrorCas
 
 TEST_P(RouteErrors, AreJson) {
     const auto& c = GetParam();
-    RequestSpec spec{.method = c.method, .target = c.target};
-    if (c.method == bhttp::verb::post) spec.body = R"({"a":1})";
-    Reply reply = http_request(server_->port(), spec);
+    OutgoingRequest outgoing{.method = c.method, .target = c.target};
+    if (c.method == bhttp::verb::post) outgoing.body = R"({"a":1})";
+    Reply reply = http_request(server_->port(), outgoing);
     expect_json_error(reply, c.status, c.message_part);
     EXPECT_EQ(reply[bhttp::field::allow], c.allow);
 }

@@ -19,15 +19,15 @@ namespace nimbrel::test {
 namespace asio = boost::asio;
 namespace bhttp = boost::beast::http;
 
-Reply http_request(std::uint16_t port, const RequestSpec& spec) {
+Reply http_request(std::uint16_t port, const OutgoingRequest& outgoing) {
     asio::io_context io;
     asio::ip::tcp::socket socket(io);
     socket.connect({asio::ip::make_address("127.0.0.1"), port});
-    bhttp::request<bhttp::string_body> request{spec.method, spec.target, 11};
+    bhttp::request<bhttp::string_body> request{outgoing.method, outgoing.target, 11};
     request.set(bhttp::field::host, "127.0.0.1:" + std::to_string(port));
-    for (const auto& [name, value] : spec.headers) request.set(name, value);
-    request.body() = spec.body;
-    if (!spec.body.empty() || spec.method == bhttp::verb::post) request.prepare_payload();
+    for (const auto& [name, value] : outgoing.headers) request.set(name, value);
+    request.body() = outgoing.body;
+    if (!outgoing.body.empty() || outgoing.method == bhttp::verb::post) request.prepare_payload();
     bhttp::write(socket, request);
     boost::beast::flat_buffer buffer;
     Reply reply;

@@ -17,7 +17,7 @@ namespace nimbrel::test {
 using Reply = boost::beast::http::response<boost::beast::http::string_body>;
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
-struct RequestSpec {
+struct OutgoingRequest {
     boost::beast::http::verb method = boost::beast::http::verb::get;
     std::string target = "/";
     std::string body;
@@ -25,7 +25,7 @@ struct RequestSpec {
 };
 
 // One request on a new connection to 127.0.0.1:port (Beast's synchronous client).
-Reply http_request(std::uint16_t port, const RequestSpec& spec);
+Reply http_request(std::uint16_t port, const OutgoingRequest& outgoing);
 Reply http_get(std::uint16_t port, const std::string& target);
 boost::json::value json_of(const Reply& reply);
 
