@@ -40,6 +40,16 @@ bool waitForOutput(QProcess& p, QByteArray& buffer, const QByteArray& needle, in
     }, timeoutMs);
 }
 
+// A second copy ends with 0 without ever drawing a window.
+bool secondStartEndsQuietly(const Session& session)
+{
+    QProcess second;
+    second.setProcessEnvironment(session.env());
+    second.start(kHost, {});
+    return second.waitForFinished(15000) && second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0
+        && !second.readAllStandardError().contains("First frame");
+}
+
 } // namespace
 
 class TestHostProgram : public QObject {
@@ -93,12 +103,7 @@ private Q_SLOTS:
         QByteArray firstLog;
         QVERIFY2(waitForOutput(first, firstLog, "[Host] First frame drawn", 20000), firstLog.constData());
 
-        QProcess second;
-        second.setProcessEnvironment(session.env());
-        second.start(kHost, {});
-        QVERIFY(second.waitForFinished(15000));
-        QCOMPARE(second.exitCode(), 0);
-        QVERIFY(!second.readAllStandardError().contains("First frame"));
+        QVERIFY(secondStartEndsQuietly(session));
         QVERIFY2(waitForOutput(first, firstLog, "bringing the window to the front", 5000), firstLog.constData());
 
         first.terminate();
@@ -121,12 +126,7 @@ private Q_SLOTS:
         QVERIFY(fd >= 0);
         QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0); // we are the "first copy", still starting
 
-        QProcess second;
-        second.setProcessEnvironment(session.env());
-        second.start(kHost, {});
-        QVERIFY(second.waitForFinished(15000));
-        QCOMPARE(second.exitCode(), 0);
-        QVERIFY(!second.readAllStandardError().contains("First frame"));
+        QVERIFY(secondStartEndsQuietly(session));
         ::close(fd);
     }
 };

@@ -73,6 +73,16 @@ private:
         return portal;
     }
 
+    // The portal's change signal for one appearance setting.
+    bool announce(const QString& key, uint value)
+    {
+        QDBusMessage changed = QDBusMessage::createSignal(kPath, QStringLiteral("org.freedesktop.portal.Settings"),
+                                                          QStringLiteral("SettingChanged"));
+        changed << QStringLiteral("org.freedesktop.appearance") << key
+                << QVariant::fromValue(QDBusVariant(QVariant::fromValue(value)));
+        return portalBus().send(changed);
+    }
+
     void unpublish()
     {
         QDBusConnection bus = portalBus();
@@ -127,19 +137,11 @@ private Q_SLOTS:
         mode->attach(&window);
         QTRY_COMPARE(window.property(kTitleBarModeProperty).toString(), QStringLiteral("dark"));
 
-        QDBusMessage changed = QDBusMessage::createSignal(kPath, QStringLiteral("org.freedesktop.portal.Settings"),
-                                                          QStringLiteral("SettingChanged"));
-        changed << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
-                << QVariant::fromValue(QDBusVariant(QVariant::fromValue(2u)));
-        QVERIFY(portalBus().send(changed));
+        QVERIFY(announce(QStringLiteral("color-scheme"), 2));
         QTRY_COMPARE(window.property(kTitleBarModeProperty).toString(), QStringLiteral("light"));
 
         // Other settings do not touch the title bar.
-        QDBusMessage other = QDBusMessage::createSignal(kPath, QStringLiteral("org.freedesktop.portal.Settings"),
-                                                        QStringLiteral("SettingChanged"));
-        other << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("accent-color")
-              << QVariant::fromValue(QDBusVariant(QVariant::fromValue(1u)));
-        QVERIFY(portalBus().send(other));
+        QVERIFY(announce(QStringLiteral("accent-color"), 1));
         QTest::qWait(200);
         QCOMPARE(window.property(kTitleBarModeProperty).toString(), QStringLiteral("light"));
         unpublish();
