@@ -1,0 +1,1 @@
+# Tests of the shared utilities (app/utils). Included from tests/app/CMakeLists.txt.
