@@ -1,3 +1,4 @@
+#include "accounts/demo.h"
 #include "config/config.h"
 #include "db/migrations.h"
 #include "server.h"
@@ -10,7 +11,8 @@ namespace {
 
 int seed(const nimbrel::config::Config& config) {
     nimbrel::db::Connection connection(nimbrel::database_path(config));
-    for (const auto& line : nimbrel::seed_database(connection)) std::cout << line << '\n';
+    for (const auto& line : nimbrel::seed_database(connection, config)) std::cout << line << '\n';
+    std::cout << nimbrel::accounts::demo_accounts_listing(config.data_dir);
     std::cout.flush();
     return 0;
 }
@@ -32,6 +34,9 @@ int main(int argc, char** argv) {
     try {
         if (parsed.command == Command::seed) return seed(parsed.config);
         nimbrel::Server server(std::move(parsed.config));
+        // Printed on every start with --seed-demo, so whoever runs the demo
+        // sees how to sign in.
+        if (server.config().seed_demo) std::cout << nimbrel::accounts::demo_accounts_listing(server.config().data_dir);
         server.start();
         server.stop_on_signals();
         std::cout << "nimbrel-server listening on " << server.base_url() << std::endl;

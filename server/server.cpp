@@ -38,10 +38,10 @@ std::string database_path(const config::Config& config) {
     return (std::filesystem::path(config.data_dir) / "scheduler.db").string();
 }
 
-std::vector<std::string> seed_database(db::Connection& connection) {
+std::vector<std::string> seed_database(db::Connection& connection, const config::Config& config) {
     std::vector<std::string> lines{"database: " + connection.path()};
     lines.push_back(describe(db::migrate(connection, db::server_migrations())));
-    auto seeded = db::run_seed_steps(connection, db::demo_seed_steps());
+    auto seeded = db::run_seed_steps(connection, db::demo_seed_steps(config));
     if (seeded.empty()) seeded.push_back("demo data: nothing to add yet");
     lines.insert(lines.end(), seeded.begin(), seeded.end());
     return lines;
@@ -56,16 +56,24 @@ Server::Server(config::Config config)
     {
         auto connection = db_->lease();
         if (config_.seed_demo) {
-            for (const auto& line : seed_database(*connection)) http::log_line(line);
+            for (const auto& line : seed_database(*connection, config_)) http::log_line(line);
         } else {
             http::log_line(describe(db::migrate(*connection, db::server_migrations())));
         }
     }
+    uploads_ = std::make_unique<uploads::Store>(std::filesystem::path(config_.data_dir) / "uploads");
+    accounts_ = std::make_unique<accounts::Accounts>(config_, *db_, *uploads_);
     version::register_routes(router_, config_);
     register_health(router_);
+    accounts::register_routes(router_, *accounts_);
+    uploads::register_routes(router_, *uploads_);
 }
 
-Server::~Server() = default;
+Server::~Server() {
+    // Password checks still running finish first; their answers then wait in
+    // the stopped I/O context and are dropped with it.
+    if (accounts_) accounts_->hasher.drain();
+}
 
 std::uint16_t Server::start() {
     asio::ip::tcp::endpoint endpoint(asio::ip::make_address(config_.address), config_.port);

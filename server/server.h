@@ -1,11 +1,13 @@
 #pragma once
 
+#include "accounts/accounts.h"
 #include "config/config.h"
 #include "db/migrations.h"
 #include "db/pool.h"
 #include "http/listener.h"
 #include "http/router.h"
 #include "realtime/hub.h"
+#include "uploads/store.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -22,7 +24,7 @@ std::string database_path(const config::Config& config);
 
 // Migrates the database and runs the demo seed steps; returns the lines that
 // say what was done.
-std::vector<std::string> seed_database(db::Connection& connection);
+std::vector<std::string> seed_database(db::Connection& connection, const config::Config& config);
 
 // The whole server: database, routes, /ws hub and listener.
 class Server {
@@ -35,6 +37,10 @@ public:
 
     http::Router& router() { return router_; }
     realtime::Hub& hub() { return hub_; }
+    // Sessions and role checks for the handlers of every resource.
+    accounts::Auth& auth() { return accounts_->auth; }
+    accounts::Accounts& accounts() { return *accounts_; }
+    uploads::Store& uploads() { return *uploads_; }
     db::Pool& db() { return *db_; }
     const config::Config& config() const { return config_; }
 
@@ -55,6 +61,9 @@ private:
     http::Router router_;
     realtime::Hub hub_;
     http::ServerContext context_;
+    std::unique_ptr<uploads::Store> uploads_;
+    // Outlives the I/O context: requests waiting for a password check refer to it.
+    std::unique_ptr<accounts::Accounts> accounts_;
     // Destroyed before everything above, so connections still open at the end
     // can unregister from the hub while their coroutines are torn down.
     boost::asio::io_context io_;

@@ -65,6 +65,23 @@ Setter millis(std::chrono::milliseconds Config::*field) {
     };
 }
 
+// A whole or fractional number of `unit`s ("480", "0.05"), at most `max` units.
+template <typename Unit>
+Setter duration(std::chrono::milliseconds Config::*field, double max) {
+    return [=](Config& c, const std::string& text) -> std::string {
+        const std::string error = "expects a positive number (at most " + std::to_string(static_cast<long>(max)) +
+                                  ", fractions allowed), got \"" + text + "\"";
+        if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return error;
+        double value = 0;
+        auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (ec != std::errc{} || ptr != text.data() + text.size() || !(value > 0) || value > max) return error;
+        const double ms = value * std::chrono::duration_cast<std::chrono::milliseconds>(Unit(1)).count();
+        if (ms < 1) return error;
+        c.*field = std::chrono::milliseconds(static_cast<std::int64_t>(ms));
+        return {};
+    };
+}
+
 template <typename Field>
 Setter text(Field field) {
     return [=](Config& c, const std::string& value) -> std::string {
@@ -106,6 +123,16 @@ const std::vector<Option>& options() {
          number(&Config::ws_max_queued_messages, 1, 1000000)},
         {"seed-demo", Kind::boolean, "migrate and add the demo data before listening",
          boolean([](Config& c) -> bool& { return c.seed_demo; })},
+        {"session-idle-minutes", Kind::number, "minutes a session may stay unused (default 480)",
+         duration<std::chrono::minutes>(&Config::session_idle, 525600)},
+        {"session-max-hours", Kind::number, "hours a session lasts at most after sign-in (default 168)",
+         duration<std::chrono::hours>(&Config::session_max, 8760)},
+        {"initial-password", Kind::text, "password of new and reset accounts (default Lumo@507)",
+         text([](Config& c) -> std::string& { return c.initial_password; })},
+        {"password-threads", Kind::number, "threads that hash and check passwords (default 2)",
+         number(&Config::password_threads, 1, 64)},
+        {"secure-cookies", Kind::boolean, "mark the session cookie Secure (when a TLS front end serves us)",
+         boolean([](Config& c) -> bool& { return c.secure_cookies; })},
         {"current-version", Kind::text, "newest client version (default " NIMBREL_VERSION ")",
          text([](Config& c) -> std::string& { return c.version.version; })},
         {"min-version", Kind::text, "oldest supported client version (default " NIMBREL_VERSION ")",

@@ -1,5 +1,7 @@
 #include "db/seed.h"
 
+#include "accounts/demo.h"
+
 namespace nimbrel::db {
 
 std::vector<std::string> run_seed_steps(Connection& connection, const std::vector<SeedStep>& steps) {
@@ -12,9 +14,8 @@ std::vector<std::string> run_seed_steps(Connection& connection, const std::vecto
     return lines;
 }
 
-const std::vector<SeedStep>& demo_seed_steps() {
-    static const std::vector<SeedStep> steps = {};
-    return steps;
+std::vector<SeedStep> demo_seed_steps(const config::Config& config) {
+    return {accounts::demo_accounts_step(config)};
 }
 
 }  // namespace nimbrel::db

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/config.h"
 #include "db/connection.h"
 
 #include <functional>
@@ -20,6 +21,6 @@ std::vector<std::string> run_seed_steps(Connection& connection, const std::vecto
 
 // The demo data of every resource, in dependency order (accounts before the
 // bookings that refer to them). Resources add their step here.
-const std::vector<SeedStep>& demo_seed_steps();
+std::vector<SeedStep> demo_seed_steps(const config::Config& config);
 
 }  // namespace nimbrel::db

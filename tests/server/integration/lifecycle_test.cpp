@@ -1,5 +1,6 @@
 // Start, stop, seeding and schema handling of the real program.
 #include "db/connection.h"
+#include "db/migrations.h"
 #include "support/http_client.h"
 #include "support/server_process.h"
 #include "support/ws_client.h"
@@ -36,6 +37,9 @@ INSTANTIATE_TEST_SUITE_P(Table, StopSignal,
                          testing::Values(SignalCase{"Terminate", SIGTERM}, SignalCase{"Interrupt", SIGINT}),
                          [](const auto& info) { return info.param.name; });
 
+const std::string latest_version = std::to_string(db::server_migrations().back().version);
+const auto migration_count = static_cast<std::int64_t>(db::server_migrations().size());
+
 std::int64_t count_rows(const std::string& data_dir, const std::string& sql) {
     db::Connection connection(data_dir + "/scheduler.db");
     db::Statement query(connection, sql);
@@ -53,9 +57,9 @@ TEST(Schema, MigrationsAreAppliedOnceAcrossRestarts) {
         if (run == 0)
             EXPECT_NE(log.find("schema: applied [1 server_meta]"), std::string::npos) << log;
         else
-            EXPECT_NE(log.find("schema: up to date at version 1"), std::string::npos) << log;
+            EXPECT_NE(log.find("schema: up to date at version " + latest_version), std::string::npos) << log;
     }
-    EXPECT_EQ(count_rows(dir.str(), "SELECT COUNT(*) FROM schema_migrations"), 1);
+    EXPECT_EQ(count_rows(dir.str(), "SELECT COUNT(*) FROM schema_migrations"), migration_count);
     EXPECT_EQ(count_rows(dir.str(), "SELECT COUNT(*) FROM server_meta"), 1);
 }
 
@@ -83,12 +87,14 @@ TEST(Seed, SubcommandMigratesAndIsIdempotent) {
     EXPECT_EQ(first.exit_code, 0) << first.err;
     EXPECT_NE(first.out.find("database: " + dir.str() + "/scheduler.db"), std::string::npos) << first.out;
     EXPECT_NE(first.out.find("schema: applied [1 server_meta]"), std::string::npos) << first.out;
-    EXPECT_NE(first.out.find("demo data:"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("accounts: added admin, manager, user, multi, newcomer"), std::string::npos) << first.out;
 
     RunResult second = run_server_program({"seed"}, {{"NIMBREL_SERVER_DATA_DIR", dir.str()}});
     EXPECT_EQ(second.exit_code, 0) << second.err;
-    EXPECT_NE(second.out.find("schema: up to date at version 1"), std::string::npos) << second.out;
-    EXPECT_EQ(count_rows(dir.str(), "SELECT COUNT(*) FROM schema_migrations"), 1);
+    EXPECT_NE(second.out.find("schema: up to date at version " + latest_version), std::string::npos) << second.out;
+    EXPECT_NE(second.out.find("accounts: demo accounts present"), std::string::npos) << second.out;
+    EXPECT_EQ(count_rows(dir.str(), "SELECT COUNT(*) FROM schema_migrations"), migration_count);
+    EXPECT_EQ(count_rows(dir.str(), "SELECT COUNT(*) FROM users"), 5);
 }
 
 TEST(Seed, FlagSeedsBeforeListening) {
@@ -96,7 +102,7 @@ TEST(Seed, FlagSeedsBeforeListening) {
     ServerProcess server({"--seed-demo", "--data-dir", dir.str()});
     EXPECT_EQ(http_get(server.port(), "/api/health").result_int(), 200);
     EXPECT_EQ(server.stop(), 0);
-    EXPECT_NE(server.stderr_text().find("demo data:"), std::string::npos) << server.stderr_text();
+    EXPECT_NE(server.stderr_text().find("accounts: added admin"), std::string::npos) << server.stderr_text();
 }
 
 TEST(DataDir, IsCreatedWhenMissing) {

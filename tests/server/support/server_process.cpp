@@ -105,9 +105,16 @@ ServerProcess::ServerProcess(std::vector<std::string> args, Env env) {
     pid_ = spawn(args, env, fds[1], (logs_.path() / "stderr.log").string(), fds[0]);
     close(fds[1]);
 
+    // Lines before the ready line (the demo accounts of --seed-demo) are kept
+    // in startup_output.
     std::string line;
+    const std::string ready_text = "listening on ";
+    auto ready_end = [&] {
+        auto at = line.find(ready_text);
+        return at == std::string::npos ? std::string::npos : line.find('\n', at);
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(start_wait_ms);
-    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    while (ready_end() == std::string::npos && std::chrono::steady_clock::now() < deadline) {
         pollfd p{fds[0], POLLIN, 0};
         if (poll(&p, 1, 100) <= 0) continue;
         char chunk[256];
@@ -116,7 +123,7 @@ ServerProcess::ServerProcess(std::vector<std::string> args, Env env) {
         line.append(chunk, static_cast<std::size_t>(n));
     }
     close(fds[0]);
-    auto newline = line.find('\n');
+    auto newline = ready_end();
     if (newline == std::string::npos) {
         kill(pid_, SIGKILL);
         int code = wait_for_exit(pid_);
@@ -124,7 +131,10 @@ ServerProcess::ServerProcess(std::vector<std::string> args, Env env) {
         throw std::runtime_error("nimbrel-server did not start (exit " + std::to_string(code) + "): " +
                                  stderr_text());
     }
-    ready_line_ = line.substr(0, newline);
+    const auto line_start = line.rfind('\n', line.find(ready_text));
+    const auto ready_start = line_start == std::string::npos ? 0 : line_start + 1;
+    startup_output_ = line.substr(0, ready_start);
+    ready_line_ = line.substr(ready_start, newline - ready_start);
     port_ = static_cast<std::uint16_t>(std::stoi(ready_line_.substr(ready_line_.rfind(':') + 1)));
 }
 

@@ -28,6 +28,8 @@ public:
 
     std::uint16_t port() const { return port_; }
     const std::string& ready_line() const { return ready_line_; }
+    // What the program printed on stdout before the ready line.
+    const std::string& startup_output() const { return startup_output_; }
     std::string data_dir() const { return data_dir_; }
     // Everything the program wrote to stderr so far.
     std::string stderr_text() const;
@@ -48,6 +50,7 @@ private:
     pid_t pid_ = -1;
     std::uint16_t port_ = 0;
     std::string ready_line_;
+    std::string startup_output_;
 };
 
 struct RunResult {

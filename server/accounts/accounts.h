@@ -1,0 +1,37 @@
+#pragma once
+
+#include "accounts/auth.h"
+#include "accounts/password.h"
+#include "config/config.h"
+#include "http/router.h"
+#include "uploads/store.h"
+
+#include <string>
+
+namespace nimbrel::accounts {
+
+// What the account handlers share; one per server, it outlives every request.
+struct Accounts {
+    Accounts(const config::Config& config, db::Pool& db, uploads::Store& uploads);
+
+    Auth auth;
+    PasswordHasher hasher;
+    std::string initial_password;
+    uploads::Store& uploads;
+};
+
+// /api/auth/login, /me, /logout, /switch-role, /me/change-password,
+// /me/profile and /api/upload/avatar.
+void register_session_routes(http::Router& router, Accounts& accounts);
+// /api/auth/users and /api/auth/users/:id/... (administration).
+void register_admin_routes(http::Router& router, Accounts& accounts);
+
+inline void register_routes(http::Router& router, Accounts& accounts) {
+    register_session_routes(router, accounts);
+    register_admin_routes(router, accounts);
+}
+
+// {"user": the record}
+boost::json::object user_body(const User& user);
+
+}  // namespace nimbrel::accounts

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nimbrel::http {
+
+// One part of a multipart/form-data body. `data` points into the body.
+struct FormPart {
+    std::string name;
+    std::string filename;      // empty for a plain field
+    std::string content_type;  // as the client sent it; empty when absent
+    std::string_view data;
+};
+
+// Splits a multipart/form-data body. Throws HttpError 400 with a message for
+// people when the Content-Type is not multipart/form-data with a boundary or
+// the body does not follow it.
+std::vector<FormPart> parse_multipart(std::string_view content_type, std::string_view body);
+
+}  // namespace nimbrel::http
