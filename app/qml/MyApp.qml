@@ -24,4 +24,5 @@ Item {
         id: routedComponent
         RoutedApp {}
     }
+    ToastLayer { anchors.fill: parent }
 }
