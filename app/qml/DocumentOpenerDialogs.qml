@@ -28,6 +28,7 @@ Item {
             spacing: 16
             BusyIndicator {
                 anchors.verticalCenter: parent.verticalCenter
+                palette.dark: Theme.current.isDark ? "white" : "black"
                 running: progress.visible
                 width: 32
                 height: 32
@@ -80,6 +81,9 @@ Item {
                 objectName: "documentErrorOk"
                 text: dialogs.opener.errorButtonText
                 flat: true
+                palette.windowText: Theme.current.isDark ? "white" : "black"
+                palette.buttonText: Theme.current.isDark ? "white" : "black"
+                font: Theme.current.labelLarge
                 onClicked: dialogs.opener.dismissError()
             }
         }

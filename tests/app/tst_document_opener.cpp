@@ -3,6 +3,9 @@
 // program files end in the error dialog.
 
 #include "platform/platform_registry.h"
+#include "providers/theme_data.h"
+#include "screenshot.h"
+#include "test_root.h"
 #include "platform/url_opener.h"
 #include "utils/document_opener.h"
 
@@ -15,6 +18,10 @@
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickView>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -344,6 +351,69 @@ private Q_SLOTS:
         QCOMPARE(m_opener->opened.size(), 1);
     }
 
+    // The dialogs as a screen shows them, in both themes.
+    void dialogsDrawn_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void dialogsDrawn()
+    {
+        QFETCH(bool, dark);
+        const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        test::TestRoot root(test::TestRoot::Options{dark, 11200, {}});
+        QQuickView view;
+        view.resize(640, 420);
+        view.setColor(dark ? ThemeData::dark().pageBackground : ThemeData::light().pageBackground);
+        root.attach(view);
+        QQmlComponent component(view.engine());
+        component.setData("import QtQuick\nimport Nimbrel.App\n"
+                          "Item { anchors.fill: parent\n"
+                          "  property alias opener: opener\n"
+                          "  DocumentOpener { id: opener }\n"
+                          "  DocumentOpenerDialogs { anchors.fill: parent; opener: opener }\n"
+                          "}\n",
+                          QUrl());
+        std::unique_ptr<QQuickItem> page(qobject_cast<QQuickItem*>(component.create()));
+        QVERIFY2(page, qPrintable(component.errorString()));
+        page->setParentItem(view.contentItem());
+        auto* opener = page->property("opener").value<DocumentOpener*>();
+        QVERIFY(opener);
+        opener->setFolder(m_folder->path());
+        QObject* progress = page->findChild<QObject*>(QStringLiteral("documentProgressDialog"));
+        QObject* error = page->findChild<QObject*>(QStringLiteral("documentErrorDialog"));
+        QVERIFY(progress && error);
+
+        m_http->hold();
+        QSignalSpy finished(opener, &DocumentOpener::finished);
+        opener->openDocument(m_http->url(QStringLiteral("/gone.pdf")));
+        QTRY_COMPARE(m_http->requests.size(), 1);
+        QTRY_VERIFY(progress->property("opened").toBool());
+        QVERIFY(!error->property("visible").toBool());
+        QVERIFY(test::saveScreenshot(view, QStringLiteral(NIMBREL_SCREENSHOT_DIR "/document-progress-") + theme
+                                               + QStringLiteral(".png"), 300));
+
+        m_http->release();
+        QVERIFY(finished.wait(20000));
+        QTRY_VERIFY(!progress->property("visible").toBool());
+        QTRY_VERIFY(error->property("opened").toBool());
+        auto* message = page->findChild<QQuickItem*>(QStringLiteral("documentErrorMessage"));
+        QVERIFY(message);
+        QCOMPARE(message->property("text").toString(),
+                 QStringLiteral("Failed to open document: Exception: Failed to download file: 404"));
+        QCOMPARE(error->property("title").toString(), QStringLiteral("Error"));
+        QVERIFY(test::saveScreenshot(view, QStringLiteral(NIMBREL_SCREENSHOT_DIR "/document-error-") + theme
+                                               + QStringLiteral(".png"), 300));
+
+        auto* ok = page->findChild<QQuickItem*>(QStringLiteral("documentErrorOk"));
+        QVERIFY(ok);
+        const QPointF centre = ok->mapToScene(QPointF(ok->width() / 2, ok->height() / 2));
+        QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        QTRY_VERIFY(!opener->errorShown());
+        QTRY_VERIFY(!error->property("visible").toBool());
+    }
+
     // The screen (and its controller) goes away while the download runs.
     void controllerGoneDuringDownload()
     {
@@ -362,5 +432,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDocumentOpener)
+QTEST_MAIN(TestDocumentOpener)
 #include "tst_document_opener.moc"
