@@ -11,6 +11,8 @@
 
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
+
+#include <string>
 #endif
 
 namespace nimbrel {

@@ -197,6 +197,32 @@ private Q_SLOTS:
         QCOMPARE(layer.toasts->durationAt(0), 1500);
         QVERIFY(layer.toasts->dark()); // the root's theme
     }
+
+    // The shared formatters are singletons of the module as well.
+    void utilitiesFromQml()
+    {
+        Layer layer(false);
+        QVERIFY(layer.loaded);
+        QQmlComponent component(layer.view.engine());
+        component.setData("import QtQuick\nimport Nimbrel.App\n"
+                          "QtObject {\n"
+                          "  readonly property string slot: TimeFormatter.formatBookingTimeSlot(\"09:30\", \"TWO_HOURS\")\n"
+                          "  readonly property string icon: FileUtils.getFileIcon(\"https://h/files/report.PDF?x=1\")\n"
+                          "  readonly property color iconColor: FileUtils.getFileIconColor(\"sheet.xlsx\")\n"
+                          "  readonly property string safe: FileUtils.safeFileName(\"../../etc/passwd\")\n"
+                          "  readonly property var device: DeviceInfoHelper.getDeviceInfo()\n"
+                          "}\n",
+                          QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        QCOMPARE(object->property("slot").toString(), QStringLiteral("9:30 AM - 11:30 AM"));
+        QCOMPARE(object->property("icon").toString(), QStringLiteral("picture_as_pdf"));
+        QCOMPARE(object->property("iconColor").value<QColor>().name(), QStringLiteral("#4caf50"));
+        QCOMPARE(object->property("safe").toString(), QStringLiteral("passwd"));
+        const QVariantMap device = object->property("device").toMap();
+        QCOMPARE(device.value(QStringLiteral("appVersion")).toString(), QStringLiteral("1.2.12"));
+        QCOMPARE(device.value(QStringLiteral("buildNumber")).toString(), QStringLiteral("118"));
+    }
 };
 
 QTEST_MAIN(TestToastLayer)
