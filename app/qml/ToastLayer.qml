@@ -44,6 +44,9 @@ Item {
             scale: toastScale
             opacity: toastOpacity
 
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: message
+
             // A soft shadow drawn without shader effects: black at 15 %, 8
             // below the card, blurred by stacking faint copies from 12 inside
             // to 12 outside its edge (half strength at the edge itself).
