@@ -57,6 +57,10 @@ asio::awaitable<Response> login(RequestContext& request, Accounts& accounts) {
             update.bind(1, user->id).bind(2, *rehashed).bind(3, user->password_hash);
             update.run();
         }
+        // The session the client signed in with (if any) ends here: every
+        // sign-in gets a new token, and an old or planted one stops working.
+        if (auto presented = Auth::token_from(request.request))
+            accounts.auth.close_session(*connection, Auth::token_hash(*presented));
         token = accounts.auth.open_session(*connection, user->id);
         transaction.commit();
     }

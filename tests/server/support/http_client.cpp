@@ -30,8 +30,10 @@ Reply http_request(std::uint16_t port, const OutgoingRequest& outgoing) {
     if (!outgoing.body.empty() || outgoing.method == bhttp::verb::post) request.prepare_payload();
     bhttp::write(socket, request);
     boost::beast::flat_buffer buffer;
-    Reply reply;
-    bhttp::read(socket, buffer, reply);
+    bhttp::response_parser<bhttp::string_body> parser;
+    parser.body_limit(64u * 1024u * 1024u);  // served uploads may exceed Beast's default 8 MB
+    bhttp::read(socket, buffer, parser);
+    Reply reply = parser.release();
     boost::system::error_code ignored;
     socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     return reply;

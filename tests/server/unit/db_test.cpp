@@ -59,6 +59,17 @@ TEST_F(DbTest, StatementBindsByIndexAndNameAndReadsColumns) {
     EXPECT_FALSE(select.step());
 }
 
+TEST_F(DbTest, EmptyTextIsTextNotNull) {
+    Connection c(path());
+    c.exec("CREATE TABLE t (v TEXT NOT NULL)");
+    Statement insert(c, "INSERT INTO t (v) VALUES (?1)");
+    insert.bind(1, std::string_view()).run();
+    Statement select(c, "SELECT v IS NULL, v = '' FROM t");
+    ASSERT_TRUE(select.step());
+    EXPECT_EQ(select.column_int64(0), 0);
+    EXPECT_EQ(select.column_int64(1), 1);
+}
+
 TEST_F(DbTest, ErrorsNameTheProblem) {
     Connection c(path());
     EXPECT_THROW(Statement(c, "SELECT FROM nowhere"), Error);
