@@ -90,6 +90,21 @@ const SettingCase setting_cases[] = {
      {},
      [](const Config& c) { return c.version.version + " " + c.version.min_version + " " + c.version.public_url; },
      "1.3.0 1.2.0 https://dl.example.com"},
+    {"SessionDefaults", {}, {},
+     [](const Config& c) {
+         return std::to_string(c.session_idle.count()) + "/" + std::to_string(c.session_max.count()) + "/" +
+                c.initial_password + "/" + std::to_string(c.password_threads) + "/" + (c.secure_cookies ? "secure" : "-");
+     },
+     "28800000/604800000/Lumo@507/2/-"},
+    {"SessionIdleFraction", {"--session-idle-minutes", "0.05"}, {},
+     [](const Config& c) { return std::to_string(c.session_idle.count()); }, "3000"},
+    {"SessionMaxFromEnvironment", {}, {{"NIMBREL_SERVER_SESSION_MAX_HOURS", "12"}},
+     [](const Config& c) { return std::to_string(c.session_max.count()); }, "43200000"},
+    {"InitialPasswordAndThreads", {"--initial-password", "Other#Pass1", "--password-threads=3", "--secure-cookies"}, {},
+     [](const Config& c) {
+         return c.initial_password + "/" + std::to_string(c.password_threads) + "/" + (c.secure_cookies ? "secure" : "-");
+     },
+     "Other#Pass1/3/secure"},
     {"ReleaseNotesFromEnvironment",
      {"--release-notes-en", "Faster"},
      {{"NIMBREL_SERVER_RELEASE_NOTES_PT", "Mais rápido"}},
@@ -126,6 +141,10 @@ const ErrorCase error_cases[] = {
     {"MissingValue", {"--data-dir"}, {}, "--data-dir needs a value"},
     {"UnknownFlag", {"--colour", "blue"}, {}, "unknown option --colour"},
     {"StrayArgument", {"serve"}, {}, "unexpected argument \"serve\""},
+    {"SessionIdleZero", {"--session-idle-minutes", "0"}, {}, "--session-idle-minutes expects a positive number"},
+    {"SessionIdleNegative", {"--session-idle-minutes", "-5"}, {}, "--session-idle-minutes expects a positive number"},
+    {"SessionMaxNotANumber", {"--session-max-hours", "a week"}, {}, "--session-max-hours expects a positive number"},
+    {"SessionMaxTooLarge", {"--session-max-hours", "9000"}, {}, "at most 8760"},
     {"BadEnvironmentValue", {}, {{"NIMBREL_SERVER_PORT", "x"}}, "NIMBREL_SERVER_PORT expects a whole number"},
 };
 
