@@ -19,23 +19,9 @@ requests=${REQUESTS:-2000}
 [ -x "$bin" ] || { echo "no server program at $bin (build it first)" >&2; exit 1; }
 command -v curl >/dev/null || { echo "curl is needed" >&2; exit 1; }
 
-data=$(mktemp -d)
-ready=$(mktemp)
-"$bin" --port 0 --data-dir "$data" >"$ready" 2>/dev/null &
-pid=$!
-cleanup() {
-  kill -TERM "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  rm -rf "$data" "$ready"
-}
-trap cleanup EXIT
-
-for _ in $(seq 1 200); do
-  grep -q "listening on" "$ready" && break
-  sleep 0.05
-done
-url=$(sed -n 's/^nimbrel-server listening on //p' "$ready")
-[ -n "$url" ] || { echo "the server did not start" >&2; exit 1; }
+# shellcheck source=server_start.sh
+. "$root/tests/bench/server_start.sh"
+start_server
 
 memory() {
   awk '$1=="VmRSS:" {rss=$2} $1=="VmHWM:" {hwm=$2} END {printf "VmRSS %.1f MiB, VmHWM %.1f MiB", rss/1024, hwm/1024}' \
@@ -59,7 +45,6 @@ echo "                   $(memory)"
 echo "32 connections:    $(burst --parallel --parallel-max 32)"
 echo "                   $(memory)"
 if [ -x "$load" ]; then
-  port=${url##*:}
   for connections in 1 64; do
     echo "load, $connections conn: $("$load" "$port" --connections "$connections" --seconds "${SECONDS_OF_LOAD:-5}")"
     echo "                   $(memory)"

@@ -15,23 +15,9 @@ bench=$build/bin/nimbrel-server-login-bench
 [ -x "$bin" ] || { echo "no server program at $bin (build it first)" >&2; exit 1; }
 [ -x "$bench" ] || { echo "no $bench (build with NIMBREL_BUILD_BENCHMARKS=ON)" >&2; exit 1; }
 
-data=$(mktemp -d)
-out=$(mktemp)
-"$bin" --port 0 --data-dir "$data" --seed-demo --password-threads "${PASSWORD_THREADS:-2}" >"$out" 2>/dev/null &
-pid=$!
-cleanup() {
-  kill -TERM "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  rm -rf "$data" "$out"
-}
-trap cleanup EXIT
-
-for _ in $(seq 1 200); do
-  grep -q "listening on" "$out" && break
-  sleep 0.05
-done
-port=$(sed -n 's/^nimbrel-server listening on http:\/\/[^:]*://p' "$out")
-[ -n "$port" ] || { echo "the server did not start" >&2; exit 1; }
+# shellcheck source=server_start.sh
+. "$root/tests/bench/server_start.sh"
+start_server --seed-demo --password-threads "${PASSWORD_THREADS:-2}"
 password=$(python3 -c 'import json,sys; print([a for a in json.load(open(sys.argv[1])) if a["email"]=="user"][0]["password"])' \
   "$data/demo-accounts.json")
 
