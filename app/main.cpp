@@ -110,7 +110,8 @@ QCoro::Task<> AppMain::run()
 
 void AppMain::startRoot()
 {
-    m_root = new MyApp(m_options.config, m_options.version, m_options.dataDir, m_preferences.get(), m_options.registry, this);
+    m_root = new MyApp(m_options.config, m_options.version, m_options.dataDir, m_preferences.get(), m_options.registry,
+                       m_notifications, this);
     m_root->attach(m_view->engine());
 
     m_view->setResizeMode(QQuickView::SizeRootObjectToView);

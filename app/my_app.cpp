@@ -4,6 +4,10 @@
 #include "providers/animated_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/theme_provider.h"
+#include "platform/platform_registry.h"
+#include "platform/secure_store.h"
+#include "services/api_service.h"
+#include "services/token_storage.h"
 #include "utils/app_assets.h"
 
 #include <QtCore/QDir>
@@ -17,17 +21,23 @@ constexpr const char* kEngineProperty = "_nimbrel_my_app";
 }
 
 MyApp::MyApp(AppConfig config, VersionInfo version, QString dataDir, PreferenceStore* preferences,
-             const platform::PlatformRegistry* registry, QObject* parent)
+             const platform::PlatformRegistry* registry, UnifiedNotificationService* hub, QObject* parent)
     : QObject(parent)
     , m_config(std::move(config))
     , m_version(std::move(version))
     , m_preferences(preferences)
     , m_registry(registry)
+    , m_hub(hub)
     , m_assets(new AppAssets(QDir(dataDir).filePath(QStringLiteral("assets")), this))
 {
 }
 
-MyApp::~MyApp() = default;
+MyApp::~MyApp()
+{
+    // The services and state holders use the token storage: they go first.
+    const auto children = findChildren<QObject*>(QString(), Qt::FindDirectChildrenOnly);
+    qDeleteAll(children);
+}
 
 void MyApp::attach(QQmlEngine* engine)
 {
@@ -41,6 +51,22 @@ MyApp* MyApp::of(QQmlEngine* engine)
     return app;
 }
 
+TokenStorage* MyApp::tokenStorage()
+{
+    if (!m_tokenStorage) {
+        auto* secure = m_registry ? m_registry->get<platform::SecureStore>() : nullptr;
+        m_tokenStorage = std::make_unique<TokenStorage>(secure, m_preferences);
+    }
+    return m_tokenStorage.get();
+}
+
+ApiService* MyApp::apiService()
+{
+    if (!m_apiService)
+        m_apiService = new ApiService(m_config.serverBaseUrl(), tokenStorage(), this);
+    return m_apiService;
+}
+
 ThemeProvider* MyApp::themeProvider()
 {
     if (!m_themeProvider)
@@ -51,7 +77,7 @@ ThemeProvider* MyApp::themeProvider()
 AuthProvider* MyApp::authProvider()
 {
     if (!m_authProvider)
-        m_authProvider = new AuthProvider(this);
+        m_authProvider = new AuthProvider(apiService(), tokenStorage(), m_hub, this);
     return m_authProvider;
 }
 

@@ -13,6 +13,9 @@ class QQmlEngine;
 namespace nimbrel {
 
 class AnimatedTheme;
+class ApiService;
+class TokenStorage;
+class UnifiedNotificationService;
 class AppAssets;
 class AppRouterRoot;
 class AuthProvider;
@@ -30,8 +33,10 @@ class MyApp : public QObject {
     Q_OBJECT
 
 public:
+    // `registry` and `hub` may be null (tests): no native facilities, no live notifications.
     MyApp(AppConfig config, VersionInfo version, QString dataDir, PreferenceStore* preferences,
-          const platform::PlatformRegistry* registry, QObject* parent = nullptr);
+          const platform::PlatformRegistry* registry, UnifiedNotificationService* hub = nullptr,
+          QObject* parent = nullptr);
     ~MyApp() override;
 
     // Binds this root to an engine so that the QML singletons find it.
@@ -51,6 +56,9 @@ public:
     const platform::PlatformRegistry* registry() const { return m_registry; }
     PreferenceStore* preferences() const { return m_preferences; }
 
+    TokenStorage* tokenStorage();
+    ApiService* apiService();
+    UnifiedNotificationService* notificationHub() const { return m_hub; }
     ThemeProvider* themeProvider();
     AuthProvider* authProvider();
     AnimatedTheme* animatedTheme();
@@ -62,6 +70,9 @@ private:
     VersionInfo m_version;
     PreferenceStore* m_preferences;
     const platform::PlatformRegistry* m_registry;
+    UnifiedNotificationService* m_hub;
+    std::unique_ptr<TokenStorage> m_tokenStorage;
+    ApiService* m_apiService = nullptr;
     ThemeProvider* m_themeProvider = nullptr;
     AuthProvider* m_authProvider = nullptr;
     AnimatedTheme* m_animatedTheme = nullptr;

@@ -1,15 +1,29 @@
 #include "preference_store.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 
 namespace nimbrel {
 
+namespace {
+
+constexpr QFileDevice::Permissions kOwnerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kOwnerOnlyFolder = kOwnerOnlyFile | QFileDevice::ExeOwner;
+
+} // namespace
+
 PreferenceStore::PreferenceStore(const QString& file)
     : m_file(file)
 {
-    QDir().mkpath(QFileInfo(file).absolutePath());
+    // The store may hold fallback copies of secrets: its folder and file are
+    // for their owner only.
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!QFileInfo::exists(folder)) {
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, kOwnerOnlyFolder);
+    }
     m_settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
 }
 
@@ -49,11 +63,23 @@ std::optional<QString> PreferenceStore::readString(const QString& key) const
     return v->toString();
 }
 
+bool PreferenceStore::flush()
+{
+    m_settings->sync();
+    if (m_settings->status() != QSettings::NoError)
+        return false;
+    // The file is replaced on every write, with the process's default mode.
+    if (QFileInfo::exists(m_file))
+        QFile::setPermissions(m_file, kOwnerOnlyFile);
+    return true;
+}
+
 bool PreferenceStore::write(const QString& key, const QVariant& value)
 {
+    if (!isReadable())
+        return false; // never overwrite a store we could not read
     m_settings->setValue(key, value);
-    m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    return flush();
 }
 
 bool PreferenceStore::writeBool(const QString& key, bool value)
@@ -68,9 +94,10 @@ bool PreferenceStore::writeString(const QString& key, const QString& value)
 
 bool PreferenceStore::remove(const QString& key)
 {
+    if (!isReadable())
+        return false;
     m_settings->remove(key);
-    m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    return flush();
 }
 
 } // namespace nimbrel

@@ -37,6 +37,7 @@ public:
 private:
     std::optional<QVariant> read(const QString& key) const;
     bool write(const QString& key, const QVariant& value);
+    bool flush();
 
     QString m_file;
     std::unique_ptr<QSettings> m_settings;

@@ -15,4 +15,14 @@ QCoro::Task<> UnifiedNotificationService::initialize()
     co_return;
 }
 
+QCoro::Task<> UnifiedNotificationService::requestPermissionsAfterLogin()
+{
+    co_return; // the live channel arrives with its own service
+}
+
+QCoro::Task<> UnifiedNotificationService::disconnectWebSocket()
+{
+    co_return;
+}
+
 } // namespace nimbrel

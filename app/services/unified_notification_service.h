@@ -19,6 +19,12 @@ public:
     QCoro::Task<> initialize();
     bool isInitialized() const { return m_initialized; }
 
+    // After a sign-in or a restored session: connect the live channel and
+    // refresh the unread count.
+    QCoro::Task<> requestPermissionsAfterLogin();
+    // At sign-out: close the live channel, unread count back to 0.
+    QCoro::Task<> disconnectWebSocket();
+
 private:
     bool m_initialized = false;
 };

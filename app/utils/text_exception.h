@@ -1,28 +1,17 @@
 #pragma once
 
-#include <QtCore/QByteArray>
-#include <QtCore/QString>
+#include "services/api_exceptions.h"
 
-#include <exception>
+#include <QtCore/QString>
 
 namespace nimbrel {
 
-// A failure that carries the text shown to users. `toString()` is its text
-// form (what error dialogs and toasts display); `what()` is the same in UTF-8.
-class TextException : public std::exception {
+// The utilities' failures are client failures like any other: screens catch
+// ClientException and print `text()`; `toString()` is the same text.
+class TextException : public ClientException {
 public:
-    explicit TextException(QString text)
-        : m_text(std::move(text))
-        , m_utf8(m_text.toUtf8())
-    {
-    }
-
-    QString toString() const { return m_text; }
-    const char* what() const noexcept override { return m_utf8.constData(); }
-
-private:
-    QString m_text;
-    QByteArray m_utf8;
+    using ClientException::ClientException;
+    QString toString() const { return text(); }
 };
 
 // A plain failure with a message; its text form is "Exception: " and the message.

@@ -1,5 +1,6 @@
 #include "register_facilities.h"
 
+#include "platform/common/keychain_secure_store.h"
 #include "platform/common/qt_facilities.h"
 
 #include <QtCore/QDebug>
@@ -14,7 +15,7 @@ void registerFacilities(platform::PlatformRegistry& registry, QWindow* window)
     registry.reserve(Facility::EmojiPicker);
     registry.reserve(Facility::FileSelection);
     registry.reserve(Facility::MessagingCore);
-    registry.reserve(Facility::SecureCredentialStore);
+    registry.add(std::make_unique<KeychainSecureStore>());
     registry.reserve(Facility::LocalAuthentication);
     registry.reserve(Facility::DesktopNotifications);
     registry.reserve(Facility::Permissions);

@@ -1,0 +1,412 @@
+#include "api_service.h"
+
+#include "api_exceptions.h"
+#include "token_storage.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QStringDecoder>
+#include <QtNetwork/QHttpMultiPart>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
+
+#include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroSignal>
+
+#include <cmath>
+
+namespace nimbrel {
+
+namespace {
+
+int seconds(std::chrono::milliseconds ms)
+{
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(ms).count());
+}
+
+QString textForm(const QJsonValue& v)
+{
+    switch (v.type()) {
+    case QJsonValue::String:
+        return v.toString();
+    case QJsonValue::Bool:
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double: {
+        const double d = v.toDouble();
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
+            return QString::number(static_cast<qint64>(d));
+        return QString::number(d);
+    }
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    case QJsonValue::Undefined:
+        break;
+    }
+    return {};
+}
+
+// Parses any JSON text, scalars included.
+QJsonValue parseJson(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(utf8, &error);
+    if (error.error == QJsonParseError::NoError) {
+        if (doc.isArray())
+            return doc.array();
+        return doc.object();
+    }
+    // A lone scalar: valid JSON that the document type does not hold by itself.
+    QJsonParseError wrappedError{};
+    const QJsonDocument wrapped = QJsonDocument::fromJson("[" + utf8 + "]", &wrappedError);
+    if (wrappedError.error == QJsonParseError::NoError && wrapped.array().size() == 1)
+        return wrapped.array().at(0);
+    throw JsonFormatException(QStringLiteral("%1 (at character %2)").arg(error.errorString()).arg(error.offset));
+}
+
+// The multipart file name, safe to put inside a quoted header parameter.
+QString headerSafeFileName(const QString& name)
+{
+    QString out;
+    out.reserve(name.size());
+    for (const QChar c : name)
+        out += (c.unicode() < 0x20 || c == QLatin1Char('"') || c == QLatin1Char('\\') || c.unicode() == 0x7f) ? QLatin1Char('_') : c;
+    return out.isEmpty() ? QStringLiteral("file") : out;
+}
+
+QString extensionOf(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return (dot < 0 ? fileName : fileName.mid(dot + 1)).toLower();
+}
+
+} // namespace
+
+ApiService::ApiService(QString baseUrl, TokenStorage* tokenStorage, QObject* parent)
+    : QObject(parent)
+    , m_baseUrl(std::move(baseUrl))
+    , m_tokenStorage(tokenStorage)
+{
+    // The session cookie is carried by hand: no cookie jar may add or replace it.
+    m_network.setCookieJar(nullptr);
+}
+
+ApiService::~ApiService() = default;
+
+QString ApiService::absoluteUrl(const QString& pathOrUrl) const
+{
+    if (pathOrUrl.startsWith(QLatin1String("http")))
+        return pathOrUrl;
+    if (pathOrUrl.startsWith(QLatin1Char('/')))
+        return m_baseUrl + pathOrUrl;
+    return m_baseUrl + QLatin1Char('/') + pathOrUrl;
+}
+
+// --- session cookie ----------------------------------------------------------
+
+QCoro::Task<> ApiService::initialize()
+{
+    if (m_initialized)
+        co_return;
+    auto read = m_tokenStorage->readSessionCookie();
+    const std::optional<QString> stored = co_await std::move(read);
+    // A cookie set meanwhile (a login racing the first request) is newer than the stored one.
+    if (stored && !m_initialized && !m_sessionCookie)
+        m_sessionCookie = stored;
+    m_initialized = true;
+}
+
+QCoro::Task<> ApiService::setSessionCookie(std::optional<QString> cookie)
+{
+    m_sessionCookie = cookie;
+    if (cookie) {
+        auto save = m_tokenStorage->saveSessionCookie(*cookie);
+        co_await std::move(save);
+    } else {
+        auto remove = m_tokenStorage->deleteSessionCookie();
+        co_await std::move(remove);
+    }
+}
+
+QCoro::Task<> ApiService::_deleteStoredCookieQuietly()
+{
+    try {
+        auto remove = m_tokenStorage->deleteSessionCookie();
+        co_await std::move(remove);
+    } catch (...) {
+        // Nobody waits for this deletion; its failure has no one to reach.
+    }
+}
+
+void ApiService::clearSessionCookie()
+{
+    m_sessionCookie.reset();
+    _deleteStoredCookieQuietly();
+}
+
+std::optional<QString> ApiService::parseSetCookie(const QString& joined)
+{
+    static const QRegularExpression splitter(QStringLiteral(",(?=\\s*\\w+=)"));
+    QStringList pairs;
+    for (const QString& piece : joined.split(splitter)) {
+        const QString pair = piece.section(QLatin1Char(';'), 0, 0).trimmed();
+        if (!pair.isEmpty())
+            pairs << pair;
+    }
+    if (pairs.isEmpty())
+        return std::nullopt;
+    return pairs.join(QStringLiteral("; "));
+}
+
+QCoro::Task<> ApiService::_extractAndSaveCookies(QString joined)
+{
+    const auto cookie = parseSetCookie(joined);
+    if (!cookie)
+        co_return;
+    m_sessionCookie = cookie; // replaces the previous value entirely
+    auto save = m_tokenStorage->saveSessionCookie(*cookie);
+    co_await std::move(save);
+}
+
+QCoro::Task<> ApiService::_storeWithoutWaiting(QString joined)
+{
+    try {
+        auto extract = _extractAndSaveCookies(joined);
+        co_await std::move(extract);
+    } catch (...) {
+        // PATCH and DELETE callers do not see store failures.
+    }
+}
+
+// --- responses -------------------------------------------------------------
+
+QString ApiService::decodeBody(const QByteArray& contentType, const QByteArray& body)
+{
+    const QList<QByteArray> parts = contentType.split(';');
+    const QByteArray mime = parts.value(0).trimmed().toLower();
+    QByteArray charset;
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QByteArray param = parts.at(i).trimmed();
+        if (param.toLower().startsWith("charset="))
+            charset = param.mid(8).trimmed().replace('"', "");
+    }
+    if (!charset.isEmpty()) {
+        QStringDecoder decoder(charset.constData());
+        if (decoder.isValid())
+            return decoder.decode(body);
+        return QString::fromLatin1(body); // a charset we do not know
+    }
+    if (mime == "application/json")
+        return QString::fromUtf8(body);
+    return QString::fromLatin1(body);
+}
+
+QString ApiService::pickErrorMessage(const QJsonValue& parsed)
+{
+    const QJsonObject object = parsed.toObject(); // not an object: no keys at all
+    const QJsonValue error = object.value(QStringLiteral("error"));
+    if (error.isUndefined() || error.isNull()) {
+        const QJsonValue message = object.value(QStringLiteral("message"));
+        if (message.isUndefined() || message.isNull())
+            return QStringLiteral("Unknown error");
+        return textForm(message);
+    }
+    if (error.isString())
+        return error.toString();
+    if (error.isObject()) {
+        const QJsonValue message = error.toObject().value(QStringLiteral("message"));
+        if (message.isUndefined() || message.isNull())
+            return textForm(error);
+        return textForm(message);
+    }
+    return textForm(error);
+}
+
+QJsonObject ApiService::_handleResponse(int status, const QByteArray& contentType, const QByteArray& body)
+{
+    if (status < 200 || status > 299) {
+        if (status == 401)
+            throw UnauthorizedException();
+        const QString text = decodeBody(contentType, body);
+        const QJsonValue parsed = text.isEmpty() ? QJsonValue(QJsonObject{{QStringLiteral("error"), QStringLiteral("Request failed")}})
+                                                 : parseJson(text);
+        throw ApiException(pickErrorMessage(parsed));
+    }
+    const QString text = decodeBody(contentType, body);
+    if (text.isEmpty())
+        return {};
+    const QJsonValue parsed = parseJson(text);
+    if (parsed.isArray())
+        return QJsonObject{{QStringLiteral("data"), parsed}};
+    if (parsed.isObject())
+        return parsed.toObject();
+    throw JsonFormatException(QStringLiteral("expected a JSON object or array from the server, got: %1").arg(textForm(parsed)));
+}
+
+// --- requests ----------------------------------------------------------------
+
+QCoro::Task<QJsonObject> ApiService::_finish(QNetworkReply* rawReply, std::chrono::milliseconds timeout, CookieWait cookieWait)
+{
+    QPointer<ApiService> self(this);
+    QPointer<QNetworkReply> reply(rawReply);
+    auto wait = qCoro(rawReply).waitForFinished(timeout);
+    const bool finished = co_await std::move(wait);
+    if (!self || !reply)
+        throw NetworkException(QStringLiteral("the request was cancelled"));
+    if (!finished) {
+        reply->abort();
+        reply->deleteLater();
+        throw TimeoutException(seconds(timeout));
+    }
+    reply->deleteLater(); // never deleted directly: it may still be on the stack that resumed us
+
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttribute.isValid())
+        throw NetworkException(reply->errorString());
+    const int status = statusAttribute.toInt();
+    const QByteArray contentType = reply->rawHeader("Content-Type");
+    const QByteArray body = reply->readAll();
+
+    // Several set-cookie headers reach us joined by new lines; the rule joins them by commas.
+    if (cookieWait != CookieWait::Ignore && reply->hasRawHeader("Set-Cookie")) {
+        const QString joined = QString::fromLatin1(reply->rawHeader("Set-Cookie")).replace(QLatin1Char('\n'), QLatin1Char(','));
+        if (cookieWait == CookieWait::Wait) {
+            auto store = _extractAndSaveCookies(joined);
+            co_await std::move(store);
+        } else {
+            _storeWithoutWaiting(joined);
+        }
+    }
+    co_return _handleResponse(status, contentType, body);
+}
+
+QCoro::Task<QJsonObject> ApiService::_send(QByteArray verb, QString path, std::optional<QJsonObject> body, CookieWait cookieWait)
+{
+    auto init = initialize();
+    co_await std::move(init);
+
+    QNetworkRequest request(QUrl(m_baseUrl + path, QUrl::TolerantMode));
+    const auto headers = ApiConfig::defaultHeaders();
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it)
+        request.setRawHeader(it.key(), it.value());
+    if (m_sessionCookie)
+        request.setRawHeader("Cookie", m_sessionCookie->toUtf8());
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+
+    const QByteArray data = body ? QJsonDocument(*body).toJson(QJsonDocument::Compact) : QByteArray();
+    QNetworkReply* reply = m_network.sendCustomRequest(request, verb, data);
+    auto finish = _finish(reply, m_timeouts.request, cookieWait);
+    co_return co_await std::move(finish);
+}
+
+QCoro::Task<QJsonObject> ApiService::get(QString path)
+{
+    auto op = _send(QByteArrayLiteral("GET"), path, std::nullopt, CookieWait::Wait);
+    co_return co_await std::move(op);
+}
+
+QCoro::Task<QJsonObject> ApiService::post(QString path, QJsonObject body)
+{
+    auto op = _send(QByteArrayLiteral("POST"), path, body, CookieWait::Wait);
+    co_return co_await std::move(op);
+}
+
+QCoro::Task<QJsonObject> ApiService::patch(QString path, QJsonObject body)
+{
+    auto op = _send(QByteArrayLiteral("PATCH"), path, body, CookieWait::DoNotWait);
+    co_return co_await std::move(op);
+}
+
+QCoro::Task<QJsonObject> ApiService::deleteRequest(QString path)
+{
+    auto op = _send(QByteArrayLiteral("DELETE"), path, std::nullopt, CookieWait::DoNotWait);
+    co_return co_await std::move(op);
+}
+
+// --- uploads -----------------------------------------------------------------
+
+QString ApiService::avatarContentType(const QString& fileName)
+{
+    const QString ext = extensionOf(fileName);
+    if (ext == QLatin1String("png"))
+        return QStringLiteral("image/png");
+    if (ext == QLatin1String("gif"))
+        return QStringLiteral("image/gif");
+    if (ext == QLatin1String("webp"))
+        return QStringLiteral("image/webp");
+    return QStringLiteral("image/jpeg"); // jpg, jpeg and anything else
+}
+
+QString ApiService::_getMediaType(const QString& fileName)
+{
+    static const QHash<QString, QString> types{
+        {QStringLiteral("jpg"), QStringLiteral("image/jpeg")},
+        {QStringLiteral("jpeg"), QStringLiteral("image/jpeg")},
+        {QStringLiteral("png"), QStringLiteral("image/png")},
+        {QStringLiteral("gif"), QStringLiteral("image/gif")},
+        {QStringLiteral("webp"), QStringLiteral("image/webp")},
+        {QStringLiteral("mp4"), QStringLiteral("video/mp4")},
+        {QStringLiteral("webm"), QStringLiteral("video/webm")},
+        {QStringLiteral("mov"), QStringLiteral("video/quicktime")},
+        {QStringLiteral("m4a"), QStringLiteral("audio/mp4")},
+        {QStringLiteral("mp3"), QStringLiteral("audio/mpeg")},
+        {QStringLiteral("wav"), QStringLiteral("audio/wav")},
+        {QStringLiteral("ogg"), QStringLiteral("audio/ogg")},
+        {QStringLiteral("aac"), QStringLiteral("audio/aac")},
+        {QStringLiteral("pdf"), QStringLiteral("application/pdf")},
+        {QStringLiteral("doc"), QStringLiteral("application/msword")},
+        {QStringLiteral("docx"), QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document")},
+        {QStringLiteral("xls"), QStringLiteral("application/vnd.ms-excel")},
+        {QStringLiteral("xlsx"), QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")},
+        {QStringLiteral("csv"), QStringLiteral("text/csv")},
+        {QStringLiteral("txt"), QStringLiteral("text/plain")},
+    };
+    return types.value(extensionOf(fileName), QStringLiteral("application/octet-stream"));
+}
+
+QCoro::Task<QJsonObject> ApiService::_upload(QString path, QByteArray bytes, QString fileName, QString contentType,
+                                             std::chrono::milliseconds timeout)
+{
+    auto init = initialize();
+    co_await std::move(init);
+
+    auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    QHttpPart file;
+    file.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    file.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   QStringLiteral("form-data; name=\"file\"; filename=\"%1\"").arg(headerSafeFileName(fileName)));
+    file.setBody(bytes);
+    multipart->append(file);
+
+    QNetworkRequest request(QUrl(m_baseUrl + path, QUrl::TolerantMode));
+    request.setRawHeader("Accept", "application/json");
+    if (m_sessionCookie)
+        request.setRawHeader("Cookie", m_sessionCookie->toUtf8());
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    QNetworkReply* reply = m_network.post(request, multipart);
+    multipart->setParent(reply);
+    auto finish = _finish(reply, timeout, CookieWait::Ignore);
+    co_return co_await std::move(finish);
+}
+
+QCoro::Task<QJsonObject> ApiService::uploadAvatar(QByteArray bytes, QString fileName)
+{
+    auto op = _upload(QStringLiteral("/api/upload/avatar"), bytes, fileName, avatarContentType(fileName), m_timeouts.avatarUpload);
+    co_return co_await std::move(op);
+}
+
+QCoro::Task<QJsonObject> ApiService::uploadAttachment(QByteArray bytes, QString fileName)
+{
+    auto op = _upload(QStringLiteral("/api/upload/attachment"), bytes, fileName, _getMediaType(fileName),
+                      m_timeouts.attachmentUpload);
+    co_return co_await std::move(op);
+}
+
+} // namespace nimbrel

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QtCore/QHash>
+#include <QtCore/QJsonObject>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtNetwork/QNetworkAccessManager>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <optional>
+
+class QNetworkReply;
+
+namespace nimbrel {
+
+class TokenStorage;
+
+struct ApiConfig {
+    // Sent with every JSON request.
+    static QHash<QByteArray, QByteArray> defaultHeaders() { return {{"Content-Type", "application/json"}}; }
+};
+
+// The one gateway to the scheduling server's REST interface: URL forming,
+// headers, the session cookie (carried by hand), time budgets, turning
+// responses into JSON objects and failures into exceptions
+// (ApiException, UnauthorizedException, TimeoutException, NetworkException,
+// JsonFormatException, SecureStoreException).
+class ApiService : public QObject {
+    Q_OBJECT
+
+public:
+    struct Timeouts {
+        std::chrono::milliseconds request{30000};
+        std::chrono::milliseconds avatarUpload{120000};
+        std::chrono::milliseconds attachmentUpload{300000};
+    };
+
+    ApiService(QString baseUrl, TokenStorage* tokenStorage, QObject* parent = nullptr);
+    ~ApiService() override;
+
+    // Loads the stored session cookie, the first time only.
+    QCoro::Task<> initialize();
+
+    QCoro::Task<QJsonObject> get(QString path);
+    QCoro::Task<QJsonObject> post(QString path, QJsonObject body);
+    QCoro::Task<QJsonObject> patch(QString path, QJsonObject body);
+    // DELETE (a keyword in C++).
+    QCoro::Task<QJsonObject> deleteRequest(QString path);
+
+    QCoro::Task<QJsonObject> uploadAvatar(QByteArray bytes, QString fileName);
+    QCoro::Task<QJsonObject> uploadAttachment(QByteArray bytes, QString fileName);
+
+    // Sets the cookie sent from now on; none also deletes the stored one.
+    // Completes once the store has finished.
+    QCoro::Task<> setSessionCookie(std::optional<QString> cookie);
+    // Clears the cookie in memory at once and deletes the stored one without waiting.
+    void clearSessionCookie();
+
+    std::optional<QString> sessionCookie() const { return m_sessionCookie; }
+    bool isInitialized() const { return m_initialized; }
+    QString baseUrl() const { return m_baseUrl; }
+    // An absolute URL for a stored server path (values starting with "http" stay as they are).
+    QString absoluteUrl(const QString& pathOrUrl) const;
+
+    void setTimeouts(Timeouts timeouts) { m_timeouts = timeouts; }
+    QNetworkAccessManager* network() { return &m_network; }
+
+    // --- the pure rules, public for tests ----------------------------------
+    // The name=value pairs of a set-cookie value (several headers joined by
+    // commas), joined by "; "; nothing when no pair remains.
+    static std::optional<QString> parseSetCookie(const QString& joinedHeaderValue);
+    // Decodes, parses and checks a response; throws on a failure status.
+    static QJsonObject _handleResponse(int status, const QByteArray& contentType, const QByteArray& body);
+    // The message of an error body, by the picking rule.
+    static QString pickErrorMessage(const QJsonValue& parsed);
+    static QString decodeBody(const QByteArray& contentType, const QByteArray& body);
+    static QString avatarContentType(const QString& fileName);
+    static QString _getMediaType(const QString& fileName);
+
+private:
+    enum class CookieWait { Wait, DoNotWait, Ignore };
+
+    QCoro::Task<QJsonObject> _send(QByteArray verb, QString path, std::optional<QJsonObject> body, CookieWait cookieWait);
+    QCoro::Task<QJsonObject> _upload(QString path, QByteArray bytes, QString fileName, QString contentType,
+                                     std::chrono::milliseconds timeout);
+    QCoro::Task<QJsonObject> _finish(QNetworkReply* reply, std::chrono::milliseconds timeout, CookieWait cookieWait);
+    QCoro::Task<> _extractAndSaveCookies(QString joinedHeaderValue);
+    QCoro::Task<> _storeWithoutWaiting(QString joinedHeaderValue);
+    QCoro::Task<> _deleteStoredCookieQuietly();
+
+    QString m_baseUrl;
+    TokenStorage* m_tokenStorage;
+    QNetworkAccessManager m_network;
+    std::optional<QString> m_sessionCookie;
+    bool m_initialized = false;
+    Timeouts m_timeouts;
+};
+
+} // namespace nimbrel

@@ -1,0 +1,256 @@
+// ApiService against a loopback server that sends exactly the bytes of each case.
+
+#include "await.h"
+#include "scripted_http_server.h"
+#include "services/api_exceptions.h"
+#include "services/api_service.h"
+#include "services/preference_store.h"
+#include "services/token_storage.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+
+#include <QCoro/QCoroTask>
+
+using namespace nimbrel;
+using test::ScriptedHttpServer;
+
+namespace {
+
+// A client wired to a scripted server, with its store in a temporary folder.
+struct Client {
+    QTemporaryDir dir;
+    PreferenceStore prefs{dir.filePath(QStringLiteral("prefs.ini"))};
+    TokenStorage tokens{nullptr, &prefs}; // no secure store here: the preference store stands in
+    ScriptedHttpServer server;
+    ApiService api{server.baseUrl(), &tokens};
+};
+
+// The exception's kind and text, or ("ok", "") when the call succeeded.
+template <class T>
+std::pair<QString, QString> outcome(QCoro::Task<T> task)
+{
+    try {
+        test::await(std::move(task));
+        return {QStringLiteral("ok"), QString()};
+    } catch (const UnauthorizedException& e) {
+        return {QStringLiteral("unauthorized"), e.text()};
+    } catch (const ApiException& e) {
+        return {QStringLiteral("api"), e.text()};
+    } catch (const TimeoutException& e) {
+        return {QStringLiteral("timeout"), e.text()};
+    } catch (const NetworkException& e) {
+        return {QStringLiteral("network"), e.text()};
+    } catch (const JsonFormatException& e) {
+        return {QStringLiteral("json"), e.text()};
+    }
+}
+
+} // namespace
+
+class TestApiService : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void setCookieRule_data()
+    {
+        QTest::addColumn<QString>("joined");
+        QTest::addColumn<QString>("expected"); // empty: no cookie taken
+        QTest::newRow("two cookies, comma in a date")
+            << "a=1; Path=/; HttpOnly,b=2; Expires=Wed, 21 Oct 2026 07:28:00 GMT" << "a=1; b=2";
+        QTest::newRow("blank after the comma") << "a=1, b=2; Max-Age=10" << "a=1; b=2";
+        QTest::newRow("one cookie") << "sid=abc; SameSite=Lax" << "sid=abc";
+        QTest::newRow("attributes only") << ";Path=/" << "";
+        QTest::newRow("empty value kept") << "a=; Path=/" << "a=";
+    }
+    void setCookieRule()
+    {
+        QFETCH(QString, joined);
+        QFETCH(QString, expected);
+        QCOMPARE(ApiService::parseSetCookie(joined).value_or(QString()), expected);
+    }
+
+    // Real headers: two Set-Cookie lines become one cookie, stored too.
+    void cookiesFromResponsesReplaceEarlierOnes()
+    {
+        Client c;
+        c.server.respond(200, "{}", {"Set-Cookie: a=1; Path=/; HttpOnly", "Set-Cookie: b=2; Expires=Wed, 21 Oct 2026 07:28:00 GMT"});
+        QCOMPARE(outcome(c.api.get(QStringLiteral("/api/x"))).first, QStringLiteral("ok"));
+        QCOMPARE(c.api.sessionCookie().value_or(QString()), QStringLiteral("a=1; b=2"));
+        QCOMPARE(c.prefs.readString(TokenStorage::kSessionCookieKey).value_or(QString()), QStringLiteral("a=1; b=2"));
+
+        c.server.respond(200, "{}", {"Set-Cookie: a=1"});
+        test::await(c.api.setSessionCookie(QStringLiteral("a=0; b=2")));
+        QCOMPARE(outcome(c.api.post(QStringLiteral("/api/x"), {})).first, QStringLiteral("ok"));
+        QCOMPARE(c.api.sessionCookie().value_or(QString()), QStringLiteral("a=1")); // b is gone
+
+        c.server.respond(200, "{}");
+        QCOMPARE(outcome(c.api.get(QStringLiteral("/api/x"))).first, QStringLiteral("ok"));
+        QCOMPARE(c.api.sessionCookie().value_or(QString()), QStringLiteral("a=1")); // no set-cookie: unchanged
+        QCOMPARE(c.server.lastRequest().headers.value("cookie"), QByteArray("a=1"));
+    }
+
+    void cookieTakenFromFailuresToo()
+    {
+        Client c;
+        c.server.respond(401, "{}", {"Set-Cookie: sid=gone; Max-Age=0"});
+        QCOMPARE(outcome(c.api.get(QStringLiteral("/api/auth/me"))).first, QStringLiteral("unauthorized"));
+        QCOMPARE(c.api.sessionCookie().value_or(QString()), QStringLiteral("sid=gone"));
+    }
+
+    void patchAndDeleteStoreWithoutWaiting()
+    {
+        Client c;
+        c.server.respond(200, "{}", {"Set-Cookie: p=1"});
+        QCOMPARE(outcome(c.api.patch(QStringLiteral("/api/x"), {})).first, QStringLiteral("ok"));
+        QCOMPARE(c.api.sessionCookie().value_or(QString()), QStringLiteral("p=1")); // memory at once
+        QTRY_COMPARE(c.prefs.readString(TokenStorage::kSessionCookieKey).value_or(QString()), QStringLiteral("p=1"));
+        c.server.respond(200, "", {"Set-Cookie: d=1"});
+        QCOMPARE(outcome(c.api.deleteRequest(QStringLiteral("/api/x/1"))).first, QStringLiteral("ok"));
+        QCOMPARE(c.server.lastRequest().method, QByteArray("DELETE"));
+        QTRY_COMPARE(c.prefs.readString(TokenStorage::kSessionCookieKey).value_or(QString()), QStringLiteral("d=1"));
+    }
+
+    void requestShape()
+    {
+        Client c;
+        c.prefs.writeString(TokenStorage::kSessionCookieKey, QStringLiteral("sid=stored"));
+        test::await(c.api.post(QStringLiteral("/api/bookings?month=2026-12&status=CREATED"), QJsonObject{{QStringLiteral("k"), 1}}));
+        const auto r = c.server.lastRequest();
+        QCOMPARE(r.method, QByteArray("POST"));
+        QCOMPARE(r.target, QByteArray("/api/bookings?month=2026-12&status=CREATED"));
+        QCOMPARE(r.headers.value("content-type"), QByteArray("application/json"));
+        QCOMPARE(r.headers.value("cookie"), QByteArray("sid=stored")); // loaded by initialize
+        QVERIFY(!r.headers.contains("authorization"));
+        QCOMPARE(QJsonDocument::fromJson(r.body).object(), (QJsonObject{{QStringLiteral("k"), 1}}));
+        QVERIFY(c.api.isInitialized());
+
+        // The store is read once: a value written there later does not reach the header.
+        c.prefs.writeString(TokenStorage::kSessionCookieKey, QStringLiteral("sid=later"));
+        test::await(c.api.get(QStringLiteral("/api/x")));
+        QCOMPARE(c.server.lastRequest().headers.value("cookie"), QByteArray("sid=stored"));
+
+        test::await(c.api.setSessionCookie(std::nullopt));
+        QVERIFY(!c.prefs.readString(TokenStorage::kSessionCookieKey));
+        test::await(c.api.get(QStringLiteral("/api/x")));
+        QVERIFY(!c.server.lastRequest().headers.contains("cookie"));
+    }
+
+    void responses_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text"); // for "ok": the returned object as compact JSON
+        const QByteArray json = "application/json";
+        QTest::newRow("object") << 200 << json << QByteArray(R"({"a":1})") << "ok" << R"({"a":1})";
+        QTest::newRow("array under data") << 200 << json << QByteArray("[1,2]") << "ok" << R"({"data":[1,2]})";
+        QTest::newRow("empty body") << 204 << json << QByteArray() << "ok" << "{}";
+        QTest::newRow("scalar body") << 200 << json << QByteArray("3") << "json" << "";
+        QTest::newRow("not json") << 200 << json << QByteArray("<html>") << "json" << "";
+        QTest::newRow("error text") << 400 << json << QByteArray(R"({"error":"Date is in the past"})") << "api" << "Date is in the past";
+        QTest::newRow("error object with message") << 409 << json << QByteArray(R"({"error":{"message":"Already approved"}})") << "api" << "Already approved";
+        QTest::newRow("error object without message") << 500 << json << QByteArray(R"({"error":{"code":7}})") << "api" << R"({"code":7})";
+        QTest::newRow("error number") << 400 << json << QByteArray(R"({"error":42})") << "api" << "42";
+        QTest::newRow("message only") << 403 << json << QByteArray(R"({"message":"Only managers"})") << "api" << "Only managers";
+        QTest::newRow("null error, message") << 400 << json << QByteArray(R"({"error":null,"message":"m"})") << "api" << "m";
+        QTest::newRow("empty object") << 400 << json << QByteArray("{}") << "api" << "Unknown error";
+        QTest::newRow("empty error body") << 502 << json << QByteArray() << "api" << "Request failed";
+        QTest::newRow("error body not json") << 502 << QByteArray("text/html") << QByteArray("<h1>Bad gateway</h1>") << "json" << "";
+        QTest::newRow("error array") << 400 << json << QByteArray("[1]") << "api" << "Unknown error";
+        QTest::newRow("401 with a message") << 401 << json << QByteArray(R"({"error":"Session expired"})") << "unauthorized" << "Unauthorized";
+        QTest::newRow("401 empty") << 401 << json << QByteArray() << "unauthorized" << "Unauthorized";
+        QTest::newRow("json without charset is UTF-8") << 400 << json << QByteArray("{\"error\":\"S\xc3\xa3o\"}") << "api" << QString::fromUtf8("S\xc3\xa3o");
+        QTest::newRow("named charset") << 400 << QByteArray("application/json; charset=iso-8859-1") << QByteArray("{\"error\":\"S\xe3o\"}") << "api" << QString::fromUtf8("S\xc3\xa3o");
+        QTest::newRow("other type without charset is Latin-1") << 400 << QByteArray("text/plain") << QByteArray("{\"error\":\"\xc3\xa9\"}") << "api" << QString::fromUtf8("\xc3\x83\xc2\xa9");
+    }
+    void responses()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        Client c;
+        c.server.respond(status, body, {"Content-Type: " + contentType});
+        if (kind == QLatin1String("ok")) {
+            const QJsonObject result = test::await(c.api.get(QStringLiteral("/api/x")));
+            QCOMPARE(QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Compact)), text);
+            return;
+        }
+        const auto [gotKind, gotText] = outcome(c.api.get(QStringLiteral("/api/x")));
+        QCOMPARE(gotKind, kind);
+        if (!text.isEmpty())
+            QCOMPARE(gotText, text);
+    }
+
+    void silentServerTimesOut()
+    {
+        Client c;
+        c.api.setTimeouts({std::chrono::milliseconds(300), std::chrono::milliseconds(300), std::chrono::milliseconds(300)});
+        c.server.neverAnswer();
+        const auto [kind, text] = outcome(c.api.get(QStringLiteral("/api/x")));
+        QCOMPARE(kind, QStringLiteral("timeout"));
+        QVERIFY(text.startsWith(QStringLiteral("TimeoutException")));
+    }
+
+    void refusedConnectionIsANetworkFailure()
+    {
+        QTemporaryDir dir;
+        PreferenceStore prefs(dir.filePath(QStringLiteral("p.ini")));
+        TokenStorage tokens(nullptr, &prefs);
+        ApiService api(QStringLiteral("http://127.0.0.1:9"), &tokens);
+        const auto [kind, text] = outcome(api.get(QStringLiteral("/api/auth/me")));
+        QCOMPARE(kind, QStringLiteral("network"));
+        QVERIFY(text.contains(QStringLiteral("refused"), Qt::CaseInsensitive));
+    }
+
+    void uploadsAreOneFilePart_data()
+    {
+        QTest::addColumn<bool>("avatar");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("partType");
+        QTest::newRow("avatar png") << true << "me.PNG" << QByteArray("image/png");
+        QTest::newRow("avatar unknown") << true << "me.tiff" << QByteArray("image/jpeg");
+        QTest::newRow("attachment docx") << false << "plan.docx" << QByteArray("application/vnd.openxmlformats-officedocument.wordprocessingml.document");
+        QTest::newRow("attachment no dot") << false << "pdf" << QByteArray("application/pdf");
+        QTest::newRow("attachment unknown") << false << "notes.md" << QByteArray("application/octet-stream");
+        QTest::newRow("quote in name") << false << "a\"b\r\n.txt" << QByteArray("text/plain");
+    }
+    void uploadsAreOneFilePart()
+    {
+        QFETCH(bool, avatar);
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, partType);
+        Client c;
+        test::await(c.api.setSessionCookie(QStringLiteral("sid=1")));
+        c.server.respond(200, R"({"url":"/uploads/x"})", {"Set-Cookie: ignored=1"});
+        const QByteArray bytes("\x89PNG-bytes", 10);
+        const QJsonObject r = test::await(avatar ? c.api.uploadAvatar(bytes, fileName) : c.api.uploadAttachment(bytes, fileName));
+        QCOMPARE(r.value(QStringLiteral("url")).toString(), QStringLiteral("/uploads/x"));
+        const auto req = c.server.lastRequest();
+        QCOMPARE(req.target, avatar ? QByteArray("/api/upload/avatar") : QByteArray("/api/upload/attachment"));
+        QVERIFY(req.headers.value("content-type").startsWith("multipart/form-data; boundary="));
+        QCOMPARE(req.headers.value("accept"), QByteArray("application/json"));
+        QCOMPARE(req.headers.value("cookie"), QByteArray("sid=1"));
+        QVERIFY(req.body.contains("name=\"file\""));
+        QVERIFY(req.body.contains(QByteArray("Content-Type: " + partType + "\r\n")));
+        QVERIFY(req.body.contains(bytes));
+        QCOMPARE(req.body.count("Content-Disposition"), 1);
+        QVERIFY(!req.body.contains("b\r\n.txt")); // no header injection through the name
+        QCOMPARE(c.api.sessionCookie().value_or(QString()), QStringLiteral("sid=1")); // uploads take no cookie
+    }
+
+    void absoluteUrls()
+    {
+        Client c;
+        QCOMPARE(c.api.absoluteUrl(QStringLiteral("/uploads/a.png")), c.server.baseUrl() + QStringLiteral("/uploads/a.png"));
+        QCOMPARE(c.api.absoluteUrl(QStringLiteral("https://cdn.example/a.png")), QStringLiteral("https://cdn.example/a.png"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestApiService)
+#include "tst_api_service.moc"
