@@ -164,6 +164,32 @@ private Q_SLOTS:
         QCOMPARE(d.redirect.value_or(QString()), redirect);
     }
 
+    // The guard and the "/app" forward look at the path; the query does not hide it.
+    void queryDoesNotHideThePath_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("signed out, login with query") << false << "/login?next=%2Fapp" << "/login?next=%2Fapp";
+        QTest::newRow("signed out, page with query") << false << "/app/my-visits?bookingId=4" << "/login";
+        QTest::newRow("signed in, login with query") << true << "/login?x=1" << "/app/schedule";
+        QTest::newRow("signed in, landing with query") << true << "/?a=b" << "/app/schedule";
+        QTest::newRow("signed in, change page with query") << true << "/change-password?x" << "/app/schedule";
+        QTest::newRow("signed in, app with query") << true << "/app?x=1" << "/app/schedule";
+        QTest::newRow("signed in, page keeps its query") << true << "/app/my-visits?bookingId=4" << "/app/my-visits?bookingId=4";
+    }
+    void queryDoesNotHideThePath()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(QString, location);
+        QFETCH(QString, expected);
+        AppRouter router(fixed(facts(signedIn, false, false, signedIn ? std::optional(UserRole::USER) : std::nullopt)),
+                         &AppRouter::guard);
+        router.navigate(location);
+        QCOMPARE(router.location(), expected);
+        QCOMPARE(router.errorText(), QString());
+    }
+
     void startPage_data()
     {
         QTest::addColumn<int>("role"); // -1: no user
