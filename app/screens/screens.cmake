@@ -1,0 +1,4 @@
+# Rules of the screens that live in C++ (their QML pages come with the screens).
+target_sources(app PRIVATE
+  screens/password_requirements.h screens/password_requirements.cpp
+)
