@@ -1,5 +1,8 @@
 #include "my_app.h"
 
+#include "router/app_router.h"
+#include "services/navigation_service.h"
+
 #include "app_router_root.h"
 #include "providers/animated_theme.h"
 #include "providers/auth_provider.h"
@@ -98,6 +101,20 @@ AppRouterRoot* MyApp::routerRoot()
         m_routerRoot = new AppRouterRoot(m_config.splashDelay(), this);
     }
     return m_routerRoot;
+}
+
+AppRouter* MyApp::router()
+{
+    if (!m_router)
+        m_router = new AppRouter(authProvider(), this);
+    return m_router;
+}
+
+NavigationService* MyApp::navigationService()
+{
+    if (!m_navigationService)
+        m_navigationService = new NavigationService(router(), this);
+    return m_navigationService;
 }
 
 } // namespace nimbrel

@@ -17,7 +17,9 @@ class ApiService;
 class TokenStorage;
 class UnifiedNotificationService;
 class AppAssets;
+class AppRouter;
 class AppRouterRoot;
+class NavigationService;
 class AuthProvider;
 class PreferenceStore;
 class ThemeProvider;
@@ -63,6 +65,9 @@ public:
     AuthProvider* authProvider();
     AnimatedTheme* animatedTheme();
     AppRouterRoot* routerRoot();
+    // The one router, created with the session holder it follows.
+    AppRouter* router();
+    NavigationService* navigationService();
     AppAssets* assets() const { return m_assets; }
 
 private:
@@ -77,6 +82,8 @@ private:
     AuthProvider* m_authProvider = nullptr;
     AnimatedTheme* m_animatedTheme = nullptr;
     AppRouterRoot* m_routerRoot = nullptr;
+    AppRouter* m_router = nullptr;
+    NavigationService* m_navigationService = nullptr;
     AppAssets* m_assets = nullptr;
 };
 

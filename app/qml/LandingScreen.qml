@@ -8,6 +8,8 @@ Rectangle {
     objectName: "landingScreen"
     color: "#0A0A0A"
 
+    property var routeParams: ({})
+
     Column {
         anchors.centerIn: parent
         spacing: 16

@@ -1,5 +1,6 @@
 #include "app_router.h"
 
+#include "my_app.h"
 #include "providers/auth_provider.h"
 
 #include <QtCore/QPointer>
@@ -142,6 +143,11 @@ AppRouter::AppRouter(AuthProvider* auth, QObject* parent)
 {
     if (auth)
         connect(auth, &AuthProvider::changed, this, &AppRouter::refresh);
+}
+
+AppRouter* AppRouter::create(QQmlEngine* engine, QJSEngine*)
+{
+    return MyApp::exposeToQml(engine, MyApp::of(engine)->router());
 }
 
 AppRouter::AppRouter(FactsSource facts, Guard guard, QObject* parent)

@@ -6,9 +6,13 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
+
+class QQmlEngine;
+class QJSEngine;
 
 namespace nimbrel {
 
@@ -50,6 +54,8 @@ struct RouteEntry {
 // navigation and again whenever the session holder notifies.
 class AppRouter : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(QString location READ location NOTIFY locationChanged)
     Q_PROPERTY(QString path READ path NOTIFY pathChanged)
     Q_PROPERTY(QString pageName READ pageName NOTIFY pageNameChanged)
@@ -71,6 +77,8 @@ public:
     // For tests and special hosts: any source of session facts and any guard.
     // Call `refresh()` when the facts change.
     AppRouter(FactsSource facts, Guard guard, QObject* parent = nullptr);
+    // QML's `AppRouter`: the root's one router.
+    static AppRouter* create(QQmlEngine* engine, QJSEngine*);
 
     // The global guard: rules in order, first match wins; `path` has no query.
     static RouteDecision guard(const SessionFacts& facts, const QString& path);

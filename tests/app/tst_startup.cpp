@@ -2,6 +2,7 @@
 #include "main.h"
 #include "my_app.h"
 #include "providers/auth_provider.h"
+#include "router/app_router.h"
 #include "providers/theme_provider.h"
 #include "screens/animated_splash_screen_controller.h"
 #include "screenshot.h"
@@ -119,8 +120,9 @@ private Q_SLOTS:
         QCOMPARE(spy.count(), 1);
     }
 
-    // The whole sequence: hub, permissions, root; white splash; then the landing page.
-    void startUpShowsSplashThenLanding_data()
+    // The whole sequence: hub, permissions, root; white splash; then the routed
+    // application, whose guard sends a signed-out user (no server here) to /login.
+    void startUpShowsSplashThenLogin_data()
     {
         QTest::addColumn<std::optional<bool>>("stored");
         QTest::addColumn<QColor>("pageBackground");
@@ -128,7 +130,7 @@ private Q_SLOTS:
         QTest::newRow("nothing stored: dark") << std::optional<bool>() << QColor(Qt::black) << "dark";
         QTest::newRow("stored light") << std::optional<bool>(false) << QColor(QStringLiteral("#F9FAFB")) << "light";
     }
-    void startUpShowsSplashThenLanding()
+    void startUpShowsSplashThenLogin()
     {
         QFETCH(std::optional<bool>, stored);
         QFETCH(QColor, pageBackground);
@@ -154,11 +156,23 @@ private Q_SLOTS:
         QVERIFY(!client->main->root()->routerRoot()->showSplash());
         QQuickItem* routed = item(view, "routedApp");
         QCOMPARE(routed->property("color").value<QColor>(), pageBackground);
-        QQuickItem* landing = item(view, "landingScreen");
-        QVERIFY(landing && landing->isVisible());
+        QVERIFY(QTest::qWaitFor([&] { return item(view, "loginScreen") != nullptr; }, 5000));
+        QCOMPARE(client->main->root()->router()->location(), QStringLiteral("/login"));
+        QVERIFY(item(view, "loginScreen")->isVisible());
+        QVERIFY(!item(view, "landingScreen"));
+    }
+
+    // The landing page at "/" names the program and its version.
+    void landingPageShowsVersion()
+    {
+        test::TestRoot root({});
+        QQuickView view;
+        QVERIFY(root.load(view, QStringLiteral("LandingScreen.qml")));
+        view.resize(1280, 720);
+        view.show();
         QCOMPARE(item(view, "landingVersion")->property("text").toString(), QStringLiteral("v1.2.12 (118)"));
         QCOMPARE(item(view, "landingTitle")->property("text").toString(), QStringLiteral("Zelvan Nimbrel Scheduler"));
-        QVERIFY(test::saveScreenshot(view, screenshotPath(QStringLiteral("landing-") + shot)));
+        QVERIFY(test::saveScreenshot(view, screenshotPath(QStringLiteral("landing"))));
     }
 
     // The splash keeps the window until its delay is over, whatever the session check does.
@@ -170,7 +184,7 @@ private Q_SLOTS:
         QTest::qWait(700);
         QVERIFY(item(*client->view, "splashScreen"));
         QVERIFY(client->main->root()->authProvider() && !client->main->root()->authProvider()->property("isLoading").toBool());
-        QVERIFY(QTest::qWaitFor([&] { return item(*client->view, "landingScreen") != nullptr; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return item(*client->view, "loginScreen") != nullptr; }, 5000));
     }
 
     void themeToggleReachesTheScreen()

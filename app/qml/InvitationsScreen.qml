@@ -1,0 +1,8 @@
+import QtQuick
+import Nimbrel.App
+
+// Guest invitations.
+PlaceholderScreen {
+    objectName: "invitationsScreen"
+    title: qsTr("Invitations")
+}

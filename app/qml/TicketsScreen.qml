@@ -1,0 +1,8 @@
+import QtQuick
+import Nimbrel.App
+
+// Support tickets.
+PlaceholderScreen {
+    objectName: "ticketsScreen"
+    title: qsTr("Support")
+}

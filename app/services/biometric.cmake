@@ -1,0 +1,1 @@
+# Biometric sign-in: the service over the local-authentication facility.

@@ -1,0 +1,1 @@
+# Tests of the sign-in, change-password and biometric parts.

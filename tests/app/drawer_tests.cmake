@@ -1,0 +1,1 @@
+# Tests of the routed drawers, the bottom sheet and the profile drawer.
