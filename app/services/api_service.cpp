@@ -285,10 +285,13 @@ QCoro::Task<QJsonObject> ApiService::_finish(QNetworkReply* rawReply, std::chron
     co_return _handleResponse(status, contentType, body);
 }
 
-QCoro::Task<QJsonObject> ApiService::_send(QByteArray verb, QString path, std::optional<QJsonObject> body, CookieWait cookieWait)
+QCoro::Task<QJsonObject> ApiService::_send(QByteArray verb, QString path, std::optional<QJsonObject> body, CookieWait cookieWait,
+                                           bool waitForInitialize)
 {
-    auto init = initialize();
-    co_await std::move(init);
+    if (waitForInitialize) {
+        auto init = initialize();
+        co_await std::move(init);
+    }
 
     QNetworkRequest request(QUrl(m_baseUrl + path, QUrl::TolerantMode));
     const auto headers = ApiConfig::defaultHeaders();
@@ -326,6 +329,18 @@ QCoro::Task<QJsonObject> ApiService::patch(QString path, QJsonObject body)
 QCoro::Task<QJsonObject> ApiService::deleteRequest(QString path)
 {
     auto op = _send(QByteArrayLiteral("DELETE"), path, std::nullopt, CookieWait::DoNotWait);
+    co_return co_await std::move(op);
+}
+
+QCoro::Task<QJsonObject> ApiService::updateProfile(QJsonObject body)
+{
+    auto op = _send(QByteArrayLiteral("PATCH"), QStringLiteral("/api/auth/me/profile"), body, CookieWait::Ignore, false);
+    co_return co_await std::move(op);
+}
+
+QCoro::Task<QJsonObject> ApiService::changePassword(QJsonObject body)
+{
+    auto op = post(QStringLiteral("/api/auth/me/change-password"), body);
     co_return co_await std::move(op);
 }
 

@@ -49,6 +49,13 @@ public:
     // DELETE (a keyword in C++).
     QCoro::Task<QJsonObject> deleteRequest(QString path);
 
+    // The signed-in account's display name: PATCH "/api/auth/me/profile" with
+    // {"name"}; does not wait for initialize and takes no cookie from the answer.
+    QCoro::Task<QJsonObject> updateProfile(QJsonObject body);
+    // The signed-in account's password: POST "/api/auth/me/change-password"
+    // with {"currentPassword", "newPassword"}.
+    QCoro::Task<QJsonObject> changePassword(QJsonObject body);
+
     QCoro::Task<QJsonObject> uploadAvatar(QByteArray bytes, QString fileName);
     QCoro::Task<QJsonObject> uploadAttachment(QByteArray bytes, QString fileName);
 
@@ -82,7 +89,8 @@ public:
 private:
     enum class CookieWait { Wait, DoNotWait, Ignore };
 
-    QCoro::Task<QJsonObject> _send(QByteArray verb, QString path, std::optional<QJsonObject> body, CookieWait cookieWait);
+    QCoro::Task<QJsonObject> _send(QByteArray verb, QString path, std::optional<QJsonObject> body, CookieWait cookieWait,
+                                   bool waitForInitialize = true);
     QCoro::Task<QJsonObject> _upload(QString path, QByteArray bytes, QString fileName, QString contentType,
                                      std::chrono::milliseconds timeout);
     QCoro::Task<QJsonObject> _finish(QNetworkReply* reply, std::chrono::milliseconds timeout, CookieWait cookieWait);

@@ -1,0 +1,124 @@
+#include "drawer_route_screen_controller.h"
+
+#include "my_app.h"
+#include "services/drawer_service.h"
+#include "router/app_router.h"
+#include "services/navigation_service.h"
+
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
+
+namespace nimbrel {
+
+DrawerRouteScreenController::DrawerRouteScreenController(QObject* parent)
+    : QObject(parent)
+{
+}
+
+DrawerRouteScreenController::~DrawerRouteScreenController()
+{
+    m_destroying = true;
+}
+
+void DrawerRouteScreenController::setDrawerType(const QString& value)
+{
+    if (m_drawerType == value)
+        return;
+    m_drawerType = value;
+    Q_EMIT changed();
+}
+
+void DrawerRouteScreenController::setDrawerArguments(const QVariantMap& value)
+{
+    if (m_arguments == value)
+        return;
+    m_arguments = value;
+    Q_EMIT changed();
+}
+
+void DrawerRouteScreenController::setBasePath(const QString& value)
+{
+    if (m_basePath == value)
+        return;
+    m_basePath = value;
+    Q_EMIT changed();
+}
+
+void DrawerRouteScreenController::setPage(QQuickItem* value)
+{
+    if (m_page == value)
+        return;
+    m_page = value;
+    Q_EMIT changed();
+}
+
+void DrawerRouteScreenController::setServices(DrawerService* drawers, NavigationService* navigation)
+{
+    m_drawers = drawers;
+    m_navigation = navigation;
+}
+
+void DrawerRouteScreenController::componentComplete()
+{
+    if (m_drawers)
+        return;
+    if (QQmlEngine* engine = qmlEngine(this)) {
+        MyApp* app = MyApp::of(engine);
+        setServices(DrawerService::forRoot(app), NavigationService::forRoot(app));
+    }
+}
+
+bool DrawerRouteScreenController::shown() const
+{
+    return !m_destroying && (!m_page || m_page->window());
+}
+
+void DrawerRouteScreenController::placed()
+{
+    if (m_hasOpened)
+        return;
+    m_hasOpened = true;
+    Q_EMIT hasOpenedChanged();
+    run();
+}
+
+QCoro::Task<> DrawerRouteScreenController::run()
+{
+    QPointer<DrawerRouteScreenController> self(this);
+
+    // The end of the current frame (or of this turn of the loop when nothing draws).
+    QQuickWindow* window = m_page ? m_page->window() : nullptr;
+    if (window && window->isExposed()) {
+        window->update();
+        auto frame = qCoro(window, &QQuickWindow::afterFrameEnd, std::chrono::milliseconds(500));
+        co_await std::move(frame);
+    } else {
+        auto turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_await std::move(turn);
+    }
+    if (!self || !self->shown() || !self->m_navigation)
+        co_return;
+    self->m_navigation->navigateTo(self->m_basePath);
+
+    auto pause = QCoro::sleepFor(kOpenDelay);
+    co_await std::move(pause);
+    if (!self || !self->shown() || !self->m_drawers)
+        co_return;
+    const auto type = drawerTypeFromName(self->m_drawerType);
+    if (!type)
+        co_return;
+    auto open = self->m_drawers->openDrawer(*type, self->m_arguments);
+    co_await std::move(open);
+
+    if (!self || !self->shown())
+        co_return;
+    Q_EMIT self->sheetClosed();
+    if (self->m_navigation)
+        self->m_navigation->navigateTo(self->m_basePath);
+}
+
+} // namespace nimbrel

@@ -1,0 +1,65 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Nimbrel.App
+
+// The header row of a sheet: a close button (tooltip "Close") and a bold
+// title, with a line below.
+Item {
+    id: header
+    objectName: "sheetHeader"
+
+    property string title
+    signal closeClicked()
+
+    implicitHeight: 56
+
+    Row {
+        anchors.left: parent.left
+        anchors.leftMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.verticalCenterOffset: -0.5
+        spacing: 4
+
+        ToolButton {
+            id: closeButton
+            objectName: "sheetCloseButton"
+            width: 40
+            height: 40
+            ToolTip.visible: hovered
+            ToolTip.text: "Close"
+            Accessible.name: "Close"
+            onClicked: header.closeClicked()
+            contentItem: Text {
+                text: "close"
+                font.family: "Material Icons"
+                font.pixelSize: 22
+                color: Theme.current.onSurface
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            background: Rectangle {
+                radius: 20
+                color: closeButton.hovered ? (Theme.current.isDark ? "#27272A" : "#F4F4F5") : "transparent"
+            }
+        }
+
+        Text {
+            objectName: "sheetTitle"
+            anchors.verticalCenter: parent.verticalCenter
+            text: header.title
+            font.family: Theme.current.textFontFamily
+            font.pixelSize: 18
+            font.bold: true
+            color: Theme.current.onSurface
+        }
+    }
+
+    Rectangle {
+        objectName: "sheetHeaderLine"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 1
+        color: Theme.current.isDark ? "#27272A" : "#E4E4E7"
+    }
+}

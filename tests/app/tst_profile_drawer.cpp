@@ -1,0 +1,455 @@
+// The profile sheet against the real reference server and its demo
+// accounts: role switching, the display name, the picture, the password, the
+// sheet's size as sections open and close, and signing out through the dialog.
+
+#include "await.h"
+#include "components/drawers/image_picker.h"
+#include "components/drawers/profile_drawer_controller.h"
+#include "providers/auth_provider.h"
+#include "router/app_router.h"
+#include "screenshot.h"
+#include "server_process.h"
+#include "services/api_exceptions.h"
+#include "services/api_service.h"
+#include "services/navigation_service.h"
+#include "services/preference_store.h"
+#include "services/token_storage.h"
+#include "test_root.h"
+#include "utils/toast_notification.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtNetwork/QNetworkReply>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickView>
+#include <QtTest/QTest>
+
+#include <QCoro/QCoroNetworkReply>
+
+using namespace nimbrel;
+
+namespace {
+
+QString screenshotPath(const QString& name)
+{
+    QDir().mkpath(QStringLiteral(NIMBREL_SCREENSHOT_DIR));
+    return QStringLiteral(NIMBREL_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
+}
+
+// Any item of the window by name, popups included.
+QQuickItem* findItem(QQuickItem* item, const QString& name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    const auto children = item->childItems();
+    for (QQuickItem* child : children) {
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// Hands the sheet a file instead of asking the user.
+class FilePicker : public ImagePicker {
+public:
+    std::optional<QString> path;
+    int asked = 0;
+    QCoro::Task<std::optional<QString>> pickImage() override
+    {
+        ++asked;
+        co_return path;
+    }
+};
+
+// A real PNG picture, padded after its end to exactly `size` bytes.
+QByteArray pngOfSize(qint64 size)
+{
+    QImage image(96, 96, QImage::Format_ARGB32);
+    image.fill(QColor(QStringLiteral("#2563EB")));
+    QPainter painter(&image);
+    painter.setBrush(QColor(QStringLiteral("#F59E0B")));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QRect(24, 24, 48, 48));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    if (size > bytes.size())
+        bytes.append(QByteArray(size - bytes.size(), '\0'));
+    return bytes;
+}
+
+struct Client {
+    Client(const QUrl& server, std::optional<bool> dark = std::nullopt)
+        : root(test::TestRoot::Options{dark, 0, {QStringLiteral("--server-url"), server.toString()}})
+    {
+    }
+
+    bool start(const QString& email, const QString& password)
+    {
+        AuthProvider* auth = root.root()->authProvider();
+        if (!QTest::qWaitFor([auth] { return !auth->isLoading(); }, 15000))
+            return false;
+        test::await(auth->login(email, password));
+        if (!root.load(view, QStringLiteral("ProfileDrawer.qml")))
+            return false;
+        view.resize(900, 760);
+        view.show();
+        if (!QTest::qWaitForWindowExposed(&view))
+            return false;
+        // The drawer alone stands in for the root page stack.
+        NavigationService::forRoot(root.root())->attachContext(view.rootObject());
+        controller = view.rootObject()->findChild<ProfileDrawerController*>();
+        if (controller)
+            controller->setPicker(&picker);
+        return controller != nullptr;
+    }
+
+    bool open()
+    {
+        QMetaObject::invokeMethod(view.rootObject(), "open");
+        return QTest::qWaitFor([this] { return qAbs(fraction() - 0.62) < 1e-6; }, 3000);
+    }
+
+    QQuickItem* item(const char* name) { return findItem(view.contentItem(), QString::fromLatin1(name)); }
+    double fraction() { return item("profileSheet") ? item("profileSheet")->property("fraction").toDouble() : -1; }
+    bool fractionReaches(double target)
+    {
+        return QTest::qWaitFor([&] { return qAbs(fraction() - target) < 1e-6; }, 3000);
+    }
+    void click(QQuickItem* target, QPointF at = QPointF(-1, -1))
+    {
+        if (at.x() < 0)
+            at = QPointF(target->width() / 2, target->height() / 2);
+        QTest::mouseClick(&view, Qt::LeftButton, {}, target->mapToScene(at).toPoint());
+    }
+    QString lastToast()
+    {
+        auto* toasts = ToastNotification::forRoot(root.root());
+        return toasts->count() ? toasts->messageAt(0) : QString();
+    }
+    AuthProvider* auth() { return root.root()->authProvider(); }
+
+    test::TestRoot root;
+    QQuickView view;
+    FilePicker picker;
+    ProfileDrawerController* controller = nullptr;
+};
+
+} // namespace
+
+class TestProfileDrawer : public QObject {
+    Q_OBJECT
+
+private:
+    test::ServerProcess m_server;
+    QHash<QString, QString> m_passwords;
+
+    QString password(const char* account) const { return m_passwords.value(QString::fromLatin1(account)); }
+    int logCount(const char* line) const { return static_cast<int>(m_server.log().count(line)); }
+
+    std::unique_ptr<Client> client(const char* account, std::optional<bool> dark = std::nullopt)
+    {
+        auto c = std::make_unique<Client>(m_server.baseUrl(), dark);
+        if (!c->start(QString::fromLatin1(account), password(account)))
+            return nullptr;
+        return c;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(m_server.start({QStringLiteral("--seed-demo")}), m_server.log().constData());
+        QFile file(QDir(m_server.dataDir()).filePath(QStringLiteral("demo-accounts.json")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        for (const QJsonValue& v : QJsonDocument::fromJson(file.readAll()).array())
+            m_passwords.insert(v.toObject().value(QStringLiteral("email")).toString(),
+                               v.toObject().value(QStringLiteral("password")).toString());
+        QVERIFY(m_passwords.contains(QStringLiteral("multi")));
+    }
+
+    // Only an account with several roles sees the role chips.
+    void switchRoleBoxOnlyForSeveralRoles_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QStringList>("chips");
+        QTest::newRow("one role") << "user" << QStringList();
+        QTest::newRow("every role") << "multi" << QStringList{QStringLiteral("ADMIN"), QStringLiteral("MANAGER"), QStringLiteral("USER")};
+    }
+    void switchRoleBoxOnlyForSeveralRoles()
+    {
+        QFETCH(QString, account);
+        QFETCH(QStringList, chips);
+        auto c = client(account.toLatin1().constData());
+        QVERIFY(c);
+        QVERIFY(c->open());
+        QCOMPARE(c->item("switchRoleBox")->isVisible(), !chips.isEmpty());
+        QCOMPARE(c->controller->roles(), chips.isEmpty() ? QStringList{c->controller->roleName()} : chips);
+        for (const QString& role : chips)
+            QVERIFY(c->item(qPrintable(QStringLiteral("roleChip_") + role)));
+        QCOMPARE(c->item("profileName")->property("text").toString(), c->auth()->user()->name);
+        QCOMPARE(c->item("profileEmail")->property("text").toString(), account);
+        QCOMPARE(c->item("profileInitial")->property("text").toString(), c->auth()->user()->name.left(1).toUpper());
+    }
+
+    // Pressing a role chip switches, closes the sheet, goes to that role's start page and says so.
+    void switchRole_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("location");
+        QTest::newRow("manager") << "MANAGER" << "/app/dashboard";
+        QTest::newRow("user") << "USER" << "/app/schedule";
+        QTest::newRow("admin") << "ADMIN" << "/app/dashboard";
+    }
+    void switchRole()
+    {
+        QFETCH(QString, role);
+        QFETCH(QString, location);
+        auto c = client("multi");
+        QVERIFY(c);
+        if (c->auth()->user()->roleName() == role) {
+            const UserRole other = role == QLatin1String("ADMIN") ? UserRole::USER : UserRole::ADMIN;
+            test::await(c->auth()->switchRole(other));
+        }
+        c->root.root()->router()->navigate(QStringLiteral("/app/rooms"));
+        QVERIFY(c->open());
+        QQuickItem* chip = c->item(qPrintable(QStringLiteral("roleChip_") + role));
+        QVERIFY(chip && chip->isEnabled());
+        QVERIFY(!c->item(qPrintable(QStringLiteral("roleChip_") + c->auth()->user()->roleName()))->isEnabled());
+        c->click(chip);
+        QTRY_COMPARE(c->auth()->user()->roleName(), role);
+        QTRY_COMPARE(c->root.root()->router()->location(), location);
+        QCOMPARE(c->lastToast(), QStringLiteral("Switched to ") + role + QStringLiteral(" role"));
+        QTRY_VERIFY(!c->view.rootObject()->property("isOpen").toBool());
+    }
+
+    // The name is trimmed; blanks only send nothing.
+    void saveProfile()
+    {
+        auto c = client("manager");
+        QVERIFY(c);
+        QVERIFY(c->open());
+        c->click(c->item("accountSectionHeader"));
+        QVERIFY(c->controller->accountExpanded());
+        const int patchesBefore = logCount("PATCH /api/auth/me/profile");
+
+        c->controller->setName(QStringLiteral("   "));
+        test::await(c->controller->_updateProfile());
+        QCOMPARE(c->lastToast(), QStringLiteral("Name cannot be empty"));
+        QVERIFY(c->controller->accountExpanded());
+
+        c->controller->setName(QStringLiteral("  Morgan Manager  "));
+        test::await(c->controller->_updateProfile());
+        QCOMPARE(c->lastToast(), QStringLiteral("Profile updated successfully!"));
+        QCOMPARE(c->auth()->user()->name, QStringLiteral("Morgan Manager"));
+        QCOMPARE(c->item("profileName")->property("text").toString(), QStringLiteral("Morgan Manager"));
+        QVERIFY(!c->controller->accountExpanded());
+        QVERIFY(!c->controller->isSavingProfile());
+        QVERIFY(c->fractionReaches(0.62));
+        // Exactly one request reached the server, and it holds the trimmed name.
+        auto me = c->root.root()->apiService()->get(QStringLiteral("/api/auth/me"));
+        QCOMPARE(test::await(std::move(me)).value(QStringLiteral("user")).toObject().value(QStringLiteral("name")).toString(),
+                 QStringLiteral("Morgan Manager"));
+        QCOMPARE(logCount("PATCH /api/auth/me/profile"), patchesBefore + 1);
+    }
+
+    // A real PNG of exactly 10 MiB is uploaded and shown; one byte more is refused.
+    void uploadAvatar()
+    {
+        auto c = client("user");
+        QVERIFY(c);
+        QVERIFY(c->open());
+        QTemporaryDir dir;
+        const QString exact = dir.filePath(QStringLiteral("portrait.png"));
+        const QString tooBig = dir.filePath(QStringLiteral("huge.png"));
+        {
+            QFile f(exact);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(pngOfSize(10485760));
+            QFile g(tooBig);
+            QVERIFY(g.open(QIODevice::WriteOnly));
+            g.write(pngOfSize(10485761));
+        }
+        QCOMPARE(QFileInfo(exact).size(), 10485760);
+
+        // Nothing picked: nothing happens.
+        c->picker.path.reset();
+        test::await(c->controller->_uploadAvatar());
+        QCOMPARE(c->picker.asked, 1);
+        QVERIFY(!c->auth()->user()->avatarUrl);
+
+        const int uploadsBefore = logCount("POST /api/upload/avatar");
+        c->picker.path = tooBig;
+        test::await(c->controller->_uploadAvatar());
+        QCOMPARE(c->lastToast(), QStringLiteral("Image must be less than 10MB"));
+        QVERIFY(!c->controller->isUploadingAvatar());
+
+        c->picker.path = exact;
+        test::await(c->controller->_uploadAvatar());
+        QCOMPARE(c->lastToast(), QStringLiteral("Avatar updated successfully!"));
+        QVERIFY(!c->controller->isUploadingAvatar());
+        const QString url = c->auth()->user()->avatarUrl.value_or(QString());
+        QVERIFY2(url.startsWith(QLatin1String("/uploads/")), qPrintable(url));
+        QCOMPARE(logCount("POST /api/upload/avatar"), uploadsBefore + 1);
+        QCOMPARE(c->controller->avatarSource(), m_server.baseUrl().toString() + url);
+        QTRY_COMPARE(c->item("profileAvatarImage")->property("status").toInt(), 1 /* Image.Ready */);
+
+        // The server keeps the very bytes.
+        QNetworkAccessManager network;
+        QNetworkReply* reply = network.get(QNetworkRequest(QUrl(c->controller->avatarSource())));
+        QVERIFY(QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000));
+        QCOMPARE(reply->readAll().size(), 10485760);
+        reply->deleteLater();
+    }
+
+    // Blanks around the texts are trimmed before sending; "^" is not one of the
+    // special characters here, so such a password is refused without a request.
+    void changePassword()
+    {
+        auto c = client("admin");
+        QVERIFY(c);
+        QVERIFY(c->open());
+        c->click(c->item("securitySectionHeader"));
+        QVERIFY(c->fractionReaches(0.82));
+        const int before = logCount("POST /api/auth/me/change-password");
+        const QString old = password("admin");
+
+        c->controller->setCurrentPassword(old);
+        c->controller->setNewPassword(QStringLiteral("Newpass12^"));
+        c->controller->setConfirmPassword(QStringLiteral("Newpass12^"));
+        test::await(c->controller->_changePassword());
+        QCOMPARE(c->lastToast(), QStringLiteral("Password must contain at least one uppercase letter, one lowercase letter, "
+                                                "one number, and one special character"));
+        QVERIFY(c->controller->securityExpanded());
+
+        c->controller->setCurrentPassword(QStringLiteral("  ") + old + QStringLiteral("  "));
+        c->controller->setNewPassword(QStringLiteral("  Newpass12#  "));
+        c->controller->setConfirmPassword(QStringLiteral("Newpass12#\t"));
+        test::await(c->controller->_changePassword());
+        QCOMPARE(c->lastToast(), QStringLiteral("Password changed successfully!"));
+        QCOMPARE(logCount("POST /api/auth/me/change-password"), before + 1);
+        QVERIFY(c->controller->currentPassword().isEmpty());
+        QVERIFY(c->controller->newPassword().isEmpty());
+        QVERIFY(c->controller->confirmPassword().isEmpty());
+        QVERIFY(!c->controller->securityExpanded());
+        QVERIFY(c->fractionReaches(0.62));
+
+        // A failure keeps the texts and the section open.
+        c->click(c->item("securitySectionHeader"));
+        c->controller->setCurrentPassword(QStringLiteral("Wrong-pass1!"));
+        c->controller->setNewPassword(QStringLiteral("Another12#"));
+        c->controller->setConfirmPassword(QStringLiteral("Another12#"));
+        test::await(c->controller->_changePassword());
+        QCOMPARE(c->lastToast(), QStringLiteral("The current password is incorrect."));
+        QCOMPARE(c->controller->newPassword(), QStringLiteral("Another12#"));
+        QVERIFY(c->controller->securityExpanded());
+        QVERIFY(!c->controller->isChangingPassword());
+
+        // The trimmed text is the new password.
+        QTemporaryDir dir;
+        PreferenceStore prefs(QDir(dir.path()).filePath(QStringLiteral("p.ini")));
+        TokenStorage tokens(nullptr, &prefs);
+        ApiService api(m_server.baseUrl().toString(), &tokens);
+        auto login = api.post(QStringLiteral("/api/auth/login"),
+                              {{QStringLiteral("email"), QStringLiteral("admin")}, {QStringLiteral("password"), QStringLiteral("Newpass12#")}});
+        test::await(std::move(login));
+        auto back = api.changePassword({{QStringLiteral("currentPassword"), QStringLiteral("Newpass12#")},
+                                        {QStringLiteral("newPassword"), old}});
+        test::await(std::move(back));
+    }
+
+    // 62 % closed, 82 % with a section open, back to 62 % when none is.
+    void sheetFollowsTheSections()
+    {
+        auto c = client("user");
+        QVERIFY(c);
+        QVERIFY(c->open());
+        QCOMPARE(c->item("accountSectionArrow")->rotation(), 0.0);
+        c->click(c->item("accountSectionHeader"));
+        QVERIFY(c->fractionReaches(0.82));
+        QTRY_COMPARE(c->item("accountSectionArrow")->rotation(), 180.0);
+        QCOMPARE(c->item("accountSection")->property("border").value<QObject*>()->property("width").toDouble(), 2.0);
+        c->click(c->item("securitySectionHeader"));
+        QTest::qWait(50);
+        QVERIFY(c->fractionReaches(0.82));
+        c->click(c->item("accountSectionHeader"));
+        QVERIFY(c->fractionReaches(0.82));
+        c->click(c->item("securitySectionHeader"));
+        QVERIFY(c->fractionReaches(0.62));
+        QCOMPARE(c->item("securitySection")->property("border").value<QObject*>()->property("width").toDouble(), 1.0);
+
+        // A new opening starts closed, with the current name and empty password fields.
+        c->click(c->item("accountSectionHeader"));
+        c->controller->setName(QStringLiteral("draft"));
+        c->controller->setNewPassword(QStringLiteral("draft"));
+        c->click(c->item("sheetCloseButton"));
+        QTRY_VERIFY(!c->view.rootObject()->property("isOpen").toBool());
+        QVERIFY(c->open());
+        QVERIFY(!c->controller->accountExpanded());
+        QCOMPARE(c->controller->name(), c->auth()->user()->name);
+        QVERIFY(c->controller->newPassword().isEmpty());
+    }
+
+    void screenshotsWithBothSectionsOpen_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << true;
+        QTest::newRow("light") << false;
+    }
+    void screenshotsWithBothSectionsOpen()
+    {
+        QFETCH(bool, dark);
+        auto c = client("multi", dark);
+        QVERIFY(c);
+        QVERIFY(c->open());
+        c->click(c->item("accountSectionHeader"));
+        c->click(c->item("securitySectionHeader"));
+        QVERIFY(c->fractionReaches(0.82));
+        QTest::qWait(400); // the sections finish growing
+        const QString name = QStringLiteral("profile-drawer-") + (dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        QVERIFY(test::saveScreenshot(c->view, screenshotPath(name), 100));
+    }
+
+    // Sign-out asks first; "Cancel" keeps the session, "Logout" ends it.
+    void logoutThroughTheDialog()
+    {
+        auto c = client("user");
+        QVERIFY(c);
+        PreferenceStore* prefs = c->root.preferences();
+        QVERIFY(prefs->readString(TokenStorage::kSessionCookieKey));
+        QVERIFY(prefs->readString(TokenStorage::kTokenKey));
+        QVERIFY(c->open());
+
+        c->click(c->item("logoutArea"));
+        QTRY_VERIFY(c->item("logoutConfirmButton") && c->item("logoutConfirmButton")->isVisible());
+        QCOMPARE(c->item("logoutDialogTitle")->property("text").toString(), QStringLiteral("Logout"));
+        QCOMPARE(c->item("logoutDialogText")->property("text").toString(), QStringLiteral("Are you sure you want to logout?"));
+        QCOMPARE(c->item("logoutCancelButton")->property("text").toString(), QStringLiteral("Cancel"));
+        c->click(c->item("logoutCancelButton"));
+        QTRY_VERIFY(!c->item("logoutCancelButton") || !c->item("logoutCancelButton")->isVisible());
+        QTest::qWait(100);
+        QVERIFY(c->auth()->isAuthenticated());
+
+        c->click(c->item("logoutArea"));
+        QTRY_VERIFY(c->item("logoutConfirmButton") && c->item("logoutConfirmButton")->isVisible());
+        QTest::qWait(200); // the dialog has finished appearing
+        c->click(c->item("logoutConfirmButton"));
+        QTRY_VERIFY(!c->auth()->isAuthenticated());
+        QTRY_VERIFY(!prefs->readString(TokenStorage::kSessionCookieKey));
+        QVERIFY(!prefs->readString(TokenStorage::kTokenKey));
+        QTRY_COMPARE(c->root.root()->router()->location(), QStringLiteral("/login"));
+    }
+};
+
+QTEST_MAIN(TestProfileDrawer)
+#include "tst_profile_drawer.moc"
