@@ -2,6 +2,11 @@
 
 #include "platform/common/keychain_secure_store.h"
 #include "platform/common/qt_facilities.h"
+#ifdef Q_OS_WIN
+#include "platform/windows/hello_local_authentication.h"
+#else
+#include "platform/linux/fprintd_local_authentication.h"
+#endif
 
 #include <QtCore/QDebug>
 
@@ -16,7 +21,11 @@ void registerFacilities(platform::PlatformRegistry& registry, QWindow* window)
     registry.reserve(Facility::FileSelection);
     registry.reserve(Facility::MessagingCore);
     registry.add(std::make_unique<KeychainSecureStore>());
-    registry.reserve(Facility::LocalAuthentication);
+#ifdef Q_OS_WIN
+    registry.add(std::make_unique<HelloLocalAuthentication>(window));
+#else
+    registry.add(std::make_unique<FprintdLocalAuthentication>());
+#endif
     registry.reserve(Facility::DesktopNotifications);
     registry.reserve(Facility::Permissions);
     registry.reserve(Facility::Printing);
