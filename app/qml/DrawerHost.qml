@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Nimbrel.App
 
@@ -17,7 +19,6 @@ Item {
         function onSheetOpened(id, spec) {
             const sheet = sheetComponent.createObject(host, { sheetId: id, spec: spec })
             host.sheets[id] = sheet
-            sheet.open()
         }
         function onSheetClosed(id) {
             const sheet = host.sheets[id]
@@ -49,6 +50,7 @@ Item {
                 DrawerService.sheetDismissed(sheetId)
             }
             onClosed: destroy()
+            Component.onCompleted: open()
 
             Item {
                 anchors.fill: parent

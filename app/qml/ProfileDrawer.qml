@@ -3,6 +3,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Dialogs
+import QtQuick.Templates as T
 import Nimbrel.App
 
 // The profile sheet opened from the user chip: who is signed in, role
@@ -163,7 +164,7 @@ Item {
     Popup {
         id: popup
         objectName: "profileDrawerPopup"
-        parent: Overlay.overlay
+        parent: T.Overlay.overlay
         x: 0
         y: 0
         width: parent ? parent.width : 0
@@ -412,24 +413,22 @@ Item {
                                         height: 32
                                         enabled: !active && !controller.isSwitchingRole
                                         onClicked: controller.switchRole(modelData)
-                                        contentItem: Item {
-                                            implicitWidth: chipText.implicitWidth + 8
-                                            implicitHeight: 20
-                                            Text {
-                                                id: chipText
-                                                anchors.centerIn: parent
-                                                visible: !(controller.isSwitchingRole && !chip.active)
-                                                text: chip.modelData
-                                                font.family: Theme.current.textFontFamily
-                                                font.pixelSize: 12
-                                                font.weight: Font.DemiBold
-                                                color: chip.active ? (drawer.dark ? "#18181B" : "white") : drawer.textColor
-                                            }
+                                        contentItem: Text {
+                                            readonly property bool waiting: controller.isSwitchingRole && !chip.active
+                                            horizontalAlignment: Text.AlignHCenter
+                                            verticalAlignment: Text.AlignVCenter
+                                            text: chip.modelData
+                                            font.family: Theme.current.textFontFamily
+                                            font.pixelSize: 12
+                                            font.weight: Font.DemiBold
+                                            // While switching, a small progress circle stands in for the name.
+                                            color: waiting ? "transparent"
+                                                           : chip.active ? (drawer.dark ? "#18181B" : "white") : drawer.textColor
                                             BusyIndicator {
                                                 anchors.centerIn: parent
                                                 width: 16
                                                 height: 16
-                                                visible: controller.isSwitchingRole && !chip.active
+                                                visible: parent.waiting
                                                 running: visible
                                             }
                                         }
@@ -686,7 +685,7 @@ Item {
     Dialog {
         id: logoutDialog
         objectName: "logoutDialog"
-        parent: Overlay.overlay
+        parent: T.Overlay.overlay
         anchors.centerIn: parent
         width: 340
         modal: true
