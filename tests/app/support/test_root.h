@@ -21,6 +21,8 @@ public:
         std::optional<bool> storedDarkTheme; // the stored "theme_mode", if any
         int splashMs = 11200;
         QStringList arguments;
+        // Native facilities handed to the root (none when null).
+        const platform::PlatformRegistry* registry = nullptr;
     };
 
     explicit TestRoot(const Options& options);
