@@ -21,6 +21,30 @@ Rectangle {
         objectName: "changePasswordController"
     }
 
+    // A small black circle turning while the form is being sent.
+    component ProgressCircle: Canvas {
+        id: circle
+        width: 20
+        height: 20
+        onPaint: {
+            const ctx = getContext("2d")
+            ctx.reset()
+            ctx.strokeStyle = "#000000"
+            ctx.lineWidth = 2.5
+            ctx.lineCap = "round"
+            ctx.beginPath()
+            ctx.arc(width / 2, height / 2, width / 2 - 2, 0, Math.PI * 1.5)
+            ctx.stroke()
+        }
+        RotationAnimator on rotation {
+            from: 0
+            to: 360
+            duration: 900
+            loops: Animation.Infinite
+            running: circle.visible
+        }
+    }
+
     component FieldLabel: Text {
         color: "#FFFFFF"
         font.family: Theme.current.textFontFamily
@@ -236,14 +260,10 @@ Rectangle {
                                     font.pixelSize: 14
                                     font.weight: Font.DemiBold
                                 }
-                                BusyIndicator {
+                                ProgressCircle {
                                     objectName: "setPasswordProgress"
                                     anchors.centerIn: parent
-                                    width: 20
-                                    height: 20
                                     visible: controller.isSubmitting
-                                    running: controller.isSubmitting
-                                    palette.dark: "#000000"
                                 }
                             }
                         }

@@ -198,6 +198,8 @@ private Q_SLOTS:
         QCOMPARE(shown("passwordError"), passwordError);
         QCOMPARE(submitting.count(), 0);
         QCOMPARE(client->location(), QStringLiteral("/login"));
+        if (name.isEmpty() && password.isEmpty())
+            QVERIFY(test::saveScreenshot(client->view(), screenshotPath(QStringLiteral("login-page-field-messages"))));
 
         // A correct press afterwards is the only sign-in the server sees.
         client->type(QStringLiteral("usernameField"), QStringLiteral("user"));
@@ -218,7 +220,10 @@ private Q_SLOTS:
         client->click(QStringLiteral("loginButton"));
         QVERIFY(controller->property("isSubmitting").toBool());
         QVERIFY(!client->item(QStringLiteral("usernameField"))->isEnabled());
+        QVERIFY(client->item(QStringLiteral("loginProgress")));
+        QVERIFY(test::saveScreenshot(client->view(), screenshotPath(QStringLiteral("login-page-submitting")), 0));
         QTRY_VERIFY_WITH_TIMEOUT(!controller->property("isSubmitting").toBool(), 15000);
+        QVERIFY(!client->item(QStringLiteral("loginProgress")));
         QCOMPARE(toastText(*client), QStringLiteral("Unauthorized"));
         QCOMPARE(ToastNotification::forRoot(client->root())->typeAt(0), ToastType::Error);
         QCOMPARE(client->location(), QStringLiteral("/login"));
