@@ -95,7 +95,7 @@ QCoro::Task<> LoginController::_checkBiometrics()
     try {
         auto availability = biometrics->isAvailable();
         available = co_await std::move(availability);
-        if (!self)
+        if (!self || !m_app)
             co_return;
         auto enabling = biometrics->isEnabled();
         enabled = co_await std::move(enabling);
@@ -190,17 +190,21 @@ QCoro::Task<> LoginController::_handleBiometricLogin()
     try {
         auto confirm = biometrics->authenticate();
         const bool confirmed = co_await std::move(confirm);
-        if (self && !confirmed) {
+        if (!self || !app)
+            co_return;
+        if (!confirmed) {
             self->_showError(kBiometricFailed);
-        } else if (self && app) {
+        } else {
             auto stored = biometrics->getStoredCredentials();
             const std::optional<BiometricService::Credentials> credentials = co_await std::move(stored);
-            if (self && !credentials) {
+            if (!self || !app)
+                co_return;
+            if (!credentials) {
                 self->_showError(kNoSavedCredentials);
-            } else if (self && app) {
+            } else {
                 auto signIn = auth->login(credentials->nickname, credentials->password);
                 co_await std::move(signIn);
-                if (self)
+                if (self && app)
                     self->_navigateAfterSignIn();
             }
         }

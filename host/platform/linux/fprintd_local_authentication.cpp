@@ -173,12 +173,11 @@ QCoro::Task<platform::LocalAuthentication::Result> FprintdLocalAuthentication::a
             co_await std::move(outcome);
         }
         const std::optional<QString> status = listener.result;
-        if (!status)
-            result = Result::notConfirmed(); // nobody touched the reader in time
+        // No status: nobody touched the reader in time.
+        if (!status || *status == QLatin1String("verify-no-match"))
+            result = Result::notConfirmed();
         else if (*status == QLatin1String("verify-match"))
             result = Result::confirmedResult();
-        else if (*status == QLatin1String("verify-no-match"))
-            result = Result::notConfirmed();
         else
             result = Result::failure(QStringLiteral("fprintd: verification ended with ") + *status);
         auto stop = call(bus, method(path, kDeviceInterface, QStringLiteral("VerifyStop")));
