@@ -15,6 +15,11 @@ if(NIMBREL_BUILD_SERVER)
   nimbrel_qt_test(tst_login_screen LABEL "ui;integration" KEYRING
     SOURCES tst_login_screen.cpp auth_screen_client.h scripted_local_authentication.h LIBS nimbrel_host_core Qt6::DBus)
   add_dependencies(tst_login_screen nimbrel-server)
+  # On a bus without a secret service a password sign-in is never remembered.
+  add_test(NAME tst_login_screen_no_secret_service COMMAND ${NIMBREL_WITH_BUS} -- $<TARGET_FILE:tst_login_screen>
+    wrongPasswordShowsTheRefusal rememberedForTheNextOpening)
+  set_tests_properties(tst_login_screen_no_secret_service PROPERTIES LABELS "ui;integration" TIMEOUT 300
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Basic")
   nimbrel_qt_test(tst_change_password_screen LABEL "ui;integration"
     SOURCES tst_change_password_screen.cpp auth_screen_client.h)
   add_dependencies(tst_change_password_screen nimbrel-server)

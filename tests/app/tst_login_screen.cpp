@@ -71,6 +71,7 @@ private:
     QHash<QString, QString> m_passwords;
     QTemporaryDir m_home;
     int m_accounts = 0;
+    bool m_keyring = false;
 
     QString serverUrl() const { return m_server.baseUrl().toString(); }
     QString prefsFile() const { return m_home.filePath(QStringLiteral("prefs.ini")); }
@@ -118,9 +119,12 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        if (!QDBusConnection::sessionBus().isConnected()
-            || !QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")))
-            QSKIP("needs the private bus with an unlocked keyring (scripts/with-session-bus --keyring)");
+        // Decided before anything touches the bus: without a running secret
+        // service the bus may start gnome-keyring on demand, with no usable collection.
+        m_keyring = QDBusConnection::sessionBus().isConnected()
+                 && QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"));
+        if (!QDBusConnection::sessionBus().isConnected())
+            QSKIP("needs a private bus (scripts/with-session-bus [--keyring])");
         QVERIFY(QDir().mkpath(QStringLiteral(NIMBREL_SCREENSHOT_DIR)));
         QVERIFY2(m_server.start({QStringLiteral("--seed-demo")}), m_server.log().constData());
         QFile file(QDir(m_server.dataDir()).filePath(QStringLiteral("demo-accounts.json")));
@@ -272,6 +276,8 @@ private Q_SLOTS:
     {
         QFETCH(Answer, biometrics);
         QFETCH(bool, offered);
+        // Without a secret service nothing can be remembered, so nothing is offered.
+        offered = offered && m_keyring;
         // An account whose password has blanks at both ends.
         const QString name = createAccount();
         const QString password = QStringLiteral("  Blank Pass#%1  ").arg(m_accounts);
@@ -351,6 +357,8 @@ private Q_SLOTS:
         QFETCH(bool, forgetBeforePress);
         QFETCH(QString, destination);
         QFETCH(QString, toast);
+        if (!m_keyring)
+            QSKIP("needs a secret service to hold the remembered sign-in");
         Machine machine(Answer::yes(), outcome);
         {
             // An earlier password sign-in on this machine.
