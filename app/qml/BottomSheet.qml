@@ -2,7 +2,8 @@ import QtQuick
 import Nimbrel.App
 
 // A draggable sheet rising from the bottom of its parent, which it fills:
-// the area above the card is transparent and a tap there dismisses the sheet.
+// the page above the card shows through a dimming barrier, and a tap there
+// dismisses the sheet.
 // The card can be dragged by any place that does not take the pointer itself
 // between minFraction and maxFraction of the parent's height; let go below
 // that range, it goes away. Content goes into the card below the grab handle.
@@ -97,12 +98,20 @@ Item {
         when: sheet.scrollTarget !== null
     }
 
-    // Outside the card: transparent; a tap dismisses.
+    // Outside the card: the page shows through a dimming barrier that comes
+    // and goes with the card; a tap dismisses.
     MouseArea {
         id: outside
         objectName: "sheetOutside"
         anchors.fill: parent
         onClicked: sheet.dismissByUser()
+
+        Rectangle {
+            objectName: "sheetBarrier"
+            anchors.fill: parent
+            color: "black"
+            opacity: 0.54 * Math.min(1, sheet.fraction / Math.max(0.01, sheet.openFraction))
+        }
     }
 
     Rectangle {
