@@ -53,7 +53,10 @@ int main(int argc, char** argv)
     TokenStorage tokens(nullptr, &prefs);
     ApiService api(server.baseUrl().toString(), &tokens);
     AuthProvider auth(&api, &tokens, nullptr);
-    QTest::qWaitFor([&] { return !auth.isLoading(); }, 10000);
+    if (!QTest::qWaitFor([&] { return !auth.isLoading(); }, 10000)) {
+        std::fprintf(stderr, "the session check did not end\n");
+        return 1;
+    }
 
     std::vector<double> logins;
     for (int i = 0; i < 10; ++i) {

@@ -81,7 +81,8 @@ public:
         if (!m_root->load(m_view, QStringLiteral("RoutedApp.qml")))
             qFatal("the routed application did not load");
         m_view.show();
-        QTest::qWaitForWindowExposed(&m_view);
+        if (!QTest::qWaitForWindowExposed(&m_view))
+            qFatal("the window was never exposed");
     }
 
     MyApp* app() const { return m_root->root(); }
@@ -190,7 +191,8 @@ bool resetAccount(const QString& server, const Account& admin, const QString& us
 {
     test::TestRoot root(test::TestRoot::Options{std::nullopt, 0, {QStringLiteral("--server-url"), server}});
     AuthProvider* auth = root.root()->authProvider();
-    QTest::qWaitFor([&] { return !auth->isLoading(); }, 10000);
+    if (!QTest::qWaitFor([&] { return !auth->isLoading(); }, 10000))
+        return false;
     try {
         test::await(auth->login(admin.name, admin.password));
         test::await(root.root()->apiService()->patch(QStringLiteral("/api/auth/users/") + userId + QStringLiteral("/password"), {}));
