@@ -1,12 +1,16 @@
 #include "server.h"
 
+#include "bookings/bookings.h"
 #include "db/seed.h"
 #include "http/request_context.h"
 #include "http/request_log.h"
 #include "http/response.h"
+#include "notifications/notifications.h"
+#include "realtime/channels.h"
 #include "version/version_routes.h"
 
 #include <boost/asio/ip/address.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/json/value.hpp>
 
 #include <filesystem>
@@ -67,6 +71,9 @@ Server::Server(config::Config config)
     register_health(router_);
     accounts::register_routes(router_, *accounts_);
     uploads::register_routes(router_, *uploads_);
+    realtime::connect_channels(hub_, accounts_->auth);
+    bookings::register_routes(router_, accounts_->auth, hub_);
+    notifications::register_routes(router_, accounts_->auth);
 }
 
 Server::~Server() {
@@ -79,6 +86,7 @@ std::uint16_t Server::start() {
     asio::ip::tcp::endpoint endpoint(asio::ip::make_address(config_.address), config_.port);
     listener_ = std::make_unique<http::Listener>(io_, endpoint, context_);
     port_ = listener_->port();
+    sweep_sessions();
     if (config_.version.public_url.empty()) config_.version.public_url = base_url();
     listener_->start();
     return port_;
@@ -87,6 +95,23 @@ std::uint16_t Server::start() {
 std::string Server::base_url() const {
     const bool v6 = config_.address.find(':') != std::string::npos;
     return "http://" + (v6 ? "[" + config_.address + "]" : config_.address) + ":" + std::to_string(port_);
+}
+
+// Sockets of sessions that ended by time (not by a sign-out, which closes
+// them at once) are closed on this beat.
+void Server::sweep_sessions() {
+    if (!sweep_timer_) sweep_timer_.emplace(io_);
+    sweep_timer_->expires_after(session_sweep_interval);
+    sweep_timer_->async_wait([this](const boost::system::error_code& ec) {
+        if (ec) return;
+        try {
+            if (auto closed = realtime::close_ended_sessions(hub_, accounts_->auth))
+                http::log_line("ws: closed " + std::to_string(closed) + " socket(s) whose session ended");
+        } catch (const std::exception& e) {
+            http::log_line(std::string("ws: session sweep failed: ") + e.what());
+        }
+        sweep_sessions();
+    });
 }
 
 void Server::stop_on_signals() {
@@ -105,6 +130,7 @@ void Server::run() {
 
 void Server::stop() {
     if (listener_) listener_->stop();
+    if (sweep_timer_) asio::post(io_, [this] { sweep_timer_->cancel(); });
     hub_.close_all();
     io_.stop();
 }

@@ -11,6 +11,9 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <chrono>
 
 #include <memory>
 #include <optional>
@@ -56,6 +59,9 @@ public:
     void stop();
 
 private:
+    static constexpr std::chrono::seconds session_sweep_interval{15};
+    void sweep_sessions();
+
     config::Config config_;
     std::unique_ptr<db::Pool> db_;
     http::Router router_;
@@ -68,6 +74,7 @@ private:
     // can unregister from the hub while their coroutines are torn down.
     boost::asio::io_context io_;
     std::optional<boost::asio::signal_set> signals_;
+    std::optional<boost::asio::steady_timer> sweep_timer_;
     std::unique_ptr<http::Listener> listener_;
     std::uint16_t port_ = 0;
 };

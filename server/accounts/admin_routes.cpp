@@ -147,6 +147,7 @@ Response set_roles(RequestContext& request, Accounts& accounts) {
     if (!user.holds(user.role)) user.role = roles.front();
     update_user(*connection, user);
     transaction.commit();
+    accounts.auth.role_changed(user.id, user.role);
     return http::json_response(Status::ok, user_body(user));
 }
 

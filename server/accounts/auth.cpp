@@ -72,12 +72,37 @@ void Auth::close_session(db::Connection& connection, std::string_view hash) {
     db::Statement remove(connection, "DELETE FROM sessions WHERE token_hash = ?1");
     remove.bind(1, hash);
     remove.run();
+    ended(std::string(hash));
 }
 
 void Auth::close_sessions_of(db::Connection& connection, std::string_view user_id, std::string_view keep) {
+    std::vector<std::string> hashes;
+    {
+        db::Statement query(connection, "SELECT token_hash FROM sessions WHERE user_id = ?1 AND token_hash <> ?2");
+        query.bind(1, user_id).bind(2, keep);
+        while (query.step()) hashes.push_back(query.column_text(0));
+    }
     db::Statement remove(connection, "DELETE FROM sessions WHERE user_id = ?1 AND token_hash <> ?2");
     remove.bind(1, user_id).bind(2, keep);
     remove.run();
+    for (const auto& hash : hashes) ended(hash);
+}
+
+void Auth::ended(const std::string& token_hash) const {
+    if (events_.ended) events_.ended(token_hash);
+}
+
+void Auth::role_changed(const std::string& user_id, Role active) const {
+    if (events_.role_changed) events_.role_changed(user_id, active);
+}
+
+bool Auth::session_live(std::string_view hash) {
+    auto connection = db_.lease();
+    db::Statement query(*connection, "SELECT created_at, last_seen_at FROM sessions WHERE token_hash = ?1");
+    query.bind(1, hash);
+    if (!query.step()) return false;
+    const std::int64_t now = now_ms();
+    return now - query.column_int64(0) < settings_.max.count() && now - query.column_int64(1) < settings_.idle.count();
 }
 
 Auth::Lookup Auth::lookup(db::Connection& connection, std::string_view hash, Principal& out) {

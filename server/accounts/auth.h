@@ -5,6 +5,7 @@
 #include "http/types.h"
 
 #include <chrono>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -30,6 +31,13 @@ struct Principal {
     std::string token_hash;  // of the session the request came with
 };
 
+// What others (the live channel) hear about sessions. Set before the server
+// starts; called on the thread that made the change.
+struct SessionEvents {
+    std::function<void(const std::string& token_hash)> ended;
+    std::function<void(const std::string& user_id, Role active)> role_changed;
+};
+
 // Sessions and the checks every handler makes. A session is a random token
 // of 256 bits that only the client holds; the database keeps its SHA-256, so
 // a copy of the database opens no session. A session ends at sign-out, when
@@ -41,6 +49,12 @@ public:
     Auth(db::Pool& db, SessionSettings settings);
 
     const SessionSettings& settings() const { return settings_; }
+
+    void set_events(SessionEvents events) { events_ = std::move(events); }
+    // Tells the listeners that the active role of an account changed.
+    void role_changed(const std::string& user_id, Role active) const;
+    // Whether the session of this token hash still runs; does not count as use.
+    bool session_live(std::string_view token_hash);
 
     // Starts a session and returns its token (the only time it exists in clear).
     std::string open_session(db::Connection& connection, std::string_view user_id);
@@ -73,8 +87,11 @@ private:
     enum class Lookup { live, unknown, expired };
     Lookup lookup(db::Connection& connection, std::string_view hash, Principal& out);
 
+    void ended(const std::string& token_hash) const;
+
     db::Pool& db_;
     SessionSettings settings_;
+    SessionEvents events_;
 };
 
 }  // namespace nimbrel::accounts

@@ -102,6 +102,7 @@ Response switch_role(RequestContext& request, Accounts& accounts) {
     update.bind(1, caller.user.id).bind(2, role_name(*role));
     update.run();
     caller.user.role = *role;
+    accounts.auth.role_changed(caller.user.id, *role);
     return http::json_response(Status::ok, user_body(caller.user));
 }
 

@@ -1,6 +1,7 @@
 #include "db/seed.h"
 
 #include "accounts/demo.h"
+#include "bookings/bookings.h"
 
 namespace nimbrel::db {
 
@@ -15,7 +16,7 @@ std::vector<std::string> run_seed_steps(Connection& connection, const std::vecto
 }
 
 std::vector<SeedStep> demo_seed_steps(const config::Config& config) {
-    return {accounts::demo_accounts_step(config)};
+    return {accounts::demo_accounts_step(config), bookings::demo_bookings_step(config)};
 }
 
 }  // namespace nimbrel::db

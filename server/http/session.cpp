@@ -152,7 +152,7 @@ asio::awaitable<void> upgrade_to_websocket(beast::tcp_stream& stream, Request re
         co_return;
     }
     log_request(bhttp::to_string(request.method()), request.target(), 101, since(started));
-    auto connection = std::make_shared<realtime::WsConnection>(std::move(stream), context.hub, decision.user_id);
+    auto connection = std::make_shared<realtime::WsConnection>(std::move(stream), context.hub, decision.peer());
     std::string subprotocol = chosen_subprotocol(request);
     auto run = connection->run(std::move(request), std::move(subprotocol), context.config.idle_timeout);
     co_await std::move(run);

@@ -6,6 +6,8 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include <algorithm>
+
 namespace nimbrel::realtime {
 
 namespace {
@@ -41,8 +43,8 @@ std::vector<std::shared_ptr<WsConnection>> Hub::snapshot() const {
     std::vector<std::shared_ptr<WsConnection>> list;
     std::lock_guard lock(mutex_);
     list.reserve(connections_.size());
-    for (const auto& [key, weak] : connections_)
-        if (auto connection = weak.lock()) list.push_back(std::move(connection));
+    for (const auto& [key, entry] : connections_)
+        if (auto connection = entry.connection.lock()) list.push_back(std::move(connection));
     return list;
 }
 
@@ -53,15 +55,52 @@ void Hub::broadcast(const boost::json::value& message) {
 
 std::size_t Hub::send_to_user(std::string_view user_id, const boost::json::value& message) {
     if (user_id.empty()) return 0;
-    std::shared_ptr<const std::string> text;
-    std::size_t sent = 0;
-    for (const auto& connection : snapshot()) {
-        if (connection->user_id() != user_id) continue;
-        if (!text) text = serialize_shared(message);
-        connection->send(text);
-        ++sent;
+    auto text = serialize_shared(message);
+    return send_each([&](const Peer& peer) { return peer.user_id == user_id ? text : nullptr; });
+}
+
+std::size_t Hub::send_each(const Picker& pick) {
+    std::vector<std::pair<std::shared_ptr<WsConnection>, std::shared_ptr<const std::string>>> out;
+    {
+        std::lock_guard lock(mutex_);
+        out.reserve(connections_.size());
+        for (const auto& [key, entry] : connections_) {
+            auto text = pick(entry.peer);
+            if (!text) continue;
+            if (auto connection = entry.connection.lock()) out.emplace_back(std::move(connection), std::move(text));
+        }
     }
-    return sent;
+    for (auto& [connection, text] : out) connection->send(std::move(text));
+    return out.size();
+}
+
+void Hub::set_role(std::string_view user_id, std::string_view role) {
+    std::lock_guard lock(mutex_);
+    for (auto& [key, entry] : connections_)
+        if (entry.peer.user_id == user_id) entry.peer.role = std::string(role);
+}
+
+std::size_t Hub::close_session(std::string_view session) {
+    if (session.empty()) return 0;
+    std::vector<std::shared_ptr<WsConnection>> ending;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [key, entry] : connections_)
+            if (entry.peer.session == session)
+                if (auto connection = entry.connection.lock()) ending.push_back(std::move(connection));
+    }
+    for (const auto& connection : ending) connection->close();
+    return ending.size();
+}
+
+std::vector<std::string> Hub::sessions() const {
+    std::vector<std::string> list;
+    std::lock_guard lock(mutex_);
+    for (const auto& [key, entry] : connections_)
+        if (!entry.peer.session.empty() &&
+            std::find(list.begin(), list.end(), entry.peer.session) == list.end())
+            list.push_back(entry.peer.session);
+    return list;
 }
 
 std::size_t Hub::connection_count() const {
@@ -75,7 +114,7 @@ void Hub::close_all() {
 
 void Hub::add(const std::shared_ptr<WsConnection>& connection) {
     std::lock_guard lock(mutex_);
-    connections_[connection.get()] = connection;
+    connections_[connection.get()] = Entry{connection, connection->peer()};
 }
 
 void Hub::remove(const WsConnection* connection) {

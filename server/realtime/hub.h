@@ -10,10 +10,25 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace nimbrel::realtime {
 
 class WsConnection;
+
+// Which of the two live channels a socket speaks: bookings (booking events and
+// notifications) or tickets (support ticket events).
+enum class Channel { bookings, tickets };
+
+// Who is at the other end of a socket: the account, its active role (as it
+// is written on the wire: "ADMIN", "MANAGER", "USER"), the hash of the
+// session the socket was opened with, and the channel.
+struct Peer {
+    std::string user_id;  // empty: an anonymous connection
+    std::string role;
+    std::string session;
+    Channel channel = Channel::bookings;
+};
 
 // The answer to "may this upgrade request open a channel, and for whom?".
 struct UpgradeDecision {
@@ -21,10 +36,14 @@ struct UpgradeDecision {
     std::string user_id;  // empty: an anonymous connection
     http::Status status = http::Status::unauthorized;
     std::string message = "Unauthorized";
+    std::string role;
+    std::string session;  // hash of the session token; empty for none
+    Channel channel = Channel::bookings;
 
     static UpgradeDecision refuse(http::Status status, std::string message) {
         return {false, {}, status, std::move(message)};
     }
+    Peer peer() const { return {user_id, role, session, channel}; }
 };
 
 // Looks at the upgrade request (query, Authorization, Cookie) before the
@@ -33,6 +52,10 @@ using Authenticator = std::function<UpgradeDecision(const http::Request&)>;
 
 // Handles one client message type; gets the envelope's "data" (null when absent).
 using MessageHandler = std::function<void(WsConnection&, const boost::json::value& data)>;
+
+// Chooses what one socket gets of an event: a serialized message, or nothing
+// (nullptr). Called with the hub's lock held: it must only look at the peer.
+using Picker = std::function<std::shared_ptr<const std::string>(const Peer&)>;
 
 // Keeps every open /ws connection and fans events out to them. Thread-safe.
 class Hub {
@@ -49,7 +72,17 @@ public:
     void broadcast(const boost::json::value& message);
     // Returns how many connections the message was queued on.
     std::size_t send_to_user(std::string_view user_id, const boost::json::value& message);
+    // Sends to every socket what `pick` chooses for it; returns how many
+    // sockets got something.
+    std::size_t send_each(const Picker& pick);
     std::size_t connection_count() const;
+
+    // The active role of an account changed: its open sockets follow.
+    void set_role(std::string_view user_id, std::string_view role);
+    // Closes every socket opened with this session (the session ended).
+    std::size_t close_session(std::string_view session);
+    // The distinct sessions of the open sockets.
+    std::vector<std::string> sessions() const;
     // Closes every connection (server shutdown).
     void close_all();
 
@@ -65,7 +98,11 @@ private:
 
     const std::size_t max_queued_;
     mutable std::mutex mutex_;
-    std::unordered_map<const WsConnection*, std::weak_ptr<WsConnection>> connections_;
+    struct Entry {
+        std::weak_ptr<WsConnection> connection;
+        Peer peer;
+    };
+    std::unordered_map<const WsConnection*, Entry> connections_;
     Authenticator authenticator_;
     std::unordered_map<std::string, MessageHandler> handlers_;
 };

@@ -26,8 +26,8 @@ constexpr std::chrono::seconds handshake_timeout{15};
 
 }  // namespace
 
-WsConnection::WsConnection(beast::tcp_stream stream, Hub& hub, std::string user_id)
-    : ws_(std::move(stream)), hub_(hub), user_id_(std::move(user_id)), wake_(ws_.get_executor()) {}
+WsConnection::WsConnection(beast::tcp_stream stream, Hub& hub, Peer peer)
+    : ws_(std::move(stream)), hub_(hub), peer_(std::move(peer)), wake_(ws_.get_executor()) {}
 
 WsConnection::~WsConnection() { hub_.remove(this); }
 

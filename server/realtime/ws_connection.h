@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http/types.h"
+#include "realtime/hub.h"
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -14,14 +15,12 @@
 
 namespace nimbrel::realtime {
 
-class Hub;
-
 // One accepted /ws connection. Reading and writing run on the connection's
 // strand; other threads hand messages over through send(), which queues them.
 // A reader that lets more than the hub's cap pile up is dropped.
 class WsConnection : public std::enable_shared_from_this<WsConnection> {
 public:
-    WsConnection(boost::beast::tcp_stream stream, Hub& hub, std::string user_id);
+    WsConnection(boost::beast::tcp_stream stream, Hub& hub, Peer peer);
     ~WsConnection();
 
     // Answers the handshake (echoing the subprotocol when not empty), then reads
@@ -33,7 +32,10 @@ public:
     void send(std::shared_ptr<const std::string> text);
     void close();
 
-    const std::string& user_id() const { return user_id_; }
+    const std::string& user_id() const { return peer_.user_id; }
+    // Who opened the socket; the role is the one at that time (the hub keeps
+    // the current one).
+    const Peer& peer() const { return peer_; }
 
 private:
     friend boost::asio::awaitable<void> write_loop(std::shared_ptr<WsConnection> self);
@@ -42,7 +44,7 @@ private:
 
     boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
     Hub& hub_;
-    std::string user_id_;
+    Peer peer_;
     std::deque<std::shared_ptr<const std::string>> queue_;
     boost::asio::steady_timer wake_;
     bool closed_ = false;

@@ -1,6 +1,6 @@
 // The /ws channel of the real program.
 #include "support/server_process.h"
-#include "support/shared_server.h"
+#include "support/demo_server.h"
 #include "support/ws_client.h"
 
 #include <boost/json/value.hpp>
@@ -11,10 +11,14 @@ namespace {
 
 namespace bhttp = boost::beast::http;
 
-class WebSocket : public WithSharedServer<> {};
+// Every socket here is a signed-in booking channel.
+class WebSocket : public WithDemoServer<> {
+protected:
+    static std::string channel() { return "/ws?sessionId=" + token("user"); }
+};
 
 TEST_F(WebSocket, GreetsThenAnswersPingWithPong) {
-    WsClient ws(server_->port());
+    WsClient ws(server_->port(), channel());
     EXPECT_EQ(boost::json::parse(ws.read_text()), (boost::json::value{{"type", "connected"}, {"data", boost::json::object{}}}));
     for (int i = 0; i < 3; ++i) {
         ws.send_text(R"({"type":"ping"})");
@@ -79,7 +83,7 @@ class WebSocketSubprotocol : public WebSocket, public testing::WithParamInterfac
 
 TEST_P(WebSocketSubprotocol, IsEchoedOnlyWhenOffered) {
     const auto& c = GetParam();
-    WsClient ws(server_->port(), "/ws", c.offered);
+    WsClient ws(server_->port(), channel(), c.offered);
     EXPECT_EQ(ws.handshake_reply().result_int(), 101);
     EXPECT_EQ(ws.handshake_reply()[bhttp::field::sec_websocket_protocol], c.echoed);
     EXPECT_EQ(ws.handshake_reply()[bhttp::field::server], "nimbrel-server");
@@ -112,7 +116,7 @@ class WebSocketFrame : public WebSocket, public testing::WithParamInterface<Fram
 
 TEST_P(WebSocketFrame, IsIgnoredAndLoggedWithoutDroppingTheSocket) {
     const auto& c = GetParam();
-    WsClient ws(server_->port());
+    WsClient ws(server_->port(), channel());
     if (c.binary)
         ws.send_binary(c.frame);
     else

@@ -74,10 +74,10 @@ boost::json::value WsClient::read_until_type(std::string_view type) {
 
 void WsClient::close() { state_->ws.close(websocket::close_code::normal); }
 
-Reply ws_upgrade_reply(std::uint16_t port, const std::string& target) {
+Reply ws_upgrade_reply(std::uint16_t port, const std::string& target, const Headers& headers) {
     asio::io_context io;
     websocket::stream<asio::ip::tcp::socket> ws{io};
-    connect_and_decorate(ws, port, {}, {});
+    connect_and_decorate(ws, port, {}, headers);
     websocket::response_type response;
     boost::system::error_code ec;
     ws.handshake(response, "127.0.0.1:" + std::to_string(port), target, ec);

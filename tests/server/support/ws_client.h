@@ -37,6 +37,6 @@ private:
 
 // Tries the upgrade and returns the server's answer (101, or a refusal with
 // its JSON body).
-Reply ws_upgrade_reply(std::uint16_t port, const std::string& target);
+Reply ws_upgrade_reply(std::uint16_t port, const std::string& target, const Headers& headers = {});
 
 }  // namespace nimbrel::test

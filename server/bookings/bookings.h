@@ -1,0 +1,31 @@
+#pragma once
+
+#include "accounts/auth.h"
+#include "config/config.h"
+#include "db/seed.h"
+#include "http/router.h"
+#include "realtime/hub.h"
+
+#include <boost/json/object.hpp>
+
+#include <string_view>
+
+namespace nimbrel::bookings {
+
+// GET/POST /api/bookings, GET/PATCH/DELETE /api/bookings/:id and the status
+// operations /api/bookings/:id/{approve,reject,cancel,request-edit,request-reschedule}.
+// Changes are announced on the booking channel and leave notifications for
+// the people concerned.
+void register_routes(http::Router& router, accounts::Auth& auth, realtime::Hub& hub);
+
+// Sends a booking event ("booking_created", "booking_updated",
+// "booking_approved") to every signed-in socket of the booking channel: the
+// whole record to its owner and to MANAGER and ADMIN sessions, the redacted
+// record (bookings::redacted) to every other USER.
+void publish(realtime::Hub& hub, std::string_view type, const boost::json::object& booking);
+
+// Demo bookings of the demo USER accounts in every status over the coming
+// weeks, with attendees and notifications; only once.
+db::SeedStep demo_bookings_step(const config::Config& config);
+
+}  // namespace nimbrel::bookings

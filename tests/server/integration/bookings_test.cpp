@@ -1,0 +1,484 @@
+// Bookings over real HTTP: the status life cycle with who may do what, the
+// checks of request bodies, the record as it comes back, and who sees which
+// bookings.
+#include "support/bookings.h"
+#include "support/demo_server.h"
+
+#include <boost/json/serialize.hpp>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <tuple>
+
+namespace nimbrel::test {
+namespace {
+
+namespace bhttp = boost::beast::http;
+namespace json = boost::json;
+using bhttp::verb;
+
+enum class Who { owner, other_user, manager, admin };
+
+std::string error_of(const Reply& reply) { return std::string(json_of(reply).at("error").as_string()); }
+
+class Bookings : public WithDemoServer<> {
+protected:
+    static void SetUpTestSuite() {
+        WithDemoServer<>::SetUpTestSuite();
+        // A second USER who owns none of the bookings made here.
+        const auto other = api().create_user(token("admin"), unique_nickname("other"));
+        other_token_ = new std::string(api().login(std::string(other.at("email").as_string()), initial_password));
+    }
+    static void TearDownTestSuite() {
+        delete other_token_;
+        WithDemoServer<>::TearDownTestSuite();
+    }
+
+    static const std::string& as(Who who) {
+        switch (who) {
+            case Who::owner: return token("user");
+            case Who::other_user: return *other_token_;
+            case Who::manager: return token("manager");
+            case Who::admin: return token("admin");
+        }
+        return token("user");
+    }
+    static json::object fetch(const std::string& id) {
+        Reply reply = api().call(verb::get, "/api/bookings/" + id, std::nullopt, token("admin"));
+        EXPECT_EQ(reply.result_int(), 200) << reply.body();
+        return json_of(reply).as_object();
+    }
+    static std::size_t booking_count() {
+        Reply reply = api().call(verb::get, "/api/bookings", std::nullopt, token("admin"));
+        return json_of(reply).at("bookings").as_array().size();
+    }
+    static Reply post(const std::string& path, const std::string& body, const std::string& who) {
+        return api().call_raw(verb::post, path, body, who);
+    }
+
+    static inline std::string* other_token_ = nullptr;
+};
+
+// ---- the life cycle -------------------------------------------------------
+
+const std::string all_statuses[] = {"CREATED",  "UNDER_REVIEW", "NEED_EDIT", "NEED_RESCHEDULE",
+                                    "APPROVED", "NOT_APPROVED", "CANCELLED"};
+
+struct OperationRule {
+    std::string name;
+    std::string path;  // after /api/bookings/{id}; empty: PATCH of the booking itself
+    std::string body;
+    std::vector<std::string> from;  // where a MANAGER or ADMIN may start it
+    std::string to;
+};
+
+const OperationRule operation_rules[] = {
+    {"Approve", "/approve", "{}", {"CREATED", "UNDER_REVIEW"}, "APPROVED"},
+    {"Reject", "/reject", R"({"rejectionReason":"Too many guests"})",
+     {"CREATED", "UNDER_REVIEW", "NEED_EDIT", "NEED_RESCHEDULE"}, "NOT_APPROVED"},
+    {"Cancel", "/cancel", R"({"cancellationReason":"Trip postponed"})",
+     {"CREATED", "UNDER_REVIEW", "NEED_EDIT", "NEED_RESCHEDULE"}, "CANCELLED"},
+    {"RequestEdit", "/request-edit", R"({"message":"Add the agenda"})", {"CREATED", "UNDER_REVIEW"}, "NEED_EDIT"},
+    {"RequestReschedule", "/request-reschedule", "{}", {"CREATED", "UNDER_REVIEW"}, "NEED_RESCHEDULE"},
+    {"Edit", "", R"({"companyName":"Orbis Edited","status":"UNDER_REVIEW"})", {}, "UNDER_REVIEW"},
+};
+
+struct Expected {
+    unsigned code;
+    std::string status;  // after the call
+};
+
+// The rules, written out: status operations belong to MANAGER and ADMIN and
+// start only from their statuses; an edit belongs to the owner while changes
+// are requested and to an ADMIN always, and sends the booking back to review.
+Expected expected(const std::string& from, const OperationRule& op, Who who) {
+    if (op.path.empty()) {
+        if (who == Who::admin) return {200, op.to};
+        if (who == Who::owner) return from == "NEED_EDIT" ? Expected{200, op.to} : Expected{409, from};
+        return {403, from};
+    }
+    if (who == Who::owner || who == Who::other_user) return {403, from};
+    const bool allowed = std::find(op.from.begin(), op.from.end(), from) != op.from.end();
+    return allowed ? Expected{200, op.to} : Expected{409, from};
+}
+
+std::string who_name(Who who) {
+    switch (who) {
+        case Who::owner: return "Owner";
+        case Who::other_user: return "OtherUser";
+        case Who::manager: return "Manager";
+        case Who::admin: return "Admin";
+    }
+    return {};
+}
+
+using LifeCycleCase = std::tuple<std::string, OperationRule, Who>;
+
+class BookingLifeCycle : public Bookings, public testing::WithParamInterface<LifeCycleCase> {
+protected:
+    // A new booking of the owner, brought to `status` the way people would.
+    static std::string booking_in(const std::string& status) {
+        const std::string id(create_booking(api(), as(Who::owner)).at("id").as_string());
+        const std::string base = "/api/bookings/" + id;
+        auto step = [&](const std::string& path, const std::string& body, const std::string& who) {
+            Reply reply = post(base + path, body, who);
+            ASSERT_EQ(reply.result_int(), 200) << path << ": " << reply.body();
+        };
+        if (status == "UNDER_REVIEW") {
+            step("/request-edit", "{}", as(Who::manager));
+            Reply reply = api().call_raw(verb::patch, base, R"({"status":"UNDER_REVIEW"})", as(Who::owner));
+            EXPECT_EQ(reply.result_int(), 200) << reply.body();
+        }
+        if (status == "NEED_EDIT") step("/request-edit", "{}", as(Who::manager));
+        if (status == "NEED_RESCHEDULE") step("/request-reschedule", "{}", as(Who::manager));
+        if (status == "APPROVED") step("/approve", "{}", as(Who::manager));
+        if (status == "NOT_APPROVED") step("/reject", R"({"rejectionReason":"No"})", as(Who::manager));
+        if (status == "CANCELLED") step("/cancel", R"({"cancellationReason":"No"})", as(Who::manager));
+        EXPECT_EQ(fetch(id).at("status"), json::value(status));
+        return id;
+    }
+};
+
+TEST_P(BookingLifeCycle, AnswersAndMovesAsTheRulesSay) {
+    const auto& [from, op, who] = GetParam();
+    const std::string id = booking_in(from);
+    const json::object before = fetch(id);
+    const Expected want = expected(from, op, who);
+    const std::string path = "/api/bookings/" + id + op.path;
+    Reply reply = op.path.empty() ? api().call_raw(verb::patch, path, op.body, as(who)) : post(path, op.body, as(who));
+    EXPECT_EQ(reply.result_int(), want.code) << reply.body();
+    const json::object after = fetch(id);
+    EXPECT_EQ(after.at("status"), json::value(want.status));
+    if (want.code != 200) {
+        // A refusal explains itself and changes nothing.
+        EXPECT_FALSE(std::string(json_of(reply).at("error").as_string()).empty());
+        EXPECT_EQ(after, before);
+        return;
+    }
+    EXPECT_EQ(json_of(reply).at("status"), json::value(want.status));
+    if (want.status == "APPROVED") EXPECT_TRUE(after.contains("approvedAt"));
+    if (want.status == "NOT_APPROVED") {
+        EXPECT_EQ(after.at("rejectionReason"), "Too many guests");
+        EXPECT_TRUE(after.contains("rejectedAt"));
+    }
+    if (want.status == "CANCELLED") {
+        EXPECT_EQ(after.at("cancellationReason"), "Trip postponed");
+        EXPECT_TRUE(after.contains("cancelledAt"));
+    }
+    if (op.name == "RequestEdit") EXPECT_EQ(after.at("editRequestMessage"), "Add the agenda");
+    if (op.name == "Edit") EXPECT_EQ(after.at("companyName"), "Orbis Edited");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BookingLifeCycle,
+    testing::Combine(testing::ValuesIn(all_statuses), testing::ValuesIn(operation_rules),
+                     testing::Values(Who::owner, Who::other_user, Who::manager, Who::admin)),
+    [](const auto& info) {
+        return std::get<0>(info.param) + "_" + std::get<1>(info.param).name + "_" + who_name(std::get<2>(info.param));
+    });
+
+TEST_F(Bookings, StatusOperationsNeedASessionAndAnExistingBooking) {
+    const std::string id(create_booking(api(), as(Who::owner)).at("id").as_string());
+    EXPECT_EQ(post("/api/bookings/" + id + "/approve", "{}", "").result_int(), 401);
+    EXPECT_EQ(post("/api/bookings/no-such-booking/approve", "{}", as(Who::manager)).result_int(), 404);
+    EXPECT_EQ(api().call_raw(verb::patch, "/api/bookings/no-such-booking", "{}", as(Who::admin)).result_int(), 404);
+    // An approval without a body at all is the same as an empty object.
+    EXPECT_EQ(post("/api/bookings/" + id + "/approve", "", as(Who::manager)).result_int(), 200);
+}
+
+TEST_F(Bookings, AConflictSaysWhyInWords) {
+    const std::string id(create_booking(api(), as(Who::owner)).at("id").as_string());
+    ASSERT_EQ(post("/api/bookings/" + id + "/approve", "{}", as(Who::manager)).result_int(), 200);
+    Reply again = post("/api/bookings/" + id + "/approve", "{}", as(Who::manager));
+    EXPECT_EQ(again.result_int(), 409);
+    EXPECT_EQ(json_of(again).at("error"),
+              "This booking cannot be approved because it is Approved; only bookings that are Created or Under "
+              "Review can.");
+}
+
+// ---- checks of request bodies ------------------------------------------------
+
+struct BadBodyCase {
+    std::string name;
+    std::string key;      // replaced in the valid body ("" for the raw bodies)
+    std::string value;    // JSON; "-" removes the key
+    std::string message;  // part of the answer
+};
+
+const BadBodyCase bad_bodies[] = {
+    {"MissingDate", "date", "-", "\"date\" is required"},
+    {"NullDate", "date", "null", "\"date\" is required"},
+    {"ImpossibleDate", "date", R"("2031-02-30")", "\"date\" must be a date in the form yyyy-MM-dd"},
+    {"DateInAnotherForm", "date", R"("12/03/2031")", "\"date\" must be a date"},
+    {"DateNotText", "date", "20310312", "\"date\" must be a date"},
+    {"MonthThirteen", "endDate", R"("2031-13-01")", "\"endDate\" must be a date"},
+    {"EndBeforeStart", "endDate", R"("2031-03-11")", "\"endDate\" cannot be before"},
+    {"MissingStartTime", "startTime", "-", "\"startTime\" is required"},
+    {"HourTwentyFive", "startTime", R"("25:00")", "\"startTime\" must be a time of day in the form HH:mm"},
+    {"MinuteSixty", "startTime", R"("14:60")", "\"startTime\" must be a time"},
+    {"TimeWithoutColon", "startTime", R"("1400")", "\"startTime\" must be a time"},
+    {"MissingDuration", "duration", "-", "\"duration\" is required"},
+    {"UnknownDuration", "duration", R"("TEN_HOURS")", "\"duration\" must be one of ONE_HOUR"},
+    {"LowerCaseDuration", "duration", R"("two_hours")", "\"duration\" must be one of"},
+    {"UnknownVisitType", "visitType", R"("SPACE_WALK")", "\"visitType\" must be one of QUORIN_TOUR"},
+    {"UnknownEngagementType", "engagementType", R"("PICNIC")", "\"engagementType\" must be one of"},
+    {"UnknownVertical", "vertical", R"("FARMING")", "\"vertical\" must be one of BFSI"},
+    {"UnknownOrganizationType", "organizationType", R"("CLUB")", "\"organizationType\" must be one of"},
+    {"UnknownAudience", "targetAudience", R"(["EXECUTIVES","ALIENS"])", "\"targetAudience\" may hold only"},
+    {"AudienceNotAList", "targetAudience", R"("EXECUTIVES")", "\"targetAudience\" must be a list"},
+    {"UnknownEventType", "eventType", R"("FAIR")", "\"eventType\" must be one of ZELVAN or PARTNER"},
+    {"UnknownDealStatus", "dealStatus", R"("LOST")", "\"dealStatus\" must be one of SWON or WON"},
+    {"ZeroAttendeesExpected", "expectedAttendees", "0", "\"expectedAttendees\" must be from 1"},
+    {"FractionOfDays", "totalDays", "1.5", "\"totalDays\" must be a whole number"},
+    {"NegativeBuffer", "bufferBefore", "-1", "\"bufferBefore\" must be from 0"},
+    {"FlagAsText", "attachHeadApproval", R"("yes")", "\"attachHeadApproval\" must be true or false"},
+    {"CompanyNotText", "companyName", "42", "\"companyName\" must be text"},
+    {"AnswersNotAnObject", "questionnaireAnswers", "[1]", "\"questionnaireAnswers\" must be a JSON object"},
+    {"AttachmentsNotTexts", "attachments", "[1]", "\"attachments\" must be a list of texts"},
+    {"AttendeesNotAList", "attendees", "{}", "\"attendees\" must be a list"},
+    {"AttendeeNotAnObject", "attendees", R"(["Ana"])", "\"attendees[0]\" must be an object"},
+    {"AttendeeWithoutName", "attendees", R"([{"email":"a@b.example"}])", "\"attendees[0].name\" is required"},
+    {"AttendeeBlankName", "attendees", R"([{"name":"  ","email":"a@b.example"}])", "\"attendees[0].name\" cannot be blank"},
+    {"AttendeeWithoutEmail", "attendees", R"([{"name":"Ana"}])", "\"attendees[0].email\" is required"},
+    {"AttendeeBadEmail", "attendees", R"([{"name":"Ana","email":"ana"}])", "\"attendees[0].email\" must be an e-mail"},
+    {"AttendeeUnknownSupporter", "attendees", R"([{"name":"Ana","email":"a@b.example","zelvanSupporter":"FAN"}])",
+     "\"attendees[0].zelvanSupporter\" must be one of SUPPORTER"},
+    {"AttendeeYearsAsText", "attendees", R"([{"name":"Ana","email":"a@b.example","yearsWorkingWithZelvan":"3"}])",
+     "\"attendees[0].yearsWorkingWithZelvan\" must be a whole number"},
+    {"NotJson", "", "{\"date\": ", "JSON"},
+    {"JsonArray", "", "[]", "JSON object"},
+    {"EmptyBody", "", "", ""},
+};
+
+class BookingBodies : public Bookings, public testing::WithParamInterface<BadBodyCase> {};
+
+TEST_P(BookingBodies, AreRefusedWith400AndNothingIsWritten) {
+    const auto& c = GetParam();
+    std::string text;
+    if (c.key.empty()) {
+        text = c.value;
+    } else {
+        json::object body = booking_body();
+        if (c.value == "-") body.erase(c.key);
+        else body[c.key] = json::parse(c.value);
+        text = json::serialize(body);
+    }
+    const std::size_t before = booking_count();
+    Reply reply = post("/api/bookings", text, as(Who::owner));
+    EXPECT_EQ(reply.result_int(), 400) << reply.body();
+    const std::string message(json_of(reply).at("error").as_string());
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    EXPECT_EQ(booking_count(), before);
+
+    // The same content as an edit of an existing booking changes nothing either.
+    if (c.key.empty() || c.value == "-" || c.value == "null") return;
+    json::object created = create_booking(api(), as(Who::admin));
+    const std::string id(created.at("id").as_string());
+    Reply edit = api().call_raw(verb::patch, "/api/bookings/" + id,
+                                json::serialize(json::object{{c.key, json::parse(c.value)}}), as(Who::admin));
+    EXPECT_EQ(edit.result_int(), 400) << edit.body();
+    EXPECT_EQ(fetch(id), created);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BookingBodies, testing::ValuesIn(bad_bodies),
+                         [](const auto& info) { return info.param.name; });
+
+struct BadOperationCase {
+    std::string name;
+    std::string method_path;  // "POST /reject" etc., after the booking's path
+    std::string body;
+    std::string message;
+};
+
+const BadOperationCase bad_operations[] = {
+    {"RejectWithoutReason", "/reject", "{}", "reason"},
+    {"RejectWithBlankReason", "/reject", R"({"rejectionReason":"   "})", "reason"},
+    {"RejectWithReasonNotText", "/reject", R"({"rejectionReason":5})", "\"rejectionReason\" must be text"},
+    {"CancelWithoutReason", "/cancel", "{}", "reason"},
+    {"CancelWithBlankReason", "/cancel", R"({"cancellationReason":"\n\t"})", "reason"},
+    {"RequestEditWithMessageNotText", "/request-edit", R"({"message":[]})", "\"message\" must be text"},
+    {"ApproveWithArrayBody", "/approve", "[]", "JSON object"},
+    {"EditToAnotherStatus", "", R"({"status":"APPROVED"})", "UNDER_REVIEW"},
+    {"EditToUnknownStatus", "", R"({"status":"DONE"})", "\"status\" must be a booking status"},
+};
+
+class BookingOperationBodies : public Bookings, public testing::WithParamInterface<BadOperationCase> {};
+
+TEST_P(BookingOperationBodies, AreRefusedWith400AndTheBookingStaysAsItWas) {
+    const auto& c = GetParam();
+    const json::object created = create_booking(api(), as(Who::owner));
+    const std::string path = "/api/bookings/" + std::string(created.at("id").as_string()) + c.method_path;
+    Reply reply = c.method_path.empty() ? api().call_raw(verb::patch, path, c.body, as(Who::admin))
+                                        : post(path, c.body, as(Who::manager));
+    EXPECT_EQ(reply.result_int(), 400) << reply.body();
+    EXPECT_NE(error_of(reply).find(c.message), std::string::npos) << reply.body();
+    EXPECT_EQ(fetch(std::string(created.at("id").as_string())), created);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BookingOperationBodies, testing::ValuesIn(bad_operations),
+                         [](const auto& info) { return info.param.name; });
+
+struct BadQueryCase {
+    std::string name;
+    std::string query;
+    std::string message;
+};
+
+const BadQueryCase bad_queries[] = {
+    {"MonthWithDay", "?month=2031-03-01", "\"month\" must be a month in the form yyyy-MM"},
+    {"MonthThirteen", "?month=2031-13", "\"month\""},
+    {"MonthWords", "?month=March", "\"month\""},
+    {"UnknownStatus", "?status=DONE", "\"DONE\" is not a booking status"},
+    {"LowerCaseStatus", "?status=approved", "is not a booking status"},
+};
+
+class BookingQueries : public Bookings, public testing::WithParamInterface<BadQueryCase> {};
+
+TEST_P(BookingQueries, AreRefusedWith400) {
+    Reply reply = api().call(verb::get, "/api/bookings" + GetParam().query, std::nullopt, as(Who::manager));
+    EXPECT_EQ(reply.result_int(), 400);
+    EXPECT_NE(error_of(reply).find(GetParam().message), std::string::npos) << reply.body();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BookingQueries, testing::ValuesIn(bad_queries),
+                         [](const auto& info) { return info.param.name; });
+
+// ---- the record and who sees it ---------------------------------------------
+
+TEST_F(Bookings, ANewBookingComesBackWithEveryFieldItWasGivenAndTheServerKeptOnes) {
+    json::object body = booking_body("Record Check Ltd");
+    body["date"] = "2031-04-02T00:00:00.000Z";  // an instant is taken by its date
+    body.erase("visitType");
+    body.erase("totalDays");
+    body["status"] = "APPROVED";  // not the caller's to choose
+    const json::object booking = create_booking(api(), as(Who::owner), body);
+    const json::object me = json_of(api().call(verb::get, "/api/auth/me", std::nullopt, as(Who::owner))).at("user").as_object();
+
+    EXPECT_EQ(booking.at("status"), "CREATED");
+    EXPECT_EQ(booking.at("createdById"), me.at("id"));
+    EXPECT_EQ(booking.at("date"), "2031-04-02T00:00:00.000Z");
+    EXPECT_EQ(booking.at("startTime"), "14:00");
+    EXPECT_EQ(booking.at("visitType"), "QUORIN_TOUR");
+    EXPECT_EQ(booking.at("totalDays"), 1);
+    EXPECT_EQ(booking.at("bufferBefore"), 0);
+    EXPECT_EQ(booking.at("companyName"), "Record Check Ltd");
+    EXPECT_EQ(booking.at("targetAudience"), json::parse(R"(["EXECUTIVES","TECHNICAL_TEAM"])"));
+    EXPECT_EQ(booking.at("questionnaireAnswers"), json::parse(R"({"q1":"yes","q2":3})"));
+    EXPECT_EQ(booking.at("requiresAlignmentCall"), true);
+    EXPECT_EQ(booking.at("attachHeadApproval"), false);
+    EXPECT_EQ(booking.at("attachments"), json::parse(R"(["/uploads/a.pdf"])"));
+    EXPECT_EQ(booking.at("createdAt"), booking.at("updatedAt"));
+    EXPECT_FALSE(booking.contains("approvedAt"));
+    EXPECT_FALSE(booking.contains("endDate"));
+
+    const auto& attendees = booking.at("attendees").as_array();
+    ASSERT_EQ(attendees.size(), 2u);
+    EXPECT_EQ(attendees[0].at("name"), "Ana Lima");
+    EXPECT_EQ(attendees[0].at("yearsWorkingWithZelvan"), 3);
+    EXPECT_EQ(attendees[0].at("zelvanSupporter"), "SUPPORTER");
+    EXPECT_FALSE(attendees[0].as_object().contains("position"));
+    EXPECT_FALSE(attendees[1].as_object().contains("yearsWorkingWithZelvan"));
+    EXPECT_NE(attendees[0].at("id"), attendees[1].at("id"));
+    EXPECT_EQ(fetch(std::string(booking.at("id").as_string())), booking);
+}
+
+TEST_F(Bookings, AnEditReplacesTheAttendeesOnlyWhenItNamesThem) {
+    const json::object created = create_booking(api(), as(Who::owner));
+    const std::string path = "/api/bookings/" + std::string(created.at("id").as_string());
+    Reply reply = api().call_raw(verb::patch, path, R"({"venue":"Hall B","additionalNotes":null})", as(Who::admin));
+    ASSERT_EQ(reply.result_int(), 200) << reply.body();
+    json::object after = json_of(reply).as_object();
+    EXPECT_EQ(after.at("venue"), "Hall B");
+    EXPECT_FALSE(after.contains("additionalNotes"));
+    EXPECT_EQ(after.at("attendees"), created.at("attendees"));
+
+    reply = api().call_raw(verb::patch, path, R"({"attendees":[{"name":"Cy Noor","email":"cy@x.example"}]})",
+                           as(Who::admin));
+    ASSERT_EQ(reply.result_int(), 200) << reply.body();
+    after = json_of(reply).as_object();
+    ASSERT_EQ(after.at("attendees").as_array().size(), 1u);
+    EXPECT_EQ(after.at("attendees").as_array()[0].at("name"), "Cy Noor");
+}
+
+TEST_F(Bookings, AUserListsOwnBookingsAndReviewersListEveryone) {
+    const json::object mine = create_booking(api(), as(Who::owner), booking_body("Owner Co"));
+    const json::object theirs = create_booking(api(), as(Who::other_user), booking_body("Other Co"));
+    auto ids = [](const std::string& who, const std::string& query) {
+        Reply reply = api().call(verb::get, "/api/bookings" + query, std::nullopt, who);
+        EXPECT_EQ(reply.result_int(), 200) << reply.body();
+        std::vector<std::string> list;
+        const json::value answer = json_of(reply);
+        for (const auto& b : answer.at("bookings").as_array()) list.emplace_back(b.at("id").as_string());
+        return list;
+    };
+    auto has = [](const std::vector<std::string>& list, const json::object& booking) {
+        return std::find(list.begin(), list.end(), std::string(booking.at("id").as_string())) != list.end();
+    };
+    const auto owner_sees = ids(as(Who::owner), "");
+    EXPECT_TRUE(has(owner_sees, mine));
+    EXPECT_FALSE(has(owner_sees, theirs));
+    for (Who reviewer : {Who::manager, Who::admin}) {
+        const auto all = ids(as(reviewer), "");
+        EXPECT_TRUE(has(all, mine));
+        EXPECT_TRUE(has(all, theirs));
+    }
+    // Month and status filters, alone and together.
+    EXPECT_TRUE(has(ids(as(Who::manager), "?month=2031-03"), mine));
+    EXPECT_FALSE(has(ids(as(Who::manager), "?month=2031-04"), mine));
+    EXPECT_TRUE(has(ids(as(Who::manager), "?status=CREATED"), mine));
+    EXPECT_FALSE(has(ids(as(Who::manager), "?month=2031-03&status=APPROVED"), mine));
+    EXPECT_TRUE(has(ids(as(Who::manager), "?status=APPROVED,CREATED"), mine));
+    // The demo bookings are all in the coming weeks and nowhere in 2031.
+    EXPECT_GE(ids(as(Who::manager), "").size(), 14u);
+}
+
+TEST_F(Bookings, ABookingSpanningTwoMonthsIsInBoth) {
+    json::object body = booking_body();
+    body["date"] = "2031-05-30";
+    body["endDate"] = "2031-06-02";
+    body["totalDays"] = 4;
+    const std::string id(create_booking(api(), as(Who::owner), body).at("id").as_string());
+    for (const std::string month : {"2031-05", "2031-06"}) {
+        Reply reply = api().call(verb::get, "/api/bookings?month=" + month, std::nullopt, as(Who::owner));
+        const json::value answer = json_of(reply);
+        const auto& list = answer.at("bookings").as_array();
+        EXPECT_TRUE(std::any_of(list.begin(), list.end(), [&](const json::value& b) { return b.at("id").as_string() == id; }))
+            << month;
+    }
+}
+
+struct OpenCase {
+    std::string name;
+    Who who;
+    unsigned status;
+};
+
+const OpenCase open_cases[] = {
+    {"Owner", Who::owner, 200},
+    {"OtherUser", Who::other_user, 403},
+    {"Manager", Who::manager, 200},
+    {"Admin", Who::admin, 200},
+};
+
+class BookingOpen : public Bookings, public testing::WithParamInterface<OpenCase> {};
+
+TEST_P(BookingOpen, IsForTheOwnerAndReviewers) {
+    const std::string id(create_booking(api(), as(Who::owner)).at("id").as_string());
+    Reply reply = api().call(verb::get, "/api/bookings/" + id, std::nullopt, as(GetParam().who));
+    EXPECT_EQ(reply.result_int(), GetParam().status) << reply.body();
+    EXPECT_EQ(api().call(verb::get, "/api/bookings/" + id).result_int(), 401);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BookingOpen, testing::ValuesIn(open_cases),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(Bookings, OnlyAnAdministratorDeletes) {
+    const std::string id(create_booking(api(), as(Who::owner)).at("id").as_string());
+    EXPECT_EQ(api().call(verb::delete_, "/api/bookings/" + id, std::nullopt, as(Who::owner)).result_int(), 403);
+    EXPECT_EQ(api().call(verb::delete_, "/api/bookings/" + id, std::nullopt, as(Who::manager)).result_int(), 403);
+    EXPECT_EQ(api().call(verb::delete_, "/api/bookings/" + id, std::nullopt, as(Who::admin)).result_int(), 200);
+    EXPECT_EQ(api().call(verb::get, "/api/bookings/" + id, std::nullopt, as(Who::admin)).result_int(), 404);
+}
+
+}  // namespace
+}  // namespace nimbrel::test
