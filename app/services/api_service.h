@@ -6,6 +6,8 @@
 #include <QtCore/QPointer>
 #include <QtNetwork/QNetworkAccessManager>
 
+#include "models/booking.h"
+
 #include <QCoro/QCoroTask>
 
 #include <chrono>
@@ -55,6 +57,36 @@ public:
     // The signed-in account's password: POST "/api/auth/me/change-password"
     // with {"currentPassword", "newPassword"}.
     QCoro::Task<QJsonObject> changePassword(QJsonObject body);
+
+    // --- bookings -------------------------------------------------------------
+    // Query values go into the path exactly as given (no percent-encoding).
+    // Every booking read from an answer goes through Booking::fromJson; one
+    // unreadable booking fails the call with RecordFormatException.
+
+    // GET "/api/bookings", with "?month=…&status=…" for the parts given; reads "bookings".
+    QCoro::Task<QList<Booking>> getBookings(std::optional<QString> month = std::nullopt,
+                                            std::optional<BookingStatus> status = std::nullopt);
+    // The approved bookings of a month ("yyyy-MM").
+    QCoro::Task<QList<Booking>> getConfirmedBookings(QString month);
+    // GET "/api/bookings/<id>": the answer is the booking itself.
+    QCoro::Task<Booking> getBookingById(QString id);
+    // POST "/api/bookings" with the wizard's data; gives the new booking's id.
+    // Like updateBooking it does not wait for initialize and takes no cookie from the answer.
+    QCoro::Task<QString> createBooking(QJsonObject data);
+    // PATCH "/api/bookings/<id>" with the changed fields.
+    QCoro::Task<> updateBooking(QString id, QJsonObject changes);
+    QCoro::Task<> approveBooking(QString id);
+    QCoro::Task<> rejectBooking(QString id, QString reason);
+    QCoro::Task<> cancelBooking(QString id, QString reason);
+    // An empty message sends an empty object.
+    QCoro::Task<> requestReschedule(QString id, QString message = {});
+    QCoro::Task<> requestEdit(QString id, QString message = {});
+    QCoro::Task<QJsonObject> getBookingsAvailability();
+    QCoro::Task<QJsonObject> getBookingsAvailabilityForAdmins();
+    // GET "/api/bookings/availability/<yyyy-MM-dd>", with "?visitType=" when given.
+    QCoro::Task<QJsonObject> checkAvailability(QDate date, std::optional<VisitType> visitType = std::nullopt);
+    // GET "/api/bookings/questionnaire", with "?eventType=" when given.
+    QCoro::Task<QJsonObject> getQuestionnaire(std::optional<EventType> eventType = std::nullopt);
 
     QCoro::Task<QJsonObject> uploadAvatar(QByteArray bytes, QString fileName);
     QCoro::Task<QJsonObject> uploadAttachment(QByteArray bytes, QString fileName);

@@ -1,0 +1,626 @@
+#include "booking.h"
+
+#include "json_fields.h"
+#include "services/api_exceptions.h"
+
+#include <QtCore/QJsonArray>
+
+#include <span>
+
+namespace nimbrel {
+
+namespace {
+
+using L1 = QLatin1StringView;
+
+// Wire names in the order of each enumeration.
+const L1 kBookingStatusNames[] = {L1("CREATED"),  L1("UNDER_REVIEW"), L1("NEED_EDIT"), L1("NEED_RESCHEDULE"),
+                                  L1("APPROVED"), L1("NOT_APPROVED"), L1("CANCELLED")};
+const L1 kVisitTypeNames[] = {L1("QUORIN_TOUR"), L1("QUORIN_VISIT_FULLDAY"), L1("INNOVATION_EXCHANGE"), L1("QUORIN_EXPERIENCE")};
+const L1 kEngagementTypeNames[] = {L1("QUORIN_VISIT"), L1("INNOVATION_EXCHANGE"), L1("HACKATHON"), L1("VISIT")};
+const L1 kVisitDurationNames[] = {L1("ONE_HOUR"),   L1("TWO_HOURS"), L1("THREE_HOURS"), L1("FOUR_HOURS"),
+                                  L1("FIVE_HOURS"), L1("SIX_HOURS"), L1("SEVEN_HOURS"), L1("EIGHT_HOURS")};
+const L1 kOrganizationTypeNames[] = {L1("GOVERNMENTAL_INSTITUTION"), L1("PARTNER"), L1("EXISTING_CUSTOMER"), L1("PROSPECT"),
+                                     L1("OTHER")};
+const L1 kTargetAudienceNames[] = {L1("EXECUTIVES"), L1("MIDDLE_MANAGEMENT"), L1("TECHNICAL_TEAM"), L1("TRAINEES"),
+                                   L1("STUDENTS"),   L1("CELEBRITIES"),       L1("PARTNERS"),       L1("OTHER")};
+const L1 kZelvanVerticalNames[] = {L1("BFSI"),    L1("RETAIL_CPG"), L1("LIFE_SCIENCES_HEALTHCARE"), L1("MANUFACTURING"),
+                                   L1("HI_TECH"), L1("CMT"),        L1("ERU"),                      L1("TRAVEL_HOSPITALITY"),
+                                   L1("PUBLIC_SERVICES"), L1("BUSINESS_SERVICES")};
+const L1 kEventTypeNames[] = {L1("ZELVAN"), L1("PARTNER")};
+const L1 kDealStatusNames[] = {L1("SWON"), L1("WON")};
+const L1 kZelvanSupporterNames[] = {L1("SUPPORTER"), L1("NEUTRAL"), L1("DETRACTOR")};
+
+template <class E>
+std::span<const L1> namesOf();
+template <>
+std::span<const L1> namesOf<BookingStatus>() { return kBookingStatusNames; }
+template <>
+std::span<const L1> namesOf<VisitType>() { return kVisitTypeNames; }
+template <>
+std::span<const L1> namesOf<EngagementType>() { return kEngagementTypeNames; }
+template <>
+std::span<const L1> namesOf<VisitDuration>() { return kVisitDurationNames; }
+template <>
+std::span<const L1> namesOf<OrganizationType>() { return kOrganizationTypeNames; }
+template <>
+std::span<const L1> namesOf<TargetAudience>() { return kTargetAudienceNames; }
+template <>
+std::span<const L1> namesOf<ZelvanVertical>() { return kZelvanVerticalNames; }
+template <>
+std::span<const L1> namesOf<EventType>() { return kEventTypeNames; }
+template <>
+std::span<const L1> namesOf<DealStatus>() { return kDealStatusNames; }
+template <>
+std::span<const L1> namesOf<ZelvanSupporter>() { return kZelvanSupporterNames; }
+
+template <class E>
+E requiredEnum(const JsonFields& f, L1 key)
+{
+    return static_cast<E>(f.requiredName(key, namesOf<E>()));
+}
+
+template <class E>
+std::optional<E> optionalEnum(const JsonFields& f, L1 key)
+{
+    const auto index = f.optionalName(key, namesOf<E>());
+    if (!index)
+        return std::nullopt;
+    return static_cast<E>(*index);
+}
+
+template <class E>
+void putEnum(QJsonObject& json, L1 key, const std::optional<E>& value)
+{
+    if (value)
+        json.insert(key, wireName(*value));
+}
+
+void putText(QJsonObject& json, L1 key, const std::optional<QString>& value)
+{
+    if (value)
+        json.insert(key, *value);
+}
+
+void putDate(QJsonObject& json, L1 key, const std::optional<QDateTime>& value)
+{
+    if (value)
+        json.insert(key, isoDatePart(*value));
+}
+
+} // namespace
+
+// --- wire names and labels ----------------------------------------------------
+
+template <class E>
+QString wireName(E value)
+{
+    const auto names = namesOf<E>();
+    const auto index = static_cast<std::size_t>(value);
+    return index < names.size() ? QString(names[index]) : QString();
+}
+
+template <class E>
+std::optional<E> fromWireName(QStringView name)
+{
+    const int index = indexOfWireName(name, namesOf<E>());
+    if (index < 0)
+        return std::nullopt;
+    return static_cast<E>(index);
+}
+
+template <class E>
+QList<E> allValues()
+{
+    QList<E> values;
+    const auto count = namesOf<E>().size();
+    values.reserve(static_cast<qsizetype>(count));
+    for (std::size_t i = 0; i < count; ++i)
+        values.append(static_cast<E>(i));
+    return values;
+}
+
+template <class E>
+QString displayName(E value)
+{
+    return displayNameOfWireName(wireName(value));
+}
+
+#define NIMBREL_ENUM_FUNCTIONS(E)                                                                                      \
+    template QString wireName<E>(E);                                                                                   \
+    template std::optional<E> fromWireName<E>(QStringView);                                                            \
+    template QList<E> allValues<E>();                                                                                  \
+    template QString displayName<E>(E);
+NIMBREL_ENUM_FUNCTIONS(BookingStatus)
+NIMBREL_ENUM_FUNCTIONS(VisitType)
+NIMBREL_ENUM_FUNCTIONS(EngagementType)
+NIMBREL_ENUM_FUNCTIONS(VisitDuration)
+NIMBREL_ENUM_FUNCTIONS(OrganizationType)
+NIMBREL_ENUM_FUNCTIONS(TargetAudience)
+NIMBREL_ENUM_FUNCTIONS(ZelvanVertical)
+NIMBREL_ENUM_FUNCTIONS(EventType)
+NIMBREL_ENUM_FUNCTIONS(DealStatus)
+NIMBREL_ENUM_FUNCTIONS(ZelvanSupporter)
+#undef NIMBREL_ENUM_FUNCTIONS
+
+QString bookingStatusStepperLabel(BookingStatus status)
+{
+    switch (status) {
+    case BookingStatus::CREATED:
+        return QStringLiteral("Created");
+    case BookingStatus::UNDER_REVIEW:
+        return QStringLiteral("Under Review");
+    case BookingStatus::NEED_EDIT:
+        return QStringLiteral("Change\nRequest");
+    case BookingStatus::NEED_RESCHEDULE:
+        return QStringLiteral("Need\nReschedule");
+    case BookingStatus::APPROVED:
+        return QStringLiteral("Approved");
+    case BookingStatus::NOT_APPROVED:
+        return QStringLiteral("Not Approved");
+    case BookingStatus::CANCELLED:
+        return QStringLiteral("Cancelled");
+    }
+    return displayName(status);
+}
+
+bool isPendingStatus(BookingStatus status)
+{
+    return status == BookingStatus::CREATED || status == BookingStatus::UNDER_REVIEW || status == BookingStatus::NEED_EDIT
+        || status == BookingStatus::NEED_RESCHEDULE;
+}
+
+bool isHistoryStatus(BookingStatus status)
+{
+    return status == BookingStatus::APPROVED || status == BookingStatus::NOT_APPROVED || status == BookingStatus::CANCELLED;
+}
+
+QList<BookingStatus> pendingStatuses()
+{
+    return {BookingStatus::CREATED, BookingStatus::UNDER_REVIEW, BookingStatus::NEED_EDIT, BookingStatus::NEED_RESCHEDULE};
+}
+
+QList<BookingStatus> historyStatuses()
+{
+    return {BookingStatus::APPROVED, BookingStatus::NOT_APPROVED, BookingStatus::CANCELLED};
+}
+
+QColor bookingStatusColor(BookingStatus status)
+{
+    switch (status) {
+    case BookingStatus::APPROVED:
+        return QColor(0x10, 0xB9, 0x81);
+    case BookingStatus::UNDER_REVIEW:
+        return QColor(0xF0, 0x5E, 0x1B);
+    case BookingStatus::NEED_EDIT:
+        return QColor(0xF5, 0x9E, 0x0B);
+    case BookingStatus::NEED_RESCHEDULE:
+        return QColor(0x8B, 0x5C, 0xF6);
+    case BookingStatus::NOT_APPROVED:
+    case BookingStatus::CANCELLED:
+        return QColor(0xEF, 0x44, 0x44);
+    case BookingStatus::CREATED:
+        break;
+    }
+    return QColor(0x6B, 0x72, 0x80);
+}
+
+QString visitTypeLabel(VisitType type)
+{
+    switch (type) {
+    case VisitType::QUORIN_TOUR:
+        return QStringLiteral("Quorin Tour");
+    case VisitType::QUORIN_VISIT_FULLDAY:
+        return QStringLiteral("Quorin Visit Fullday");
+    case VisitType::INNOVATION_EXCHANGE:
+        return QStringLiteral("Innovation Exchange");
+    case VisitType::QUORIN_EXPERIENCE:
+        break;
+    }
+    return displayName(type);
+}
+
+QString visitTypeDurationText(VisitType type)
+{
+    switch (type) {
+    case VisitType::QUORIN_TOUR:
+        return QStringLiteral("2 hours (14h-16h)");
+    case VisitType::QUORIN_VISIT_FULLDAY:
+        return QStringLiteral("Up to 8 hours");
+    default:
+        return {};
+    }
+}
+
+QString visitTypeDescription(VisitType type)
+{
+    switch (type) {
+    case VisitType::QUORIN_TOUR:
+        return QStringLiteral("Quick demonstration and overview");
+    case VisitType::QUORIN_VISIT_FULLDAY:
+        return QStringLiteral("Full-day immersive experience with questionnaire");
+    default:
+        return {};
+    }
+}
+
+QString engagementTypeLabel(EngagementType type)
+{
+    switch (type) {
+    case EngagementType::QUORIN_VISIT:
+        return QStringLiteral("Quorin Visit");
+    case EngagementType::INNOVATION_EXCHANGE:
+        return QStringLiteral("Innovation Exchange");
+    case EngagementType::HACKATHON:
+        return QStringLiteral("Hackathon");
+    case EngagementType::VISIT:
+        break;
+    }
+    return displayName(type);
+}
+
+QString engagementTypeLabel(std::optional<EngagementType> type)
+{
+    return type ? engagementTypeLabel(*type) : QStringLiteral("Not specified");
+}
+
+QString engagementTypeDescription(EngagementType type)
+{
+    switch (type) {
+    case EngagementType::QUORIN_VISIT:
+        return QStringLiteral("Quick tour or full-day experience");
+    case EngagementType::INNOVATION_EXCHANGE:
+        return QStringLiteral("Multi-day innovation session with 5 weeks preparation");
+    case EngagementType::HACKATHON:
+        return QStringLiteral("Multi-day collaborative hackathon event");
+    case EngagementType::VISIT:
+        break;
+    }
+    return {};
+}
+
+int visitDurationHours(VisitDuration duration)
+{
+    return static_cast<int>(duration) + 1; // ONE_HOUR … EIGHT_HOURS
+}
+
+QString organizationTypeLabel(OrganizationType type)
+{
+    switch (type) {
+    case OrganizationType::GOVERNMENTAL_INSTITUTION:
+        return QStringLiteral("Governmental Institution");
+    case OrganizationType::PARTNER:
+        return QStringLiteral("Partner");
+    case OrganizationType::EXISTING_CUSTOMER:
+        return QStringLiteral("Existing Customer");
+    case OrganizationType::PROSPECT:
+        return QStringLiteral("Prospect");
+    case OrganizationType::OTHER:
+        return QStringLiteral("Other");
+    }
+    return displayName(type);
+}
+
+QList<OrganizationType> organizationTypeSelectionOrder()
+{
+    return {OrganizationType::EXISTING_CUSTOMER, OrganizationType::PROSPECT, OrganizationType::PARTNER,
+            OrganizationType::GOVERNMENTAL_INSTITUTION, OrganizationType::OTHER};
+}
+
+QString targetAudienceLabel(TargetAudience audience)
+{
+    return displayName(audience);
+}
+
+QString zelvanVerticalLabel(ZelvanVertical vertical)
+{
+    switch (vertical) {
+    case ZelvanVertical::BFSI:
+        return QStringLiteral("BFSI");
+    case ZelvanVertical::RETAIL_CPG:
+        return QStringLiteral("Retail & CPG");
+    case ZelvanVertical::LIFE_SCIENCES_HEALTHCARE:
+        return QStringLiteral("Life Sciences & Healthcare");
+    case ZelvanVertical::MANUFACTURING:
+        return QStringLiteral("Manufacturing");
+    case ZelvanVertical::HI_TECH:
+        return QStringLiteral("Hi-Tech");
+    case ZelvanVertical::CMT:
+        return QStringLiteral("CMT");
+    case ZelvanVertical::ERU:
+        return QStringLiteral("ERU");
+    case ZelvanVertical::TRAVEL_HOSPITALITY:
+        return QStringLiteral("Travel & Hospitality");
+    case ZelvanVertical::PUBLIC_SERVICES:
+        return QStringLiteral("Public Services");
+    case ZelvanVertical::BUSINESS_SERVICES:
+        return QStringLiteral("Business Services");
+    }
+    return displayName(vertical);
+}
+
+QString zelvanVerticalLongLabel(ZelvanVertical vertical)
+{
+    switch (vertical) {
+    case ZelvanVertical::BFSI:
+        return QStringLiteral("BFSI (Banking, Financial Services & Insurance)");
+    case ZelvanVertical::CMT:
+        return QStringLiteral("CMT (Communications, Media & Technology)");
+    case ZelvanVertical::ERU:
+        return QStringLiteral("ERU (Energy, Resources & Utilities)");
+    default:
+        return zelvanVerticalLabel(vertical);
+    }
+}
+
+QString zelvanSupporterLabel(ZelvanSupporter supporter)
+{
+    switch (supporter) {
+    case ZelvanSupporter::SUPPORTER:
+        return QStringLiteral("Supporter");
+    case ZelvanSupporter::NEUTRAL:
+        return QStringLiteral("Neutral");
+    case ZelvanSupporter::DETRACTOR:
+        return QStringLiteral("Detractor");
+    }
+    return displayName(supporter);
+}
+
+// --- Attendee -----------------------------------------------------------------
+
+Attendee Attendee::fromJson(const QJsonObject& json)
+{
+    const JsonFields f(json, L1("attendee"));
+    Attendee a;
+    a.id = f.requiredText(L1("id"));
+    a.name = f.requiredText(L1("name"));
+    a.email = f.requiredText(L1("email"));
+    a.role = f.optionalText(L1("role"));
+    a.zelvanSupporter = optionalEnum<ZelvanSupporter>(f, L1("zelvanSupporter"));
+    a.understandingOfZelvan = f.optionalText(L1("understandingOfZelvan"));
+    a.focusAreas = f.optionalText(L1("focusAreas"));
+    a.yearsWorkingWithZelvan = f.optionalInteger(L1("yearsWorkingWithZelvan"));
+    a.position = f.optionalText(L1("position"));
+    a.educationalQualification = f.optionalText(L1("educationalQualification"));
+    a.careerBackground = f.optionalText(L1("careerBackground"));
+    a.linkedinProfile = f.optionalText(L1("linkedinProfile"));
+    a.photoUrl = f.optionalText(L1("photoUrl"));
+    return a;
+}
+
+QJsonObject Attendee::toJson() const
+{
+    QJsonObject json{{L1("name"), name}, {L1("email"), email}};
+    putText(json, L1("role"), role);
+    putEnum(json, L1("zelvanSupporter"), zelvanSupporter);
+    putText(json, L1("understandingOfZelvan"), understandingOfZelvan);
+    putText(json, L1("focusAreas"), focusAreas);
+    if (yearsWorkingWithZelvan)
+        json.insert(L1("yearsWorkingWithZelvan"), *yearsWorkingWithZelvan);
+    putText(json, L1("position"), position);
+    putText(json, L1("educationalQualification"), educationalQualification);
+    putText(json, L1("careerBackground"), careerBackground);
+    putText(json, L1("linkedinProfile"), linkedinProfile);
+    putText(json, L1("photoUrl"), photoUrl);
+    return json;
+}
+
+// --- AttendeeFormData ---------------------------------------------------------
+
+AttendeeFormData AttendeeFormData::fromAttendee(const Attendee& a)
+{
+    AttendeeFormData form;
+    form.name = a.name;
+    form.email = a.email;
+    form.role = a.role.value_or(QString());
+    form.position = a.position.value_or(QString());
+    form.understandingOfZelvan = a.understandingOfZelvan.value_or(QString());
+    form.focusAreas = a.focusAreas.value_or(QString());
+    form.yearsWorkingWithZelvan = a.yearsWorkingWithZelvan ? QString::number(*a.yearsWorkingWithZelvan) : QString();
+    form.educationalQualification = a.educationalQualification.value_or(QString());
+    form.careerBackground = a.careerBackground.value_or(QString());
+    form.linkedinProfile = a.linkedinProfile.value_or(QString());
+    form.zelvanSupporter = a.zelvanSupporter ? wireName(*a.zelvanSupporter) : QStringLiteral("NEUTRAL");
+    return form;
+}
+
+QJsonObject AttendeeFormData::toJson() const
+{
+    const auto textOrNull = [](const QString& text) {
+        const QString trimmed = text.trimmed();
+        return trimmed.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(trimmed);
+    };
+    bool isNumber = false;
+    const int years = yearsWorkingWithZelvan.trimmed().toInt(&isNumber, 10);
+    return QJsonObject{
+        {L1("name"), name.trimmed()},
+        {L1("email"), email.trimmed()},
+        {L1("role"), textOrNull(role)},
+        {L1("position"), textOrNull(position)},
+        {L1("zelvanSupporter"), zelvanSupporter},
+        {L1("understandingOfZelvan"), textOrNull(understandingOfZelvan)},
+        {L1("focusAreas"), textOrNull(focusAreas)},
+        {L1("yearsWorkingWithZelvan"), isNumber ? QJsonValue(years) : QJsonValue(QJsonValue::Null)},
+        {L1("educationalQualification"), textOrNull(educationalQualification)},
+        {L1("careerBackground"), textOrNull(careerBackground)},
+        {L1("linkedinProfile"), textOrNull(linkedinProfile)},
+    };
+}
+
+// --- Booking ------------------------------------------------------------------
+
+Booking Booking::fromJson(const QJsonObject& json)
+{
+    const JsonFields f(json, L1("booking"));
+    Booking b;
+    b.id = f.requiredText(L1("id"));
+    b.date = f.requiredDateTime(L1("date"));
+    b.endDate = f.optionalDateTime(L1("endDate"));
+    b.startTime = f.requiredText(L1("startTime"));
+    b.duration = requiredEnum<VisitDuration>(f, L1("duration"));
+
+    // Absent means a tour; the older QUORIN_EXPERIENCE is the full day.
+    if (const auto visit = optionalEnum<VisitType>(f, L1("visitType")))
+        b.visitType = *visit == VisitType::QUORIN_EXPERIENCE ? VisitType::QUORIN_VISIT_FULLDAY : *visit;
+
+    b.status = requiredEnum<BookingStatus>(f, L1("status"));
+    b.totalDays = f.integerOr(L1("totalDays"), 1);
+    b.bufferBefore = f.integerOr(L1("bufferBefore"), 0);
+    b.bufferAfter = f.integerOr(L1("bufferAfter"), 0);
+    b.prepStartDate = f.optionalDateTime(L1("prepStartDate"));
+
+    b.engagementType = optionalEnum<EngagementType>(f, L1("engagementType"));
+    if (b.engagementType == EngagementType::VISIT)
+        b.engagementType = EngagementType::QUORIN_VISIT;
+
+    b.requesterName = f.optionalText(L1("requesterName"));
+    b.employeeId = f.optionalText(L1("employeeId"));
+    b.vertical = optionalEnum<ZelvanVertical>(f, L1("vertical"));
+    b.organizationName = f.optionalText(L1("organizationName"));
+    b.organizationType = optionalEnum<OrganizationType>(f, L1("organizationType"));
+    b.organizationTypeOther = f.optionalText(L1("organizationTypeOther"));
+    b.organizationDescription = f.optionalText(L1("organizationDescription"));
+    b.objectiveInterest = f.optionalText(L1("objectiveInterest"));
+
+    if (const auto audience = f.optionalArray(L1("targetAudience"))) {
+        QList<TargetAudience> list;
+        list.reserve(audience->size());
+        for (const QJsonValue& element : *audience)
+            list.append(static_cast<TargetAudience>(f.nameIndex(L1("targetAudience"), element, kTargetAudienceNames)));
+        b.targetAudience = std::move(list);
+    }
+
+    b.questionnaireAnswers = f.optionalObject(L1("questionnaireAnswers"));
+    b.requiresAlignmentCall = f.optionalFlag(L1("requiresAlignmentCall"));
+    b.accountName = f.optionalText(L1("accountName")).value_or(QString());
+    b.companyName = f.optionalText(L1("companyName")).value_or(QString());
+    b.companySector = f.optionalText(L1("companySector"));
+    b.companyVertical = f.optionalText(L1("companyVertical"));
+    b.companySize = f.optionalText(L1("companySize"));
+    b.contactName = f.optionalText(L1("contactName"));
+    b.contactEmail = f.optionalText(L1("contactEmail"));
+    b.contactPhone = f.optionalText(L1("contactPhone"));
+    b.contactPosition = f.optionalText(L1("contactPosition"));
+    b.venue = f.optionalText(L1("venue"));
+    b.expectedAttendees = f.integerOr(L1("expectedAttendees"), 1);
+    b.overallTheme = f.optionalText(L1("overallTheme"));
+    b.lastInnovationDay = f.optionalDateTime(L1("lastInnovationDay"));
+    b.eventType = optionalEnum<EventType>(f, L1("eventType"));
+    b.partnerName = f.optionalText(L1("partnerName"));
+    b.dealStatus = optionalEnum<DealStatus>(f, L1("dealStatus"));
+    b.attachHeadApproval = f.flagOr(L1("attachHeadApproval"), false);
+    b.attachments = f.optionalTextList(L1("attachments"));
+    b.approvedAt = f.optionalDateTime(L1("approvedAt"));
+    b.rejectionReason = f.optionalText(L1("rejectionReason"));
+    b.rejectedAt = f.optionalDateTime(L1("rejectedAt"));
+    b.editRequestMessage = f.optionalText(L1("editRequestMessage"));
+    b.rescheduleRequestMessage = f.optionalText(L1("rescheduleRequestMessage"));
+    b.cancellationReason = f.optionalText(L1("cancellationReason"));
+    b.cancelledAt = f.optionalDateTime(L1("cancelledAt"));
+    b.interestArea = f.optionalText(L1("interestArea"));
+    b.businessGoal = f.optionalText(L1("businessGoal"));
+    b.additionalNotes = f.optionalText(L1("additionalNotes"));
+
+    if (const auto attendees = f.optionalArray(L1("attendees"))) {
+        QList<Attendee> list;
+        list.reserve(attendees->size());
+        for (const QJsonValue& element : *attendees) {
+            if (!element.isObject())
+                f.fail(L1("attendees"), L1("must hold only objects"));
+            list.append(Attendee::fromJson(element.toObject()));
+        }
+        b.attendees = std::move(list);
+    }
+
+    b.createdById = f.optionalText(L1("createdById"));
+    b.createdAt = f.requiredDateTime(L1("createdAt"));
+    b.updatedAt = f.requiredDateTime(L1("updatedAt"));
+
+    // Sent by the server, kept by nobody, but they must still be texts or null.
+    f.checkOptionalText(L1("approvedById"));
+    f.checkOptionalText(L1("rejectedById"));
+    f.checkOptionalText(L1("cancelledById"));
+    f.checkOptionalText(L1("originalBookingId"));
+    f.checkOptionalText(L1("rescheduledToId"));
+    return b;
+}
+
+QList<Booking> Booking::listFromJson(const QJsonValue& list)
+{
+    if (!list.isArray())
+        throw RecordFormatException(QStringLiteral("booking list: expected a list of bookings"));
+    const QJsonArray array = list.toArray();
+    QList<Booking> bookings;
+    bookings.reserve(array.size());
+    for (const QJsonValue& element : array) {
+        if (!element.isObject())
+            throw RecordFormatException(QStringLiteral("booking list: every element must be a booking object"));
+        bookings.append(fromJson(element.toObject()));
+    }
+    return bookings;
+}
+
+QJsonObject Booking::toJson() const
+{
+    QJsonObject json{
+        {L1("date"), isoDatePart(date)},
+        {L1("startTime"), startTime},
+        {L1("duration"), wireName(duration)},
+        {L1("visitType"), wireName(visitType)},
+        {L1("totalDays"), totalDays},
+        {L1("bufferBefore"), bufferBefore},
+        {L1("bufferAfter"), bufferAfter},
+        {L1("accountName"), accountName},
+        {L1("companyName"), companyName},
+        {L1("expectedAttendees"), expectedAttendees},
+        {L1("attachHeadApproval"), attachHeadApproval},
+    };
+    putDate(json, L1("endDate"), endDate);
+    putDate(json, L1("prepStartDate"), prepStartDate);
+    putEnum(json, L1("engagementType"), engagementType);
+    putText(json, L1("requesterName"), requesterName);
+    putText(json, L1("employeeId"), employeeId);
+    putEnum(json, L1("vertical"), vertical);
+    putText(json, L1("organizationName"), organizationName);
+    putEnum(json, L1("organizationType"), organizationType);
+    putText(json, L1("organizationTypeOther"), organizationTypeOther);
+    putText(json, L1("organizationDescription"), organizationDescription);
+    putText(json, L1("objectiveInterest"), objectiveInterest);
+    if (targetAudience) {
+        QJsonArray names;
+        for (TargetAudience a : *targetAudience)
+            names.append(wireName(a));
+        json.insert(L1("targetAudience"), names);
+    }
+    if (questionnaireAnswers)
+        json.insert(L1("questionnaireAnswers"), *questionnaireAnswers);
+    if (requiresAlignmentCall)
+        json.insert(L1("requiresAlignmentCall"), *requiresAlignmentCall);
+    putText(json, L1("companySector"), companySector);
+    putText(json, L1("companyVertical"), companyVertical);
+    putText(json, L1("companySize"), companySize);
+    putText(json, L1("contactName"), contactName);
+    putText(json, L1("contactEmail"), contactEmail);
+    putText(json, L1("contactPhone"), contactPhone);
+    putText(json, L1("contactPosition"), contactPosition);
+    putText(json, L1("venue"), venue);
+    putText(json, L1("overallTheme"), overallTheme);
+    putDate(json, L1("lastInnovationDay"), lastInnovationDay);
+    putEnum(json, L1("eventType"), eventType);
+    putText(json, L1("partnerName"), partnerName);
+    putEnum(json, L1("dealStatus"), dealStatus);
+    if (attachments)
+        json.insert(L1("attachments"), QJsonArray::fromStringList(*attachments));
+    putText(json, L1("interestArea"), interestArea);
+    putText(json, L1("businessGoal"), businessGoal);
+    putText(json, L1("additionalNotes"), additionalNotes);
+    if (attendees) {
+        QJsonArray list;
+        for (const Attendee& a : *attendees)
+            list.append(a.toJson());
+        json.insert(L1("attendees"), list);
+    }
+    return json;
+}
+
+} // namespace nimbrel
