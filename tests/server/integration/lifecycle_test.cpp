@@ -2,6 +2,7 @@
 #include "db/connection.h"
 #include "db/migrations.h"
 #include "support/http_client.h"
+#include "support/demo_server.h"
 #include "support/server_process.h"
 #include "support/ws_client.h"
 
@@ -18,13 +19,14 @@ struct SignalCase {
 class StopSignal : public testing::TestWithParam<SignalCase> {};
 
 TEST_P(StopSignal, EndsWithExitCodeZeroWithOpenConnections) {
-    ServerProcess server;
+    DemoProcess demo({});
+    ServerProcess& server = demo.server;
     RawConnection keep_alive(server.port());
     keep_alive.send("GET /version HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_EQ(keep_alive.read_reply().result_int(), 200);
     RawConnection half(server.port());
     half.send("GET /ver");
-    WsClient ws(server.port());
+    WsClient ws(server.port(), "/ws?sessionId=" + demo.login("user"));
     ws.send_text(R"({"type":"ping"})");
     ws.read_until_type("pong");
 
