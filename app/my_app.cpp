@@ -10,6 +10,8 @@
 #include "platform/platform_registry.h"
 #include "platform/secure_store.h"
 #include "services/api_service.h"
+#include "services/realtime_service.h"
+#include "services/unified_notification_service.h"
 #include "services/token_storage.h"
 #include "utils/app_assets.h"
 
@@ -79,8 +81,12 @@ ThemeProvider* MyApp::themeProvider()
 
 AuthProvider* MyApp::authProvider()
 {
-    if (!m_authProvider)
+    if (!m_authProvider) {
+        // The hub opens and closes this root's booking channel around the session.
+        if (m_hub)
+            m_hub->attachRealtime(RealtimeService::forRoot(this));
         m_authProvider = new AuthProvider(apiService(), tokenStorage(), m_hub, this);
+    }
     return m_authProvider;
 }
 

@@ -1,5 +1,7 @@
 #include "unified_notification_service.h"
 
+#include "services/realtime_service.h"
+
 namespace nimbrel {
 
 UnifiedNotificationService::UnifiedNotificationService(QObject* parent)
@@ -15,14 +17,25 @@ QCoro::Task<> UnifiedNotificationService::initialize()
     co_return;
 }
 
+void UnifiedNotificationService::attachRealtime(RealtimeService* realtime)
+{
+    m_realtime = realtime;
+}
+
 QCoro::Task<> UnifiedNotificationService::requestPermissionsAfterLogin()
 {
-    co_return; // the live channel arrives with its own service
+    if (QPointer<RealtimeService> realtime = m_realtime) {
+        auto connect = realtime->connect();
+        co_await std::move(connect);
+    }
 }
 
 QCoro::Task<> UnifiedNotificationService::disconnectWebSocket()
 {
-    co_return;
+    if (QPointer<RealtimeService> realtime = m_realtime) {
+        auto disconnect = realtime->disconnect();
+        co_await std::move(disconnect);
+    }
 }
 
 } // namespace nimbrel

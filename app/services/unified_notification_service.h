@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 
 #include <QCoro/QCoroTask>
 
 namespace nimbrel {
+
+class RealtimeService;
 
 // The notification hub: desktop alerts and the unread count, fed by the
 // live channel. Set up once at start; its failures never stop the start.
@@ -19,6 +22,9 @@ public:
     QCoro::Task<> initialize();
     bool isInitialized() const { return m_initialized; }
 
+    // The booking channel of the current root.
+    void attachRealtime(RealtimeService* realtime);
+
     // After a sign-in or a restored session: connect the live channel and
     // refresh the unread count.
     QCoro::Task<> requestPermissionsAfterLogin();
@@ -27,6 +33,7 @@ public:
 
 private:
     bool m_initialized = false;
+    QPointer<RealtimeService> m_realtime;
 };
 
 } // namespace nimbrel
