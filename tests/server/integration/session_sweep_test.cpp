@@ -1,0 +1,86 @@
+// Sockets whose session ended without a sign-out (it ran out of time, or the
+// account went away) are closed by the session sweep; the others stay.
+#include "accounts/users.h"
+#include "realtime/channels.h"
+#include "server.h"
+#include "support/temp_dir.h"
+#include "support/ws_client.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace nimbrel::test {
+namespace {
+
+class SessionSweep : public testing::Test {
+protected:
+    void SetUp() override {
+        config::Config config = config::parse({}, [](const std::string&) { return std::nullopt; }).config;
+        config.port = 0;
+        config.data_dir = dir_.str();
+        server_ = std::make_unique<Server>(config);
+        port_ = server_->start();
+        runner_ = std::thread([this] { server_->run(); });
+    }
+    void TearDown() override {
+        server_->stop();
+        runner_.join();
+        server_.reset();
+    }
+
+    // A new account with a session; returns its token.
+    std::string session_of_new_account(const std::string& email) {
+        accounts::User user;
+        user.id = accounts::new_user_id();
+        user.email = email;
+        user.name = email;
+        user.roles = {accounts::Role::user};
+        user.created_at = accounts::iso_now();
+        user.password_hash = "unused";
+        auto connection = server_->db().lease();
+        accounts::insert_user(*connection, user);
+        return server_->auth().open_session(*connection, user.id);
+    }
+    void wait_for_connections(std::size_t count) {
+        for (int i = 0; i < 1500 && server_->hub().connection_count() != count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(server_->hub().connection_count(), count);
+    }
+
+    TempDir dir_;
+    std::unique_ptr<Server> server_;
+    std::uint16_t port_ = 0;
+    std::thread runner_;
+};
+
+TEST_F(SessionSweep, ClosesOnlyTheSocketsOfSessionsThatEnded) {
+    const std::string expiring = session_of_new_account("expiring");
+    const std::string removed = session_of_new_account("removed");
+    const std::string live = session_of_new_account("live");
+    WsClient a(port_, "/ws?sessionId=" + expiring);
+    WsClient b(port_, "/ws?sessionId=" + removed);
+    WsClient c(port_, "/ws?sessionId=" + live);
+    wait_for_connections(3);
+    EXPECT_EQ(realtime::close_ended_sessions(server_->hub(), server_->auth()), 0u);
+    {
+        auto connection = server_->db().lease();
+        // Unused for longer than any idle limit.
+        db::Statement age(*connection, "UPDATE sessions SET last_seen_at = 0 WHERE token_hash = ?1");
+        age.bind(1, accounts::Auth::token_hash(expiring));
+        age.run();
+        db::Statement gone(*connection, "DELETE FROM users WHERE email = 'removed'");
+        gone.run();
+    }
+    EXPECT_EQ(realtime::close_ended_sessions(server_->hub(), server_->auth()), 2u);
+    for (WsClient* ended : {&a, &b}) {
+        ended->read_until_type("connected");
+        EXPECT_THROW(ended->read_text(), std::exception);
+    }
+    wait_for_connections(1);
+    c.send_text(R"({"type":"ping"})");
+    c.read_until_type("pong");
+}
+
+}  // namespace
+}  // namespace nimbrel::test
