@@ -46,6 +46,8 @@ struct Shared {
     std::condition_variable changed;
     std::string booking_id;  // the booking whose approval is awaited
     std::vector<Clock::time_point> arrivals;
+    int created = 0;        // booking_created frames since the last reset
+    int notifications = 0;  // notification frames since the last reset
     int connected = 0;
     int failed = 0;
 };
@@ -76,12 +78,18 @@ asio::awaitable<void> run_socket(std::uint16_t port, std::string target, Shared&
     count(shared, true);
     beast::flat_buffer buffer;
     constexpr std::string_view approved = R"({"type":"booking_approved")";
+    constexpr std::string_view created = R"({"type":"booking_created")";
+    constexpr std::string_view notification = R"({"type":"notification")";
     for (;;) {
         auto read = ws.async_read(buffer, token);
         auto [read_error, n] = co_await std::move(read);
         if (read_error) break;
         std::string_view text(static_cast<const char*>(buffer.data().data()), buffer.size());
-        if (text.substr(0, approved.size()) == approved) {
+        if (text.substr(0, created.size()) == created || text.substr(0, notification.size()) == notification) {
+            std::lock_guard lock(shared.mutex);
+            (text[9] == 'b' ? shared.created : shared.notifications) += 1;
+            shared.changed.notify_all();
+        } else if (text.substr(0, approved.size()) == approved) {
             const auto now = Clock::now();
             std::lock_guard lock(shared.mutex);
             if (!shared.booking_id.empty() && text.find(shared.booking_id) != std::string_view::npos) {
@@ -173,11 +181,21 @@ int main(int argc, char** argv) {
 
         std::vector<double> http_ms, first_ms, median_ms, p95_ms, last_ms;
         int lost = 0;
+        // Every third socket is the manager's, which also gets the "New booking request".
+        const int manager_sockets = (open + 2) / 3;
         for (int round = 0; round < rounds; ++round) {
+            {
+                std::lock_guard lock(shared.mutex);
+                shared.created = shared.notifications = 0;
+            }
             const std::string id(create_booking(api, owner, booking_body("Fan-out " + std::to_string(round)))
                                      .at("id").as_string());
             {
-                std::lock_guard lock(shared.mutex);
+                // The creation's own fan-out is over before the clock starts.
+                std::unique_lock lock(shared.mutex);
+                shared.changed.wait_for(lock, std::chrono::seconds(30), [&] {
+                    return shared.created >= open && shared.notifications >= manager_sockets;
+                });
                 shared.booking_id = id;
                 shared.arrivals.clear();
             }
