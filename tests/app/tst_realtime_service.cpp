@@ -109,17 +109,15 @@ class TestRealtimeService : public QObject {
 
 private:
     test::ServerProcess m_server;
-    QString m_adminEmail;
-    QString m_adminPassword;
 
     QString serverBaseUrl() const { return m_server.baseUrl().toString(); }
 
-    // A client signed in to the real server as the demo administrator.
-    void signIn(Client& client)
+    // A client signed in to the real server, as the demo administrator unless named.
+    void signIn(Client& client, const QString& account = u"admin"_s)
     {
         AuthProvider auth(&client.api, &client.tokens, nullptr);
         QVERIFY(QTest::qWaitFor([&] { return !auth.isLoading(); }, 15000));
-        test::await(auth.login(m_adminEmail, m_adminPassword));
+        test::await(auth.login(account, test::demoPassword(m_server.dataDir(), account)));
         QVERIFY(client.api.sessionCookie().value_or(QString()).contains(QStringLiteral("auth_session=")));
     }
 
@@ -131,25 +129,12 @@ private:
         return m_server.start(args);
     }
 
-    // Whether the server refuses a /ws upgrade that carries no credentials.
-    bool serverChecksCredentials()
-    {
-        QWebSocket probe;
-        probe.open(QUrl(serverBaseUrl().replace(QStringLiteral("http://"), QStringLiteral("ws://")) + QStringLiteral("/ws")));
-        (void)QTest::qWaitFor([&] { return probe.state() == QAbstractSocket::ConnectedState
-                                     || probe.state() == QAbstractSocket::UnconnectedState; }, 10000);
-        const bool refused = probe.state() != QAbstractSocket::ConnectedState;
-        probe.abort();
-        return refused;
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(startServer(), m_server.log().constData());
-        m_adminEmail = u"admin"_s;
-        m_adminPassword = test::demoPassword(m_server.dataDir(), m_adminEmail);
-        QVERIFY(!m_adminPassword.isEmpty());
+        QVERIFY(!test::demoPassword(m_server.dataDir(), u"admin"_s).isEmpty());
+        QVERIFY(!test::demoPassword(m_server.dataDir(), u"user"_s).isEmpty());
     }
 
     // --- rules ----------------------------------------------------------------
@@ -380,8 +365,6 @@ private Q_SLOTS:
 
     void wrongSessionIsRefused()
     {
-        if (!serverChecksCredentials())
-            QSKIP("this server build accepts /ws upgrades without credentials");
         Client client(serverBaseUrl());
         client.setCookie(QStringLiteral("auth_session=not-a-session"));
         int connectedHook = 0;
@@ -451,6 +434,50 @@ private Q_SLOTS:
         QVERIFY(!client.realtime.isConnected());
         QVERIFY(client.realtime.isReconnectPending());
         QCOMPARE(disconnectedHook, 1);
+    }
+
+    void serverEventsReachListenersThenHooks()
+    {
+        // An administrator watches; the demo user books, the administrator
+        // approves and deletes: every step arrives as its event.
+        Client admin(serverBaseUrl());
+        signIn(admin);
+        Client owner(serverBaseUrl());
+        signIn(owner, u"user"_s);
+
+        QStringList log;
+        QList<QJsonObject> notifications;
+        const auto id = [](const QJsonObject& booking) { return booking.value(u"id"_s).toString(); };
+        admin.realtime.addBookingCreatedListener(&admin.realtime, [&](const QJsonObject& b) { log << u"created listener "_s + id(b); });
+        admin.realtime.onBookingCreated = [&](const QJsonObject& b) { log << u"created hook "_s + id(b); };
+        admin.realtime.addBookingApprovedListener(&admin.realtime, [&](const QJsonObject& b) {
+            log << u"approved listener "_s + id(b) + u' ' + b.value(u"status"_s).toString();
+        });
+        admin.realtime.onBookingApproved = [&](const QJsonObject& b) { log << u"approved hook "_s + id(b); };
+        admin.realtime.addBookingDeletedListener(&admin.realtime, [&](const QString& b) { log << u"deleted listener "_s + b; });
+        admin.realtime.onBookingDeleted = [&](const QString& b) { log << u"deleted hook "_s + b; };
+        owner.realtime.onNotification = [&](const QJsonObject& n) { notifications << n; };
+        test::await(admin.realtime.connect());
+        test::await(owner.realtime.connect());
+        QVERIFY(admin.realtime.isConnected() && owner.realtime.isConnected());
+
+        const QJsonObject body{{u"date"_s, u"2031-03-12"_s}, {u"startTime"_s, u"09:00"_s}, {u"duration"_s, u"ONE_HOUR"_s}};
+        const QString bookingId = id(test::await(owner.api.post(u"/api/bookings"_s, body)));
+        QVERIFY(!bookingId.isEmpty());
+        QTRY_COMPARE(log, (QStringList{u"created listener "_s + bookingId, u"created hook "_s + bookingId}));
+
+        log.clear();
+        test::await(admin.api.post(u"/api/bookings/"_s + bookingId + u"/approve"_s, QJsonObject{}));
+        QTRY_COMPARE(log, (QStringList{u"approved listener "_s + bookingId + u" APPROVED"_s, u"approved hook "_s + bookingId}));
+        // The owner hears of the approval through a notification of its own.
+        QTRY_VERIFY(!notifications.isEmpty());
+        QCOMPARE(notifications.last().value(u"bookingId"_s).toString(), bookingId);
+        QVERIFY(notifications.last().value(u"metadata"_s).isObject());
+
+        log.clear();
+        test::await(admin.api.deleteRequest(u"/api/bookings/"_s + bookingId));
+        QTRY_COMPARE(log, (QStringList{u"deleted listener "_s + bookingId, u"deleted hook "_s + bookingId}));
+        QVERIFY(admin.realtime.isConnected() && owner.realtime.isConnected());
     }
 
     // --- staged by a scripted /ws server ---------------------------------------

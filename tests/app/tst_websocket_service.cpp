@@ -165,6 +165,30 @@ private Q_SLOTS:
         QTRY_COMPARE(client.tickets.reconnectAttempts(), 0);
     }
 
+    void refusedHandshakesAreRetriedTenTimes_data()
+    {
+        QTest::addColumn<bool>("validToken");
+        QTest::addColumn<bool>("ownId");
+        QTest::newRow("token of no session") << false << true;
+        QTest::newRow("another account's id") << true << false;
+    }
+    void refusedHandshakesAreRetriedTenTimes()
+    {
+        QFETCH(bool, validToken);
+        QFETCH(bool, ownId);
+        Client client(serverBaseUrl());
+        const QString userId = signIn(client);
+        QVERIFY(!userId.isEmpty());
+        if (!validToken)
+            client.setToken(u"not-a-session"_s);
+        test::await(client.tickets.connect(ownId ? userId : userId + u"-other"_s));
+        QVERIFY(!client.tickets.isOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(client.tickets.reconnectAttempts() == WebSocketService::kMaxReconnectAttempts
+                                     && !client.tickets.isReconnectPending() && !client.tickets.isConnecting(),
+                                 15000);
+        QVERIFY(!client.tickets.isOpen());
+    }
+
     // --- staged by scripted servers ---------------------------------------------
 
     void handshakeCarriesTokenUserAndSubprotocol()
