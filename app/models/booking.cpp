@@ -370,21 +370,56 @@ QString zelvanSupporterLabel(ZelvanSupporter supporter)
 
 Attendee Attendee::fromJson(const QJsonObject& json)
 {
+    enum Key { Id, Name, Email, Role, Supporter, Understanding, FocusAreas, Years, Position, Education, Career, Linkedin, Photo };
+    static const L1 names[] = {L1("id"),
+                               L1("name"),
+                               L1("email"),
+                               L1("role"),
+                               L1("zelvanSupporter"),
+                               L1("understandingOfZelvan"),
+                               L1("focusAreas"),
+                               L1("yearsWorkingWithZelvan"),
+                               L1("position"),
+                               L1("educationalQualification"),
+                               L1("careerBackground"),
+                               L1("linkedinProfile"),
+                               L1("photoUrl")};
+    static const KeyIndex keys(names);
+
     const JsonFields f(json, L1("attendee"));
     Attendee a;
-    a.id = f.requiredText(L1("id"));
-    a.name = f.requiredText(L1("name"));
-    a.email = f.requiredText(L1("email"));
-    a.role = f.optionalText(L1("role"));
-    a.zelvanSupporter = optionalEnum<ZelvanSupporter>(f, L1("zelvanSupporter"));
-    a.understandingOfZelvan = f.optionalText(L1("understandingOfZelvan"));
-    a.focusAreas = f.optionalText(L1("focusAreas"));
-    a.yearsWorkingWithZelvan = f.optionalInteger(L1("yearsWorkingWithZelvan"));
-    a.position = f.optionalText(L1("position"));
-    a.educationalQualification = f.optionalText(L1("educationalQualification"));
-    a.careerBackground = f.optionalText(L1("careerBackground"));
-    a.linkedinProfile = f.optionalText(L1("linkedinProfile"));
-    a.photoUrl = f.optionalText(L1("photoUrl"));
+    unsigned seen = 0;
+    for (auto it = json.constBegin(); it != json.constEnd(); ++it) {
+        const int key = keys.find(it.key());
+        if (key < 0)
+            continue;
+        const L1 name = names[key];
+        const QJsonValue v = it.value();
+        seen |= 1u << key;
+        switch (key) {
+        case Id: a.id = f.requiredText(name, v); break;
+        case Name: a.name = f.requiredText(name, v); break;
+        case Email: a.email = f.requiredText(name, v); break;
+        case Role: a.role = f.optionalText(name, v); break;
+        case Supporter:
+            if (const auto index = f.optionalName(name, v, kZelvanSupporterNames))
+                a.zelvanSupporter = static_cast<ZelvanSupporter>(*index);
+            break;
+        case Understanding: a.understandingOfZelvan = f.optionalText(name, v); break;
+        case FocusAreas: a.focusAreas = f.optionalText(name, v); break;
+        case Years: a.yearsWorkingWithZelvan = f.optionalInteger(name, v); break;
+        case Position: a.position = f.optionalText(name, v); break;
+        case Education: a.educationalQualification = f.optionalText(name, v); break;
+        case Career: a.careerBackground = f.optionalText(name, v); break;
+        case Linkedin: a.linkedinProfile = f.optionalText(name, v); break;
+        case Photo: a.photoUrl = f.optionalText(name, v); break;
+        default: break;
+        }
+    }
+    for (const int required : {Id, Name, Email}) {
+        if (!(seen & (1u << required)))
+            f.fail(names[required], L1("is missing"));
+    }
     return a;
 }
 
@@ -449,99 +484,171 @@ QJsonObject AttendeeFormData::toJson() const
 
 // --- Booking ------------------------------------------------------------------
 
+namespace {
+
+// The keys a booking object may carry, in one table: reading walks the
+// object's own keys once and finds each one here.
+#define NIMBREL_BOOKING_KEYS(X)                                                                                        \
+    X(id) X(date) X(endDate) X(startTime) X(duration) X(visitType) X(status) X(totalDays) X(bufferBefore)              \
+    X(bufferAfter) X(prepStartDate) X(engagementType) X(requesterName) X(employeeId) X(vertical) X(organizationName)    \
+    X(organizationType) X(organizationTypeOther) X(organizationDescription) X(objectiveInterest) X(targetAudience)      \
+    X(questionnaireAnswers) X(requiresAlignmentCall) X(accountName) X(companyName) X(companySector) X(companyVertical)  \
+    X(companySize) X(contactName) X(contactEmail) X(contactPhone) X(contactPosition) X(venue) X(expectedAttendees)     \
+    X(overallTheme) X(lastInnovationDay) X(eventType) X(partnerName) X(dealStatus) X(attachHeadApproval)               \
+    X(attachments) X(approvedAt) X(rejectionReason) X(rejectedAt) X(editRequestMessage) X(rescheduleRequestMessage)    \
+    X(cancellationReason) X(cancelledAt) X(interestArea) X(businessGoal) X(additionalNotes) X(attendees)               \
+    X(createdById) X(createdAt) X(updatedAt) X(approvedById) X(rejectedById) X(cancelledById) X(originalBookingId)     \
+    X(rescheduledToId)
+
+enum class Key : quint8 {
+#define NIMBREL_KEY_ENUM(name) name,
+    NIMBREL_BOOKING_KEYS(NIMBREL_KEY_ENUM)
+#undef NIMBREL_KEY_ENUM
+};
+
+const L1 kKeyNames[] = {
+#define NIMBREL_KEY_NAME(name) L1(#name),
+    NIMBREL_BOOKING_KEYS(NIMBREL_KEY_NAME)
+#undef NIMBREL_KEY_NAME
+};
+
+const KeyIndex& bookingKeys()
+{
+    static const KeyIndex keys(kKeyNames);
+    return keys;
+}
+
+constexpr quint64 bit(Key key)
+{
+    return quint64(1) << static_cast<int>(key);
+}
+
+constexpr quint64 kRequiredKeys = bit(Key::id) | bit(Key::date) | bit(Key::startTime) | bit(Key::duration) | bit(Key::status)
+    | bit(Key::createdAt) | bit(Key::updatedAt);
+static_assert(std::size(kKeyNames) <= 64, "one bit a key");
+
+template <class E>
+std::optional<E> enumOf(const JsonFields& f, L1 key, const QJsonValue& v)
+{
+    const auto index = f.optionalName(key, v, namesOf<E>());
+    if (!index)
+        return std::nullopt;
+    return static_cast<E>(*index);
+}
+
+} // namespace
+
 Booking Booking::fromJson(const QJsonObject& json)
 {
     const JsonFields f(json, L1("booking"));
+    const KeyIndex& keys = bookingKeys();
     Booking b;
-    b.id = f.requiredText(L1("id"));
-    b.date = f.requiredDateTime(L1("date"));
-    b.endDate = f.optionalDateTime(L1("endDate"));
-    b.startTime = f.requiredText(L1("startTime"));
-    b.duration = requiredEnum<VisitDuration>(f, L1("duration"));
-
-    // Absent means a tour; the older QUORIN_EXPERIENCE is the full day.
-    if (const auto visit = optionalEnum<VisitType>(f, L1("visitType")))
-        b.visitType = *visit == VisitType::QUORIN_EXPERIENCE ? VisitType::QUORIN_VISIT_FULLDAY : *visit;
-
-    b.status = requiredEnum<BookingStatus>(f, L1("status"));
-    b.totalDays = f.integerOr(L1("totalDays"), 1);
-    b.bufferBefore = f.integerOr(L1("bufferBefore"), 0);
-    b.bufferAfter = f.integerOr(L1("bufferAfter"), 0);
-    b.prepStartDate = f.optionalDateTime(L1("prepStartDate"));
-
-    b.engagementType = optionalEnum<EngagementType>(f, L1("engagementType"));
-    if (b.engagementType == EngagementType::VISIT)
-        b.engagementType = EngagementType::QUORIN_VISIT;
-
-    b.requesterName = f.optionalText(L1("requesterName"));
-    b.employeeId = f.optionalText(L1("employeeId"));
-    b.vertical = optionalEnum<ZelvanVertical>(f, L1("vertical"));
-    b.organizationName = f.optionalText(L1("organizationName"));
-    b.organizationType = optionalEnum<OrganizationType>(f, L1("organizationType"));
-    b.organizationTypeOther = f.optionalText(L1("organizationTypeOther"));
-    b.organizationDescription = f.optionalText(L1("organizationDescription"));
-    b.objectiveInterest = f.optionalText(L1("objectiveInterest"));
-
-    if (const auto audience = f.optionalArray(L1("targetAudience"))) {
-        QList<TargetAudience> list;
-        list.reserve(audience->size());
-        for (const QJsonValue& element : *audience)
-            list.append(static_cast<TargetAudience>(f.nameIndex(L1("targetAudience"), element, kTargetAudienceNames)));
-        b.targetAudience = std::move(list);
-    }
-
-    b.questionnaireAnswers = f.optionalObject(L1("questionnaireAnswers"));
-    b.requiresAlignmentCall = f.optionalFlag(L1("requiresAlignmentCall"));
-    b.accountName = f.optionalText(L1("accountName")).value_or(QString());
-    b.companyName = f.optionalText(L1("companyName")).value_or(QString());
-    b.companySector = f.optionalText(L1("companySector"));
-    b.companyVertical = f.optionalText(L1("companyVertical"));
-    b.companySize = f.optionalText(L1("companySize"));
-    b.contactName = f.optionalText(L1("contactName"));
-    b.contactEmail = f.optionalText(L1("contactEmail"));
-    b.contactPhone = f.optionalText(L1("contactPhone"));
-    b.contactPosition = f.optionalText(L1("contactPosition"));
-    b.venue = f.optionalText(L1("venue"));
-    b.expectedAttendees = f.integerOr(L1("expectedAttendees"), 1);
-    b.overallTheme = f.optionalText(L1("overallTheme"));
-    b.lastInnovationDay = f.optionalDateTime(L1("lastInnovationDay"));
-    b.eventType = optionalEnum<EventType>(f, L1("eventType"));
-    b.partnerName = f.optionalText(L1("partnerName"));
-    b.dealStatus = optionalEnum<DealStatus>(f, L1("dealStatus"));
-    b.attachHeadApproval = f.flagOr(L1("attachHeadApproval"), false);
-    b.attachments = f.optionalTextList(L1("attachments"));
-    b.approvedAt = f.optionalDateTime(L1("approvedAt"));
-    b.rejectionReason = f.optionalText(L1("rejectionReason"));
-    b.rejectedAt = f.optionalDateTime(L1("rejectedAt"));
-    b.editRequestMessage = f.optionalText(L1("editRequestMessage"));
-    b.rescheduleRequestMessage = f.optionalText(L1("rescheduleRequestMessage"));
-    b.cancellationReason = f.optionalText(L1("cancellationReason"));
-    b.cancelledAt = f.optionalDateTime(L1("cancelledAt"));
-    b.interestArea = f.optionalText(L1("interestArea"));
-    b.businessGoal = f.optionalText(L1("businessGoal"));
-    b.additionalNotes = f.optionalText(L1("additionalNotes"));
-
-    if (const auto attendees = f.optionalArray(L1("attendees"))) {
-        QList<Attendee> list;
-        list.reserve(attendees->size());
-        for (const QJsonValue& element : *attendees) {
-            if (!element.isObject())
-                f.fail(L1("attendees"), L1("must hold only objects"));
-            list.append(Attendee::fromJson(element.toObject()));
+    quint64 seen = 0;
+    for (auto it = json.constBegin(); it != json.constEnd(); ++it) {
+        const int found = keys.find(it.key());
+        if (found < 0)
+            continue; // a key this client does not know
+        const auto key = static_cast<Key>(found);
+        const L1 name = kKeyNames[static_cast<int>(key)];
+        const QJsonValue v = it.value();
+        seen |= bit(key);
+        switch (key) {
+        case Key::id: b.id = f.requiredText(name, v); break;
+        case Key::date: b.date = f.requiredDateTime(name, v); break;
+        case Key::endDate: b.endDate = f.optionalDateTime(name, v); break;
+        case Key::startTime: b.startTime = f.requiredText(name, v); break;
+        case Key::duration: b.duration = static_cast<VisitDuration>(f.nameIndex(name, v, kVisitDurationNames)); break;
+        case Key::visitType:
+            // Absent means a tour; the older QUORIN_EXPERIENCE is the full day.
+            if (const auto visit = enumOf<VisitType>(f, name, v))
+                b.visitType = *visit == VisitType::QUORIN_EXPERIENCE ? VisitType::QUORIN_VISIT_FULLDAY : *visit;
+            break;
+        case Key::status: b.status = static_cast<BookingStatus>(f.nameIndex(name, v, kBookingStatusNames)); break;
+        case Key::totalDays: b.totalDays = f.optionalInteger(name, v).value_or(1); break;
+        case Key::bufferBefore: b.bufferBefore = f.optionalInteger(name, v).value_or(0); break;
+        case Key::bufferAfter: b.bufferAfter = f.optionalInteger(name, v).value_or(0); break;
+        case Key::prepStartDate: b.prepStartDate = f.optionalDateTime(name, v); break;
+        case Key::engagementType:
+            b.engagementType = enumOf<EngagementType>(f, name, v);
+            if (b.engagementType == EngagementType::VISIT)
+                b.engagementType = EngagementType::QUORIN_VISIT;
+            break;
+        case Key::requesterName: b.requesterName = f.optionalText(name, v); break;
+        case Key::employeeId: b.employeeId = f.optionalText(name, v); break;
+        case Key::vertical: b.vertical = enumOf<ZelvanVertical>(f, name, v); break;
+        case Key::organizationName: b.organizationName = f.optionalText(name, v); break;
+        case Key::organizationType: b.organizationType = enumOf<OrganizationType>(f, name, v); break;
+        case Key::organizationTypeOther: b.organizationTypeOther = f.optionalText(name, v); break;
+        case Key::organizationDescription: b.organizationDescription = f.optionalText(name, v); break;
+        case Key::objectiveInterest: b.objectiveInterest = f.optionalText(name, v); break;
+        case Key::targetAudience:
+            if (const auto audience = f.optionalArray(name, v)) {
+                QList<TargetAudience> list;
+                list.reserve(audience->size());
+                for (const QJsonValue& element : *audience)
+                    list.append(static_cast<TargetAudience>(f.nameIndex(name, element, kTargetAudienceNames)));
+                b.targetAudience = std::move(list);
+            }
+            break;
+        case Key::questionnaireAnswers: b.questionnaireAnswers = f.optionalObject(name, v); break;
+        case Key::requiresAlignmentCall: b.requiresAlignmentCall = f.optionalFlag(name, v); break;
+        case Key::accountName: b.accountName = f.optionalText(name, v).value_or(QString()); break;
+        case Key::companyName: b.companyName = f.optionalText(name, v).value_or(QString()); break;
+        case Key::companySector: b.companySector = f.optionalText(name, v); break;
+        case Key::companyVertical: b.companyVertical = f.optionalText(name, v); break;
+        case Key::companySize: b.companySize = f.optionalText(name, v); break;
+        case Key::contactName: b.contactName = f.optionalText(name, v); break;
+        case Key::contactEmail: b.contactEmail = f.optionalText(name, v); break;
+        case Key::contactPhone: b.contactPhone = f.optionalText(name, v); break;
+        case Key::contactPosition: b.contactPosition = f.optionalText(name, v); break;
+        case Key::venue: b.venue = f.optionalText(name, v); break;
+        case Key::expectedAttendees: b.expectedAttendees = f.optionalInteger(name, v).value_or(1); break;
+        case Key::overallTheme: b.overallTheme = f.optionalText(name, v); break;
+        case Key::lastInnovationDay: b.lastInnovationDay = f.optionalDateTime(name, v); break;
+        case Key::eventType: b.eventType = enumOf<EventType>(f, name, v); break;
+        case Key::partnerName: b.partnerName = f.optionalText(name, v); break;
+        case Key::dealStatus: b.dealStatus = enumOf<DealStatus>(f, name, v); break;
+        case Key::attachHeadApproval: b.attachHeadApproval = f.optionalFlag(name, v).value_or(false); break;
+        case Key::attachments: b.attachments = f.optionalTextList(name, v); break;
+        case Key::approvedAt: b.approvedAt = f.optionalDateTime(name, v); break;
+        case Key::rejectionReason: b.rejectionReason = f.optionalText(name, v); break;
+        case Key::rejectedAt: b.rejectedAt = f.optionalDateTime(name, v); break;
+        case Key::editRequestMessage: b.editRequestMessage = f.optionalText(name, v); break;
+        case Key::rescheduleRequestMessage: b.rescheduleRequestMessage = f.optionalText(name, v); break;
+        case Key::cancellationReason: b.cancellationReason = f.optionalText(name, v); break;
+        case Key::cancelledAt: b.cancelledAt = f.optionalDateTime(name, v); break;
+        case Key::interestArea: b.interestArea = f.optionalText(name, v); break;
+        case Key::businessGoal: b.businessGoal = f.optionalText(name, v); break;
+        case Key::additionalNotes: b.additionalNotes = f.optionalText(name, v); break;
+        case Key::attendees:
+            if (const auto attendees = f.optionalArray(name, v)) {
+                QList<Attendee> list;
+                list.reserve(attendees->size());
+                for (const QJsonValue& element : *attendees) {
+                    if (!element.isObject())
+                        f.fail(name, L1("must hold only objects"));
+                    list.append(Attendee::fromJson(element.toObject()));
+                }
+                b.attendees = std::move(list);
+            }
+            break;
+        case Key::createdById: b.createdById = f.optionalText(name, v); break;
+        case Key::createdAt: b.createdAt = f.requiredDateTime(name, v); break;
+        case Key::updatedAt: b.updatedAt = f.requiredDateTime(name, v); break;
+        // Sent by the server, kept by nobody, but they must still be texts or null.
+        case Key::approvedById:
+        case Key::rejectedById:
+        case Key::cancelledById:
+        case Key::originalBookingId:
+        case Key::rescheduledToId: f.checkOptionalText(name, v); break;
         }
-        b.attendees = std::move(list);
     }
-
-    b.createdById = f.optionalText(L1("createdById"));
-    b.createdAt = f.requiredDateTime(L1("createdAt"));
-    b.updatedAt = f.requiredDateTime(L1("updatedAt"));
-
-    // Sent by the server, kept by nobody, but they must still be texts or null.
-    f.checkOptionalText(L1("approvedById"));
-    f.checkOptionalText(L1("rejectedById"));
-    f.checkOptionalText(L1("cancelledById"));
-    f.checkOptionalText(L1("originalBookingId"));
-    f.checkOptionalText(L1("rescheduledToId"));
+    if ((seen & kRequiredKeys) != kRequiredKeys) {
+        for (std::size_t i = 0; i < std::size(kKeyNames); ++i) {
+            if ((kRequiredKeys & ~seen) & bit(static_cast<Key>(i)))
+                f.fail(kKeyNames[i], L1("is missing"));
+        }
+    }
     return b;
 }
 

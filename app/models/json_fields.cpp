@@ -135,6 +135,50 @@ QString displayNameOfWireName(QStringView wireName)
     return out;
 }
 
+// --- KeyIndex -----------------------------------------------------------------
+
+unsigned KeyIndex::hashOf(QStringView key)
+{
+    const auto n = static_cast<unsigned>(key.size());
+    if (n == 0)
+        return 0;
+    unsigned h = n;
+    h = h * 31 + key[0].unicode();
+    h = h * 31 + key[n / 2].unicode();
+    h = h * 31 + key[n - 1].unicode();
+    h = h * 31 + key[(n - 1) / 3].unicode();
+    return h ^ (h >> 7);
+}
+
+KeyIndex::KeyIndex(std::span<const QLatin1StringView> names)
+    : m_names(names)
+{
+    std::size_t size = 16;
+    while (size < names.size() * 4)
+        size *= 2;
+    m_slots.assign(size, -1);
+    m_mask = static_cast<unsigned>(size - 1);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const QString name(names[i]);
+        unsigned slot = hashOf(name) & m_mask;
+        while (m_slots[slot] >= 0)
+            slot = (slot + 1) & m_mask;
+        m_slots[slot] = static_cast<qint16>(i);
+    }
+}
+
+int KeyIndex::find(QStringView key) const
+{
+    for (unsigned slot = hashOf(key) & m_mask;; slot = (slot + 1) & m_mask) {
+        const int index = m_slots[slot];
+        if (index < 0)
+            return -1;
+        const QLatin1StringView name = m_names[static_cast<std::size_t>(index)];
+        if (name.size() == key.size() && name == key)
+            return index;
+    }
+}
+
 // --- JsonFields ---------------------------------------------------------------
 
 void JsonFields::fail(QLatin1StringView key, const QString& what) const
@@ -147,17 +191,15 @@ void JsonFields::fail(QLatin1StringView key, QLatin1StringView what) const
     fail(key, QString(what));
 }
 
-QString JsonFields::requiredText(QLatin1StringView key) const
+QString JsonFields::requiredText(QLatin1StringView key, const QJsonValue& v) const
 {
-    const QJsonValue v = m_json.value(key);
     if (!v.isString())
         fail(key, QLatin1StringView("must be a text"));
     return v.toString();
 }
 
-std::optional<QString> JsonFields::optionalText(QLatin1StringView key) const
+std::optional<QString> JsonFields::optionalText(QLatin1StringView key, const QJsonValue& v) const
 {
-    const QJsonValue v = m_json.value(key);
     if (v.isString())
         return v.toString();
     if (!isAbsent(v))
@@ -165,16 +207,14 @@ std::optional<QString> JsonFields::optionalText(QLatin1StringView key) const
     return std::nullopt;
 }
 
-void JsonFields::checkOptionalText(QLatin1StringView key) const
+void JsonFields::checkOptionalText(QLatin1StringView key, const QJsonValue& v) const
 {
-    const QJsonValue v = m_json.value(key);
     if (!v.isString() && !isAbsent(v))
         fail(key, QLatin1StringView("must be a text or null"));
 }
 
-std::optional<int> JsonFields::optionalInteger(QLatin1StringView key) const
+std::optional<int> JsonFields::optionalInteger(QLatin1StringView key, const QJsonValue& v) const
 {
-    const QJsonValue v = m_json.value(key);
     if (isAbsent(v))
         return std::nullopt;
     const double d = v.toDouble(std::nan(""));
@@ -183,17 +223,15 @@ std::optional<int> JsonFields::optionalInteger(QLatin1StringView key) const
     return static_cast<int>(d);
 }
 
-bool JsonFields::requiredFlag(QLatin1StringView key) const
+bool JsonFields::requiredFlag(QLatin1StringView key, const QJsonValue& v) const
 {
-    const QJsonValue v = m_json.value(key);
     if (!v.isBool())
         fail(key, QLatin1StringView("must be true or false"));
     return v.toBool();
 }
 
-std::optional<bool> JsonFields::optionalFlag(QLatin1StringView key) const
+std::optional<bool> JsonFields::optionalFlag(QLatin1StringView key, const QJsonValue& v) const
 {
-    const QJsonValue v = m_json.value(key);
     if (v.isBool())
         return v.toBool();
     if (!isAbsent(v))
@@ -201,9 +239,8 @@ std::optional<bool> JsonFields::optionalFlag(QLatin1StringView key) const
     return std::nullopt;
 }
 
-QDateTime JsonFields::requiredDateTime(QLatin1StringView key) const
+QDateTime JsonFields::requiredDateTime(QLatin1StringView key, const QJsonValue& v) const
 {
-    const QJsonValue v = m_json.value(key);
     if (!v.isString())
         fail(key, QLatin1StringView("must be a date-time text"));
     const QString text = v.toString();
@@ -213,9 +250,8 @@ QDateTime JsonFields::requiredDateTime(QLatin1StringView key) const
     return *std::move(parsed);
 }
 
-std::optional<QDateTime> JsonFields::optionalDateTime(QLatin1StringView key) const
+std::optional<QDateTime> JsonFields::optionalDateTime(QLatin1StringView key, const QJsonValue& v) const
 {
-    const QJsonValue v = m_json.value(key);
     if (isAbsent(v))
         return std::nullopt;
     if (!v.isString())
@@ -227,9 +263,8 @@ std::optional<QDateTime> JsonFields::optionalDateTime(QLatin1StringView key) con
     return parsed;
 }
 
-std::optional<QJsonObject> JsonFields::optionalObject(QLatin1StringView key) const
+std::optional<QJsonObject> JsonFields::optionalObject(QLatin1StringView key, const QJsonValue& v) const
 {
-    const QJsonValue v = m_json.value(key);
     if (v.isObject())
         return v.toObject();
     if (!isAbsent(v))
@@ -237,9 +272,8 @@ std::optional<QJsonObject> JsonFields::optionalObject(QLatin1StringView key) con
     return std::nullopt;
 }
 
-std::optional<QJsonArray> JsonFields::optionalArray(QLatin1StringView key) const
+std::optional<QJsonArray> JsonFields::optionalArray(QLatin1StringView key, const QJsonValue& v) const
 {
-    const QJsonValue v = m_json.value(key);
     if (v.isArray())
         return v.toArray();
     if (!isAbsent(v))
@@ -247,9 +281,9 @@ std::optional<QJsonArray> JsonFields::optionalArray(QLatin1StringView key) const
     return std::nullopt;
 }
 
-std::optional<QStringList> JsonFields::optionalTextList(QLatin1StringView key) const
+std::optional<QStringList> JsonFields::optionalTextList(QLatin1StringView key, const QJsonValue& v) const
 {
-    const auto array = optionalArray(key);
+    const auto array = optionalArray(key, v);
     if (!array)
         return std::nullopt;
     QStringList list;
@@ -273,14 +307,8 @@ int JsonFields::nameIndex(QLatin1StringView key, const QJsonValue& value, std::s
     return index;
 }
 
-int JsonFields::requiredName(QLatin1StringView key, std::span<const QLatin1StringView> names) const
+std::optional<int> JsonFields::optionalName(QLatin1StringView key, const QJsonValue& v, std::span<const QLatin1StringView> names) const
 {
-    return nameIndex(key, m_json.value(key), names);
-}
-
-std::optional<int> JsonFields::optionalName(QLatin1StringView key, std::span<const QLatin1StringView> names) const
-{
-    const QJsonValue v = m_json.value(key);
     if (isAbsent(v))
         return std::nullopt;
     return nameIndex(key, v, names);

@@ -1,7 +1,7 @@
 // Figures, not a test: how long reading one answer of 10,000 bookings into
 // records takes, against a bare JSON parse of the same bytes. Prints the
 // median of several runs of each and their ratio.
-//   nimbrel-bookings-parse-bench [--bookings N] [--runs N]
+//   nimbrel-bookings-parse-bench [--bookings N] [--runs N] [--save FILE]
 
 #include "models/booking.h"
 #include "services/api_service.h"
@@ -9,6 +9,7 @@
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 
@@ -85,11 +86,17 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     parser.addOption({QStringLiteral("bookings"), QStringLiteral("Bookings in the answer."), QStringLiteral("N"), QStringLiteral("10000")});
     parser.addOption({QStringLiteral("runs"), QStringLiteral("Runs of each measurement."), QStringLiteral("N"), QStringLiteral("9")});
+    parser.addOption({QStringLiteral("save"), QStringLiteral("Also write the answer body to FILE."), QStringLiteral("FILE")});
     parser.process(app);
     const int count = std::max(1, parser.value(QStringLiteral("bookings")).toInt());
     const int runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
 
     const QByteArray body = answerBody(count);
+    if (parser.isSet(QStringLiteral("save"))) {
+        QFile file(parser.value(QStringLiteral("save")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size())
+            return 1;
+    }
     qsizetype sink = 0;
 
     // Warm-up, and a check that every booking reads.
@@ -104,6 +111,8 @@ int main(int argc, char** argv)
         const QJsonObject answer = QJsonDocument::fromJson(body).object();
         sink += Booking::listFromJson(answer.value(QLatin1StringView("bookings"))).size();
     });
+    const QJsonValue parsedList = QJsonDocument::fromJson(body).object().value(QLatin1StringView("bookings"));
+    const double readingOnly = medianMs(runs, [&] { sink += Booking::listFromJson(parsedList).size(); });
     const double throughService = medianMs(runs, [&] {
         const QJsonObject answer = ApiService::_handleResponse(200, "application/json", body);
         sink += Booking::listFromJson(answer.value(QLatin1StringView("bookings"))).size();
@@ -113,6 +122,8 @@ int main(int argc, char** argv)
     std::printf("bare JSON parse:                          %8.1f ms\n", bare);
     std::printf("parse + read into Booking records:        %8.1f ms  (%.2f us a booking for the records)\n", records,
                 (records - bare) * 1000.0 / count);
+    std::printf("reading records from parsed JSON only:    %8.1f ms  (%.2f us a booking)\n", readingOnly,
+                readingOnly * 1000.0 / count);
     std::printf("ApiService response handling + records:   %8.1f ms\n", throughService);
     std::printf("ratio records / bare parse:               %8.2f\n", records / bare);
     return sink > 0 ? 0 : 1;
