@@ -573,6 +573,31 @@ private Q_SLOTS:
         }
     }
 
+    void keyIndexFindsExactNamesOnly_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("index");
+        QTest::newRow("first") << "id" << 0;
+        QTest::newRow("long") << "rescheduleRequestMessage" << 5;
+        QTest::newRow("same length and ends") << "rejectedAt" << 3;
+        QTest::newRow("sibling") << "rejectedById" << 4;
+        QTest::newRow("other case") << "Id" << -1;
+        QTest::newRow("longer") << "idx" << -1;
+        QTest::newRow("shorter") << "rejectedA" << -1;
+        QTest::newRow("one letter changed") << "rejectedAs" << -1;
+        QTest::newRow("empty") << "" << -1;
+    }
+    void keyIndexFindsExactNamesOnly()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, index);
+        static const QLatin1StringView names[] = {QLatin1StringView("id"), QLatin1StringView("date"), QLatin1StringView("dates"),
+                                                  QLatin1StringView("rejectedAt"), QLatin1StringView("rejectedById"),
+                                                  QLatin1StringView("rescheduleRequestMessage")};
+        const KeyIndex keys(names);
+        QCOMPARE(keys.find(key), index);
+    }
+
     // --- attendee form -------------------------------------------------------------
 
     void attendeeFormFromAttendee()
