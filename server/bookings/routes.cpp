@@ -110,7 +110,9 @@ json::object must_load(db::Connection& connection, std::string_view id) {
     return std::move(*booking);
 }
 
-std::string id_param(const RequestContext& request) { return std::string(*request.params.get("id")); }
+std::string id_param(const RequestContext& request) {
+    return std::string(request.params.get("id").value_or(""));
+}
 
 // The accounts that review bookings: every account holding ADMIN or MANAGER.
 std::vector<std::string> reviewers(db::Connection& connection) {

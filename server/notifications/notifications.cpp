@@ -109,7 +109,7 @@ json::object own_notification(db::Connection& connection, std::string_view id, s
 
 Response mark_read(RequestContext& request, accounts::Auth& auth) {
     const auto caller = auth.require_user(request);
-    const std::string id(*request.params.get("id"));
+    const std::string id(request.params.get("id").value_or(""));
     auto connection = request.db.lease();
     db::Transaction transaction(*connection);
     json::object record = own_notification(*connection, id, caller.user.id);
@@ -139,7 +139,7 @@ Response mark_all_read(RequestContext& request, accounts::Auth& auth) {
 
 Response remove(RequestContext& request, accounts::Auth& auth) {
     const auto caller = auth.require_user(request);
-    const std::string id(*request.params.get("id"));
+    const std::string id(request.params.get("id").value_or(""));
     auto connection = request.db.lease();
     db::Statement remove(*connection, "DELETE FROM notifications WHERE id = ?1 AND userId = ?2");
     remove.bind(1, id).bind(2, caller.user.id);
