@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <coroutine>
+#include <memory>
 
 namespace nimbrel {
 
@@ -34,16 +35,16 @@ public:
     bool await_ready()
     {
         if (!m_socket) {
-            m_result = m_until == Until::Closed;
+            *m_outcome = m_until == Until::Closed;
             return true;
         }
         const auto state = m_socket->state();
         if (state == QAbstractSocket::ConnectedState) {
-            m_result = m_until == Until::Open;
+            *m_outcome = m_until == Until::Open;
             return m_until == Until::Open;
         }
         if (state == QAbstractSocket::UnconnectedState) {
-            m_result = m_until == Until::Closed;
+            *m_outcome = m_until == Until::Closed;
             return true;
         }
         return false;
@@ -51,10 +52,9 @@ public:
 
     void await_suspend(std::coroutine_handle<> waiting)
     {
-        // The relay carries the outcome: it outlives this awaiter until the
-        // event loop deletes it, so late signals find a "done" relay, not freed memory.
-        auto* relay = new Relay(waiting);
-        m_relay = relay;
+        // The relay outlives this awaiter until the event loop deletes it, so
+        // late signals find a "done" relay, not freed memory.
+        auto* relay = new Relay(waiting, m_outcome);
         QWebSocket* socket = m_socket;
         if (m_until == Until::Open) {
             QObject::connect(socket, &QWebSocket::connected, relay, [relay] { relay->finish(true); });
@@ -69,23 +69,27 @@ public:
         QTimer::singleShot(m_timeout, relay, [relay] { relay->finish(false); });
     }
 
-    bool await_resume() const { return m_relay ? m_relay->result : m_result; }
+    bool await_resume() const { return *m_outcome; }
 
 private:
     struct Relay : QObject {
-        explicit Relay(std::coroutine_handle<> waiting) : waiting(waiting) {}
+        Relay(std::coroutine_handle<> waiting, std::shared_ptr<bool> outcome)
+            : waiting(waiting)
+            , outcome(std::move(outcome))
+        {
+        }
         void finish(bool ok)
         {
             if (done)
                 return;
             done = true;
-            result = ok;
+            *outcome = ok;
             deleteLater();
             waiting.resume();
         }
         std::coroutine_handle<> waiting;
+        std::shared_ptr<bool> outcome;
         bool done = false;
-        bool result = false;
     };
 
     WebSocketWait(QWebSocket* socket, Until until, std::chrono::milliseconds timeout)
@@ -98,8 +102,7 @@ private:
     QPointer<QWebSocket> m_socket;
     Until m_until;
     std::chrono::milliseconds m_timeout;
-    QPointer<Relay> m_relay;
-    bool m_result = false;
+    std::shared_ptr<bool> m_outcome = std::make_shared<bool>(false);
 };
 
 // Forgets `socket` (and sets it to null): no more of its signals reach
