@@ -73,6 +73,7 @@ Server::Server(config::Config config)
     uploads::register_routes(router_, *uploads_);
     realtime::connect_channels(hub_, accounts_->auth);
     bookings::register_routes(router_, accounts_->auth, hub_);
+    bookings::register_availability_routes(router_, accounts_->auth);
     notifications::register_routes(router_, accounts_->auth);
 }
 

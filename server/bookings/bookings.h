@@ -18,6 +18,13 @@ namespace nimbrel::bookings {
 // the people concerned.
 void register_routes(http::Router& router, accounts::Auth& auth, realtime::Hub& hub);
 
+// GET /api/bookings/availability (every booking that holds its slot; the
+// whole record for its owner and reviewers, the redacted one for other
+// users), /availability-admin (the same, MANAGER and ADMIN only) and
+// /availability/:date?visitType= (the morning and afternoon periods of a day,
+// which are free, and the bookings of that day).
+void register_availability_routes(http::Router& router, accounts::Auth& auth);
+
 // Sends a booking event ("booking_created", "booking_updated",
 // "booking_approved") to every signed-in socket of the booking channel: the
 // whole record to its owner and to MANAGER and ADMIN sessions, the redacted

@@ -157,7 +157,7 @@ bool two_digits(std::string_view text, std::size_t at, int& out) {
 }
 
 // "yyyy-MM-dd", or an ISO 8601 instant whose date part is taken.
-std::optional<std::string> parse_day(std::string_view text) {
+std::optional<std::string> day_from(std::string_view text) {
     if (text.size() < 10 || (text.size() > 10 && text[10] != 'T' && text[10] != ' ')) return std::nullopt;
     int y1, y2, m, d;
     if (!two_digits(text, 0, y1) || !two_digits(text, 2, y2) || text[4] != '-' || !two_digits(text, 5, m) ||
@@ -207,7 +207,7 @@ Cell check(const FieldSpec& field, const json::value& value, std::string_view wh
             if (!value.is_bool()) bad(where, "must be true or false.");
             return Cell::of(std::int64_t{value.as_bool() ? 1 : 0});
         case Kind::date: {
-            auto day = value.is_string() ? parse_day(value.as_string()) : std::nullopt;
+            auto day = value.is_string() ? day_from(value.as_string()) : std::nullopt;
             if (!day) bad(where, "must be a date in the form yyyy-MM-dd; " + shown(value) + " is not one.");
             return Cell::of(std::move(*day));
         }
@@ -389,6 +389,8 @@ std::string random_id() { return accounts::new_user_id(); }
 }  // namespace
 
 bool is_status(std::string_view name) { return is_name(statuses, name); }
+bool is_visit_type(std::string_view name) { return is_name(visit_types, name); }
+std::optional<std::string> parse_day(std::string_view text) { return day_from(text); }
 
 std::string label_of(std::string_view name) {
     std::string out;

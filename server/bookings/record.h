@@ -73,6 +73,11 @@ void update(db::Connection& connection, const std::string& id, const Changes& ch
 // and where it stands, and nothing about who comes or why.
 boost::json::object redacted(const boost::json::object& booking);
 
+// "yyyy-MM-dd" when the text is a real day in that form (or an ISO 8601
+// instant, whose date part is taken); nothing otherwise.
+std::optional<std::string> parse_day(std::string_view text);
+bool is_visit_type(std::string_view name);
+
 // "yyyy-MM-dd" of a date field as stored, from the record ("2025-01-05T00:00:00.000Z").
 std::string day_of(const boost::json::object& booking);
 

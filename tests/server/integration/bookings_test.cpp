@@ -482,3 +482,126 @@ TEST_F(Bookings, OnlyAnAdministratorDeletes) {
 
 }  // namespace
 }  // namespace nimbrel::test
+
+namespace nimbrel::test {
+namespace {
+
+// ---- availability -----------------------------------------------------------
+
+struct DayCase {
+    std::string name;
+    std::string day;
+    bool morning;
+    bool afternoon;
+};
+
+// Made in SetUpTestSuite: a tour on the 8th at 14:00, a full day on the 9th,
+// a cancelled full day on the 10th, a three-day engagement from the 14th.
+const DayCase day_cases[] = {
+    {"AfternoonTour", "2032-07-08", true, false},
+    {"FullDay", "2032-07-09", false, false},
+    {"CancelledFullDayFreesIt", "2032-07-10", true, true},
+    {"NothingBooked", "2032-07-13", true, true},
+    {"MultiDayFirstDay", "2032-07-14", false, false},
+    {"MultiDayLastDay", "2032-07-16", false, false},
+    {"DayAfterMultiDay", "2032-07-17", true, true},
+};
+
+class Availability : public Bookings, public testing::WithParamInterface<DayCase> {
+protected:
+    static void SetUpTestSuite() {
+        Bookings::SetUpTestSuite();
+        auto make = [](const std::string& date, const std::string& time, const std::string& duration, int days) {
+            json::object body = booking_body("Slot Holder " + date);
+            body["date"] = date;
+            body["startTime"] = time;
+            body["duration"] = duration;
+            body["totalDays"] = days;
+            if (days > 1) body["endDate"] = "2032-07-" + std::to_string(13 + days);
+            return std::string(create_booking(api(), token("user"), body).at("id").as_string());
+        };
+        make("2032-07-08", "14:00", "TWO_HOURS", 1);
+        make("2032-07-09", "09:00", "EIGHT_HOURS", 1);
+        const std::string cancelled = make("2032-07-10", "09:00", "EIGHT_HOURS", 1);
+        make("2032-07-14", "09:00", "EIGHT_HOURS", 3);
+        api().call_raw(verb::post, "/api/bookings/" + cancelled + "/cancel", R"({"cancellationReason":"Off"})",
+                       token("manager"));
+    }
+};
+
+TEST_P(Availability, ShowsWhichPeriodsOfTheDayAreFree) {
+    const auto& c = GetParam();
+    Reply reply = api().call(verb::get, "/api/bookings/availability/" + c.day + "?visitType=QUORIN_TOUR", std::nullopt,
+                             as(Who::other_user));
+    ASSERT_EQ(reply.result_int(), 200) << reply.body();
+    const json::value day = json_of(reply);
+    EXPECT_EQ(day.at("date"), json::value(c.day));
+    const auto& periods = day.at("allPeriods").as_array();
+    ASSERT_EQ(periods.size(), 2u);
+    EXPECT_EQ(periods[0].at("period"), "MORNING");
+    EXPECT_EQ(periods[0].at("startTime"), "09:00");
+    EXPECT_EQ(periods[0].at("available"), c.morning);
+    EXPECT_EQ(periods[1].at("startTime"), "14:00");
+    EXPECT_EQ(periods[1].at("available"), c.afternoon);
+    EXPECT_EQ(day.at("isFull"), !c.morning && !c.afternoon);
+    EXPECT_EQ(day.at("availablePeriods").as_array().size(), std::size_t(c.morning) + std::size_t(c.afternoon));
+    // Someone else's bookings of that day come redacted.
+    for (const auto& booking : day.at("existingBookings").as_array()) {
+        EXPECT_FALSE(booking.as_object().contains("companyName"));
+        EXPECT_FALSE(booking.as_object().contains("attendees"));
+        EXPECT_TRUE(booking.as_object().contains("startTime"));
+    }
+    EXPECT_EQ(day.at("existingBookings").as_array().empty(), c.morning && c.afternoon);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Availability, testing::ValuesIn(day_cases),
+                         [](const auto& info) { return info.param.name; });
+
+struct AvailabilityCallCase {
+    std::string name;
+    std::string path;
+    Who who;
+    unsigned status;
+};
+
+const AvailabilityCallCase availability_calls[] = {
+    {"ListForUser", "/api/bookings/availability", Who::other_user, 200},
+    {"ListForReviewersAsUser", "/api/bookings/availability-admin", Who::owner, 403},
+    {"ListForReviewersAsManager", "/api/bookings/availability-admin", Who::manager, 200},
+    {"ListForReviewersAsAdmin", "/api/bookings/availability-admin", Who::admin, 200},
+    {"DayInAnotherForm", "/api/bookings/availability/08-07-2032", Who::owner, 400},
+    {"ImpossibleDay", "/api/bookings/availability/2032-02-30", Who::owner, 400},
+    {"UnknownVisitType", "/api/bookings/availability/2032-07-08?visitType=PICNIC", Who::owner, 400},
+    {"WithoutVisitType", "/api/bookings/availability/2032-07-08", Who::owner, 200},
+};
+
+class AvailabilityCalls : public Bookings, public testing::WithParamInterface<AvailabilityCallCase> {};
+
+TEST_P(AvailabilityCalls, AnswerAsExpected) {
+    Reply reply = api().call(verb::get, GetParam().path, std::nullopt, as(GetParam().who));
+    EXPECT_EQ(reply.result_int(), GetParam().status) << reply.body();
+    EXPECT_EQ(api().call(verb::get, GetParam().path).result_int(), 401);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AvailabilityCalls, testing::ValuesIn(availability_calls),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(Bookings, TheCalendarListHidesOtherPeoplesDetailsFromUsers) {
+    const json::object mine = create_booking(api(), as(Who::owner), booking_body("Hidden Detail SA"));
+    auto find = [&](Who who) {
+        Reply reply = api().call(verb::get, "/api/bookings/availability", std::nullopt, as(who));
+        const json::value answer = json_of(reply);
+        for (const auto& b : answer.at("bookings").as_array())
+            if (b.at("id") == mine.at("id")) return b.as_object();
+        return json::object{};
+    };
+    EXPECT_EQ(find(Who::owner), mine);
+    EXPECT_EQ(find(Who::manager), mine);
+    const json::object seen = find(Who::other_user);
+    EXPECT_EQ(seen.at("date"), mine.at("date"));
+    EXPECT_FALSE(seen.contains("companyName"));
+    EXPECT_FALSE(seen.contains("createdById"));
+}
+
+}  // namespace
+}  // namespace nimbrel::test
