@@ -19,7 +19,7 @@ Rectangle {
 
     function pageUrl(key) {
         if (key === "layout")
-            return Qt.resolvedUrl("AppLayout.qml")
+            return Qt.resolvedUrl("SignedInArea.qml")
         if (key === "error")
             return Qt.resolvedUrl("RouterErrorScreen.qml")
         return Qt.resolvedUrl(key + ".qml")

@@ -4,8 +4,11 @@
 #include "platform/common/qt_facilities.h"
 #ifdef Q_OS_WIN
 #include "platform/windows/hello_local_authentication.h"
+#include "platform/windows/toast_notifications.h"
 #else
 #include "platform/linux/fprintd_local_authentication.h"
+#include "platform/linux/freedesktop_notifications.h"
+#include "platform/linux/linux_permissions.h"
 #endif
 
 #include <QtCore/QDebug>
@@ -26,8 +29,13 @@ void registerFacilities(platform::PlatformRegistry& registry, QWindow* window)
 #else
     registry.add(std::make_unique<FprintdLocalAuthentication>());
 #endif
-    registry.reserve(Facility::DesktopNotifications);
-    registry.reserve(Facility::Permissions);
+#ifdef Q_OS_WIN
+    registry.add(std::make_unique<ToastNotifications>());
+    registry.add(std::make_unique<WindowsPermissions>());
+#else
+    registry.add(std::make_unique<FreedesktopNotifications>());
+    registry.add(std::make_unique<LinuxPermissions>());
+#endif
     registry.reserve(Facility::Printing);
     registry.reserve(Facility::AudioRecording);
     registry.reserve(Facility::AnimationRuntime);

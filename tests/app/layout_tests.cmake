@@ -19,3 +19,8 @@ if(NIMBREL_BUILD_SERVER)
   set_tests_properties(sign_in_flow PROPERTIES LABELS integration TIMEOUT 300
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DBUS_SESSION_BUS_ADDRESS=disabled:")
 endif()
+
+# Desktop alerts and permissions against a recording notification service on a private bus.
+if(NOT WIN32)
+  nimbrel_qt_test(tst_desktop_alerts LABEL integration BUS SOURCES tst_desktop_alerts.cpp LIBS nimbrel_host_core Qt6::DBus)
+endif()

@@ -76,6 +76,14 @@ struct Client {
     AuthProvider* auth() const { return app()->authProvider(); }
 
     QQuickItem* item(const QString& name) const { return findItem(view.rootObject(), name); }
+    // An item that may still be on its way (menu items are made when their list is laid out).
+    QQuickItem* shown(const QString& name) const
+    {
+        QQuickItem* found = nullptr;
+        if (!QTest::qWaitFor([&] { return (found = item(name)) != nullptr; }, 3000))
+            return nullptr;
+        return found;
+    }
     AppLayoutController* controller() const { return view.rootObject()->findChild<AppLayoutController*>(); }
 
     bool signIn(const Account& account)
@@ -222,8 +230,10 @@ private Q_SLOTS:
         // One drawn item per menu entry, in the bar that is shown.
         const QString prefix = wide ? QStringLiteral("sideItem_") : QStringLiteral("barItem_");
         for (const QVariant& v : c.controller()->menu()) {
-            QQuickItem* entry = c.item(prefix + v.toMap().value(QStringLiteral("path")).toString());
-            QVERIFY2(entry && entry->isVisible(), qPrintable(v.toMap().value(QStringLiteral("path")).toString()));
+            // The side menu creates its items when it is laid out: give it the frame it needs.
+            const QString name = prefix + v.toMap().value(QStringLiteral("path")).toString();
+            QVERIFY2(QTest::qWaitFor([&] { QQuickItem* entry = c.item(name); return entry && entry->isVisible(); }, 3000),
+                     qPrintable(name));
         }
         QCOMPARE(c.controller()->activeIndex(), 0);
         QCOMPARE(c.item(QStringLiteral("headerLogo"))->property("source").toUrl().fileName(),
@@ -242,8 +252,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return c.item(QStringLiteral("approvalsScreen")) != nullptr; }, 3000));
         QCOMPARE(c.item(QStringLiteral("approvalsScreen"))->property("routeParams").toMap().value(QStringLiteral("bookingId")).toString(),
                  QStringLiteral("42"));
-        QVERIFY(c.item(QStringLiteral("sideItem_/app/pending"))->property("active").toBool());
-        QVERIFY(!c.item(QStringLiteral("sideItem_/app/dashboard"))->property("active").toBool());
+        QVERIFY(c.shown(QStringLiteral("sideItem_/app/pending"))->property("active").toBool());
+        QVERIFY(!c.shown(QStringLiteral("sideItem_/app/dashboard"))->property("active").toBool());
 
         // Same page, another query: the page stays and takes the new parameter.
         QQuickItem* pending = c.item(QStringLiteral("approvalsScreen"));
@@ -252,7 +262,7 @@ private Q_SLOTS:
         QCOMPARE(pending->property("routeParams").toMap().value(QStringLiteral("bookingId")).toString(), QStringLiteral("43"));
 
         // Pressing an item goes to its path; the new page slides and fades in.
-        c.click(c.item(QStringLiteral("sideItem_/app/agenda")));
+        c.click(c.shown(QStringLiteral("sideItem_/app/agenda")));
         QCOMPARE(c.router()->location(), QStringLiteral("/app/agenda"));
         QVERIFY(QTest::qWaitFor([&] { return c.item(QStringLiteral("agendaScreen")) != nullptr; }, 3000));
         QQuickItem* agenda = c.item(QStringLiteral("agendaScreen"));
@@ -264,7 +274,7 @@ private Q_SLOTS:
         // Narrow: the bottom bar navigates the same way.
         c.view.resize(700, 720);
         QVERIFY(QTest::qWaitFor([&] { return c.item(QStringLiteral("bottomBar"))->isVisible(); }, 2000));
-        c.click(c.item(QStringLiteral("barItem_/app/audit")));
+        c.click(c.shown(QStringLiteral("barItem_/app/audit")));
         QCOMPARE(c.router()->location(), QStringLiteral("/app/audit"));
     }
 
@@ -292,7 +302,7 @@ private Q_SLOTS:
         QVERIFY(sidebar->width() > 64.0); // animated, not a jump
         QVERIFY(QTest::qWaitFor([&] { return sidebar->width() == 64.0; }, 2000));
         QCOMPARE(c.item(QStringLiteral("collapseSymbol"))->property("text").toString(), QStringLiteral("chevron_right"));
-        QQuickItem* rooms = c.item(QStringLiteral("sideItem_/app/rooms"));
+        QQuickItem* rooms = c.shown(QStringLiteral("sideItem_/app/rooms"));
         QVERIFY(!findItem(rooms, QStringLiteral("sideLabel"))->isVisible());
         QVERIFY(test::saveScreenshot(c.view, shotPath(QStringLiteral("layout-user-collapsed-light"))));
         // The collapsed state survives page changes.
@@ -313,7 +323,7 @@ private Q_SLOTS:
         test::await(c.auth()->switchRole(UserRole::MANAGER));
         QCOMPARE(c.shownMenu(), kManagerMenu);
         QCOMPARE(c.item(QStringLiteral("userChipRole"))->property("text").toString(), QStringLiteral("Manager"));
-        QVERIFY(QTest::qWaitFor([&] { return c.item(QStringLiteral("sideItem_/app/users")) != nullptr; }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return c.shown(QStringLiteral("sideItem_/app/users")) != nullptr; }, 2000));
         test::await(c.auth()->switchRole(UserRole::USER));
     }
 

@@ -1,0 +1,81 @@
+#include "freedesktop_notifications.h"
+
+#include <QtCore/QDebug>
+#include <QtDBus/QDBusConnectionInterface>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusPendingCall>
+#include <QtDBus/QDBusPendingReply>
+#include <QtDBus/QDBusVariant>
+
+#include <QCoro/QCoroDBusPendingCall>
+
+namespace nimbrel::host {
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+
+} // namespace
+
+FreedesktopNotifications::FreedesktopNotifications(QDBusConnection bus)
+    : m_bus(std::move(bus))
+{
+}
+
+bool FreedesktopNotifications::serviceAvailable(const QDBusConnection& bus)
+{
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    if (bus.interface()->isServiceRegistered(kService).value())
+        return true;
+    return bus.interface()->activatableServiceNames().value().contains(kService);
+}
+
+QCoro::Task<bool> FreedesktopNotifications::initialize(QString applicationName, ShortcutPolicy policy)
+{
+    Q_UNUSED(policy); // shortcuts are a Windows matter
+    if (!m_bus.isConnected())
+        co_return false;
+    // Ask the service who it is: this also starts an activatable one.
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetServerInformation"));
+    QDBusPendingCall pending = m_bus.asyncCall(call, 5000);
+    auto wait = qCoro(pending).waitForFinished();
+    co_await std::move(wait);
+    if (pending.isError()) {
+        qDebug().noquote() << "[DesktopNotifications] No notification service:" << pending.error().name();
+        co_return false;
+    }
+    // A service that reads bodies as markup gets them escaped, so a company
+    // name with "<" or "&" shows as typed.
+    QDBusMessage capabilities = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
+    QDBusPendingCall asked = m_bus.asyncCall(capabilities, 5000);
+    auto answer = qCoro(asked).waitForFinished();
+    co_await std::move(answer);
+    const QDBusPendingReply<QStringList> reply(asked);
+    m_markup = !reply.isError() && reply.value().contains(QStringLiteral("body-markup"));
+    m_applicationName = applicationName;
+    m_ready = true;
+    co_return true;
+}
+
+QCoro::Task<bool> FreedesktopNotifications::show(Alert alert)
+{
+    if (!m_ready)
+        co_return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
+    QVariantMap hints;
+    hints.insert(QStringLiteral("suppress-sound"), alert.silent);
+    // The identifier travels as a hint; the service numbers its alerts itself.
+    hints.insert(QStringLiteral("x-nimbrel-id"), alert.id);
+    call << m_applicationName << quint32(0) << QString() << alert.title
+         << (m_markup ? alert.body.toHtmlEscaped() : alert.body) << QStringList() << hints
+         << qint32(-1);
+    QDBusPendingCall pending = m_bus.asyncCall(call, 5000);
+    auto wait = qCoro(pending).waitForFinished();
+    co_await std::move(wait);
+    co_return !pending.isError();
+}
+
+} // namespace nimbrel::host
