@@ -1,5 +1,8 @@
 #include "main.h"
 
+#include "platform/desktop_notifications.h"
+#include "services/desktop_notification_service.h"
+
 #include "my_app.h"
 #include "platform/permissions.h"
 #include "services/preference_store.h"
@@ -25,7 +28,9 @@ AppMain::AppMain(QQuickView* view, Options options)
     , m_options(std::move(options))
 {
     m_preferences = std::make_unique<PreferenceStore>(m_options.config.preferencesFile());
-    m_notifications = new UnifiedNotificationService(this);
+    auto* notifier = m_options.registry ? m_options.registry->get<platform::DesktopNotifications>() : nullptr;
+    auto* desktop = new DesktopNotificationService(notifier, this);
+    m_notifications = new UnifiedNotificationService(desktop, this);
 }
 
 AppMain::~AppMain() = default;

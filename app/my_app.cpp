@@ -84,7 +84,7 @@ AuthProvider* MyApp::authProvider()
     if (!m_authProvider) {
         // The hub opens and closes this root's booking channel around the session.
         if (m_hub)
-            m_hub->attachRealtime(RealtimeService::forRoot(this));
+            m_hub->attachRealtime(RealtimeService::forRoot(this), apiService());
         m_authProvider = new AuthProvider(apiService(), tokenStorage(), m_hub, this);
     }
     return m_authProvider;

@@ -5,7 +5,18 @@
 #include "platform/linux/freedesktop_notifications.h"
 #include "platform/linux/linux_permissions.h"
 #include "services/desktop_notification_service.h"
+#include "services/api_exceptions.h"
+#include "services/api_service.h"
 #include "services/permissions_service.h"
+#include "services/preference_store.h"
+#include "services/token_storage.h"
+#include "services/realtime_service.h"
+#include "services/unified_notification_service.h"
+#include "scripted_http_server.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
 
 #include <QtCore/QUuid>
 #include <QtDBus/QDBusConnection>
@@ -145,6 +156,144 @@ private Q_SLOTS:
         DesktopNotificationService none(nullptr);
         test::await(none.initialize());
         QVERIFY(!none.isInitialized());
+    }
+
+    void alertText_data()
+    {
+        QTest::addColumn<QByteArray>("event");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("no title") << QByteArray(R"({"message":"Hello"})") << true << QStringLiteral("New Notification")
+                                  << QStringLiteral("Hello");
+        QTest::newRow("company, date and time")
+            << QByteArray(R"({"title":"Approved","message":"Your visit","metadata":{"companyName":"Acme","date":"2026-12-20","time":"09:00"}})")
+            << true << QStringLiteral("Approved") << QStringLiteral("Your visit\n\nCompany: Acme\nDate: 2026-12-20 at 09:00");
+        QTest::newRow("date without time") << QByteArray(R"({"title":"T","message":"M","metadata":{"date":"2026-12-20"}})") << true
+                                           << QStringLiteral("T") << QStringLiteral("M");
+        QTest::newRow("nothing") << QByteArray("{}") << true << QStringLiteral("New Notification") << QString();
+        QTest::newRow("title not text") << QByteArray(R"({"title":5,"message":"M"})") << false << QString() << QString();
+        QTest::newRow("metadata not an object") << QByteArray(R"({"title":"T","metadata":"x"})") << false << QString() << QString();
+    }
+    void alertText()
+    {
+        QFETCH(QByteArray, event);
+        QFETCH(bool, shown);
+        QFETCH(QString, title);
+        QFETCH(QString, body);
+        const auto alert = UnifiedNotificationService::alertFor(QJsonDocument::fromJson(event).object());
+        QCOMPARE(alert.has_value(), shown);
+        if (shown) {
+            QCOMPARE(alert->title, title);
+            QCOMPARE(alert->body, body);
+        }
+    }
+
+    // Live notifications through the booking channel's hook: +1 each, published
+    // after the call, an alert per event, and no server request.
+    void liveNotificationsCountAndAlert()
+    {
+        RecorderOnBus service(QStringLiteral("recorder-5"));
+        host::FreedesktopNotifications notifier;
+        DesktopNotificationService desktop(&notifier);
+        UnifiedNotificationService hub(&desktop);
+        RealtimeService realtime(nullptr);
+        hub.attachRealtime(&realtime, nullptr);
+        test::await(hub.initialize());
+        QVERIFY(hub.isInitialized());
+        QSignalSpy badge(&hub, &UnifiedNotificationService::badge);
+        QSignalSpy stream(&hub, &UnifiedNotificationService::notification);
+        for (int i = 0; i < 3; ++i) {
+            realtime._handleMessage(QStringLiteral(R"({"type":"notification","data":{"title":"Booking approved","message":"Visit %1","metadata":{"companyName":"Acme"}}})").arg(i));
+            QCOMPARE(badge.count(), 0); // never during the call
+            QCOMPARE(hub.unreadCount(), i + 1);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return badge.count() == 3; }, 2000));
+        QCOMPARE(badge.at(0).at(0).toInt(), 1);
+        QCOMPARE(badge.at(2).at(0).toInt(), 3);
+        QCOMPARE(hub.unreadCount(), 3);
+        QCOMPARE(stream.count(), 3);
+        QVERIFY(QTest::qWaitFor([&] { return service.recorder.calls.size() == 3; }, 3000));
+        QCOMPARE(service.recorder.calls.at(1).body, QStringLiteral("Visit 1\n\nCompany: Acme"));
+        // Booking events never raise alerts; they are republished on their stream.
+        QSignalSpy approved(&hub, &UnifiedNotificationService::bookingApproved);
+        realtime._handleMessage(QStringLiteral(R"({"type":"booking_approved","data":{"booking":{"id":"b1"}}})"));
+        QVERIFY(QTest::qWaitFor([&] { return approved.count() == 1; }, 2000));
+        QTest::qWait(100);
+        QCOMPARE(service.recorder.calls.size(), 3);
+        // Sign-out: 0, published even when it already is 0.
+        test::await(hub.disconnectWebSocket());
+        QVERIFY(QTest::qWaitFor([&] { return badge.count() == 4; }, 2000));
+        QCOMPARE(badge.last().at(0).toInt(), 0);
+        test::await(hub.disconnectWebSocket());
+        QVERIFY(QTest::qWaitFor([&] { return badge.count() == 5; }, 2000));
+        QCOMPARE(badge.last().at(0).toInt(), 0);
+    }
+
+    // The count from the server, over a loopback server answering exact bytes;
+    // two live notifications first make the local count 2.
+    void countRefresh_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("count");
+        QTest::newRow("unreadCount") << 200 << QByteArray(R"({"unreadCount":5,"total":9})") << 5;
+        QTest::newRow("null unreadCount: total") << 200 << QByteArray(R"({"unreadCount":null,"total":7})") << 7;
+        QTest::newRow("text unreadCount: total") << 200 << QByteArray(R"({"unreadCount":"4","total":6})") << 6;
+        QTest::newRow("neither: 0") << 200 << QByteArray(R"({"notifications":[]})") << 0;
+        QTest::newRow("not a whole number: kept") << 200 << QByteArray(R"({"unreadCount":2.5})") << 2;
+        QTest::newRow("server error: kept") << 500 << QByteArray(R"({"error":"down"})") << 2;
+    }
+    void countRefresh()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, count);
+        test::ScriptedHttpServer http;
+        http.respond(status, body, {QByteArrayLiteral("Content-Type: application/json")});
+        QTemporaryDir dir;
+        PreferenceStore prefs(dir.filePath(QStringLiteral("prefs.ini")));
+        TokenStorage tokens(nullptr, &prefs);
+        ApiService api(http.baseUrl(), &tokens);
+        UnifiedNotificationService hub(nullptr);
+        RealtimeService realtime(nullptr);
+        hub.attachRealtime(&realtime, &api);
+        test::await(hub.initialize());
+        for (int i = 0; i < 2; ++i)
+            realtime._handleMessage(QStringLiteral(R"({"type":"notification","data":{"title":"T"}})"));
+        QCOMPARE(hub.unreadCount(), 2);
+        test::await(hub.refreshUnreadCount());
+        QCOMPARE(hub.unreadCount(), count);
+        QCOMPARE(http.lastRequest().method, QByteArrayLiteral("GET"));
+        QCOMPARE(http.lastRequest().target, QByteArrayLiteral("/api/notifications?isRead=false&limit=1&offset=0"));
+    }
+
+    // Mark one read: -1 at once (never below 0), then the server's count;
+    // a refused mark corrects the count first and then fails.
+    void markReadCorrections()
+    {
+        test::ScriptedHttpServer http;
+        http.respond(200, QByteArrayLiteral("{}"));
+        QTemporaryDir dir;
+        PreferenceStore prefs(dir.filePath(QStringLiteral("prefs.ini")));
+        TokenStorage tokens(nullptr, &prefs);
+        ApiService api(http.baseUrl(), &tokens);
+        UnifiedNotificationService hub(nullptr);
+        hub.attachRealtime(nullptr, &api);
+        test::await(hub.initialize());
+        QSignalSpy badge(&hub, &UnifiedNotificationService::badge);
+        // At 0 a successful mark publishes nothing of its own; the refresh ({}) decides: 0.
+        test::await(hub.markAsRead(QStringLiteral("n1")));
+        QTest::qWait(100);
+        QCOMPARE(badge.count(), 0);
+        QCOMPARE(http.requests().at(0).method, QByteArrayLiteral("PATCH"));
+        QCOMPARE(http.requests().at(0).target, QByteArrayLiteral("/api/notifications/n1/read"));
+        http.respond(404, QByteArrayLiteral(R"({"error":"Notification not found"})"));
+        QVERIFY_THROWS_EXCEPTION(ApiException, test::await(hub.markAllAsRead()));
+        const auto& last = http.requests();
+        QCOMPARE(last.at(last.size() - 2).target, QByteArrayLiteral("/api/notifications/mark-all-read"));
+        QCOMPARE(last.at(last.size() - 2).body, QByteArrayLiteral("{}"));
+        QCOMPARE(last.last().target, QByteArrayLiteral("/api/notifications?isRead=false&limit=1&offset=0"));
     }
 
     void linuxPermissionStatuses()
