@@ -202,26 +202,35 @@ QCoro::Task<> UnifiedNotificationService::refreshUnreadCount()
     }
 }
 
-QCoro::Task<> UnifiedNotificationService::markAsRead(QString notificationId)
+QCoro::Task<bool> UnifiedNotificationService::_sendMark(QCoro::Task<QJsonObject> request)
 {
     QPointer<UnifiedNotificationService> self(this);
-    QPointer<ApiService> api = m_api;
-    if (!api)
-        co_return;
     std::exception_ptr failure;
     try {
-        auto request = api->patch(QStringLiteral("/api/notifications/") + notificationId + QStringLiteral("/read"), {});
         co_await std::move(request);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
-        co_return;
+        co_return false;
     if (failure) {
+        // The count is corrected from the server before the caller hears of the failure.
         auto refresh = refreshUnreadCount();
         co_await std::move(refresh);
         std::rethrow_exception(failure);
     }
+    co_return true;
+}
+
+QCoro::Task<> UnifiedNotificationService::markAsRead(QString notificationId)
+{
+    QPointer<ApiService> api = m_api;
+    if (!api)
+        co_return;
+    auto request = api->patch(QStringLiteral("/api/notifications/") + notificationId + QStringLiteral("/read"), {});
+    auto sent = _sendMark(std::move(request));
+    if (!co_await std::move(sent))
+        co_return;
     if (m_unreadCount > 0)
         setCount(m_unreadCount - 1);
     auto refresh = refreshUnreadCount();
@@ -230,24 +239,13 @@ QCoro::Task<> UnifiedNotificationService::markAsRead(QString notificationId)
 
 QCoro::Task<> UnifiedNotificationService::markAllAsRead()
 {
-    QPointer<UnifiedNotificationService> self(this);
     QPointer<ApiService> api = m_api;
     if (!api)
         co_return;
-    std::exception_ptr failure;
-    try {
-        auto request = api->post(QStringLiteral("/api/notifications/mark-all-read"), QJsonObject());
-        co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    auto request = api->post(QStringLiteral("/api/notifications/mark-all-read"), QJsonObject());
+    auto sent = _sendMark(std::move(request));
+    if (!co_await std::move(sent))
         co_return;
-    if (failure) {
-        auto refresh = refreshUnreadCount();
-        co_await std::move(refresh);
-        std::rethrow_exception(failure);
-    }
     setCount(0, true);
     auto refresh = refreshUnreadCount();
     Q_UNUSED(refresh);

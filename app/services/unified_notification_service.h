@@ -70,6 +70,9 @@ Q_SIGNALS:
 
 private:
     void fillHooks();
+    // Sends a mark request; on failure corrects the count, then rethrows.
+    // False when the hub went away meanwhile.
+    QCoro::Task<bool> _sendMark(QCoro::Task<QJsonObject> request);
     void setCount(int count, bool publishAlways = false);
     void _onNotification(const QJsonObject& data);
     template <class Fn>

@@ -1,6 +1,7 @@
 // The main layout against the real server: menus per role, width classes,
 // the header's parts, the sidebar switch and the page changes.
 #include "await.h"
+#include "find_item.h"
 #include "components/layout/app_layout_controller.h"
 #include "my_app.h"
 #include "providers/auth_provider.h"
@@ -39,20 +40,7 @@ QString shotPath(const QString& name)
     return QStringLiteral(NIMBREL_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
 }
 
-// Items by name through the visual tree (delegates are not QObject children of their view).
-QQuickItem* findItem(QQuickItem* from, const QString& name)
-{
-    if (!from)
-        return nullptr;
-    if (from->objectName() == name)
-        return from;
-    const auto children = from->childItems();
-    for (QQuickItem* child : children) {
-        if (QQuickItem* hit = findItem(child, name))
-            return hit;
-    }
-    return nullptr;
-}
+using test::findItem;
 
 // A whole routed client (root page stack, layout, pages) on its own preferences.
 struct Client {

@@ -3,6 +3,7 @@
 // sheet's size as sections open and close, and signing out through the dialog.
 
 #include "await.h"
+#include "find_item.h"
 #include "components/drawers/image_picker.h"
 #include "components/drawers/profile_drawer_controller.h"
 #include "providers/auth_provider.h"
@@ -44,19 +45,7 @@ QString screenshotPath(const QString& name)
 }
 
 // Any item of the window by name, popups included.
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    const auto children = item->childItems();
-    for (QQuickItem* child : children) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
+using test::findItem;
 
 // Hands the sheet a file instead of asking the user.
 class FilePicker : public ImagePicker {

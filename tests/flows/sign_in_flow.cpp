@@ -8,6 +8,7 @@
 //
 // Without --accounts it reads the file the run command's server writes.
 #include "await.h"
+#include "find_item.h"
 #include "components/layout/app_layout_controller.h"
 #include "my_app.h"
 #include "providers/auth_provider.h"
@@ -41,19 +42,7 @@ struct Account {
     QString password;
 };
 
-QQuickItem* findItem(QQuickItem* from, const QString& name)
-{
-    if (!from)
-        return nullptr;
-    if (from->objectName() == name)
-        return from;
-    const auto children = from->childItems();
-    for (QQuickItem* child : children) {
-        if (QQuickItem* hit = findItem(child, name))
-            return hit;
-    }
-    return nullptr;
-}
+using test::findItem;
 
 void say(const QString& line)
 {
