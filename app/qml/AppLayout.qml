@@ -61,6 +61,10 @@ Rectangle {
                 objectName: "bellSlot"
                 Layout.preferredWidth: 40
                 Layout.preferredHeight: 40
+
+                NotificationBell {
+                    anchors.fill: parent
+                }
             }
 
             AbstractButton {

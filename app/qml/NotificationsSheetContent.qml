@@ -1,7 +1,7 @@
 import QtQuick
 import Nimbrel.App
 
-// The notifications sheet: a header with its close control and a short text.
+// The routed notifications sheet: the same list as the bell's sheet.
 Item {
     id: content
     objectName: "notificationsSheetContent"
@@ -12,26 +12,9 @@ Item {
     property Item sheet
     signal close()
 
-    SheetHeader {
-        id: header
-        anchors.left: parent.left
-        anchors.right: parent.right
-        title: "Notifications"
-        onCloseClicked: content.close()
-    }
-
-    Text {
-        objectName: "notificationsPlaceholder"
-        anchors.top: header.bottom
-        anchors.topMargin: 32
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.margins: 24
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.WordWrap
-        text: "Your notifications will appear here."
-        font.family: Theme.current.textFontFamily
-        font.pixelSize: 14
-        color: "#71717A"
+    NotificationsDrawer {
+        anchors.fill: parent
+        sheet: content.sheet as BottomSheet
+        onClose: content.close()
     }
 }

@@ -6,6 +6,7 @@
 #include <QtCore/QPointer>
 #include <QtNetwork/QNetworkAccessManager>
 
+#include "models/app_notification.h"
 #include "models/booking.h"
 
 #include <QCoro/QCoroTask>
@@ -87,6 +88,25 @@ public:
     QCoro::Task<QJsonObject> checkAvailability(QDate date, std::optional<VisitType> visitType = std::nullopt);
     // GET "/api/bookings/questionnaire", with "?eventType=" when given.
     QCoro::Task<QJsonObject> getQuestionnaire(std::optional<EventType> eventType = std::nullopt);
+
+    // --- notifications ---------------------------------------------------------
+    // One page of the signed-in account's notifications: GET "/api/notifications"
+    // with "?isRead=…" (only with a filter), "limit=…" and "offset=…". Fails
+    // with "Exception: No notifications data received" when the answer has no
+    // "notifications" list and with RecordFormatException when one of them is
+    // unreadable.
+    struct NotificationPage {
+        QList<AppNotification> notifications;
+        std::optional<int> unreadCount;
+        std::optional<int> total;
+    };
+    QCoro::Task<NotificationPage> getNotifications(int limit, int offset, std::optional<bool> isRead = std::nullopt);
+    // PATCH "/api/notifications/<id>/read" without a body.
+    QCoro::Task<> markNotificationAsRead(QString id);
+    // POST "/api/notifications/mark-all-read" with {}.
+    QCoro::Task<> markAllNotificationsAsRead();
+    // DELETE "/api/notifications/<id>".
+    QCoro::Task<> deleteNotification(QString id);
 
     QCoro::Task<QJsonObject> uploadAvatar(QByteArray bytes, QString fileName);
     QCoro::Task<QJsonObject> uploadAttachment(QByteArray bytes, QString fileName);

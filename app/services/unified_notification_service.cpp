@@ -202,7 +202,7 @@ QCoro::Task<> UnifiedNotificationService::refreshUnreadCount()
     }
 }
 
-QCoro::Task<bool> UnifiedNotificationService::_sendMark(QCoro::Task<QJsonObject> request)
+QCoro::Task<bool> UnifiedNotificationService::_sendMark(QCoro::Task<> request)
 {
     QPointer<UnifiedNotificationService> self(this);
     std::exception_ptr failure;
@@ -227,7 +227,7 @@ QCoro::Task<> UnifiedNotificationService::markAsRead(QString notificationId)
     QPointer<ApiService> api = m_api;
     if (!api)
         co_return;
-    auto request = api->patch(QStringLiteral("/api/notifications/") + notificationId + QStringLiteral("/read"), {});
+    auto request = api->markNotificationAsRead(notificationId);
     auto sent = _sendMark(std::move(request));
     if (!co_await std::move(sent))
         co_return;
@@ -242,7 +242,7 @@ QCoro::Task<> UnifiedNotificationService::markAllAsRead()
     QPointer<ApiService> api = m_api;
     if (!api)
         co_return;
-    auto request = api->post(QStringLiteral("/api/notifications/mark-all-read"), QJsonObject());
+    auto request = api->markAllNotificationsAsRead();
     auto sent = _sendMark(std::move(request));
     if (!co_await std::move(sent))
         co_return;

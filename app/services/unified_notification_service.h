@@ -72,7 +72,7 @@ private:
     void fillHooks();
     // Sends a mark request; on failure corrects the count, then rethrows.
     // False when the hub went away meanwhile.
-    QCoro::Task<bool> _sendMark(QCoro::Task<QJsonObject> request);
+    QCoro::Task<bool> _sendMark(QCoro::Task<> request);
     void setCount(int count, bool publishAlways = false);
     void _onNotification(const QJsonObject& data);
     template <class Fn>

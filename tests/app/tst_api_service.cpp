@@ -1,6 +1,7 @@
 // ApiService against a loopback server that sends exactly the bytes of each case.
 
 #include "await.h"
+#include "scripted_client.h"
 #include "scripted_http_server.h"
 #include "services/api_exceptions.h"
 #include "services/api_service.h"
@@ -19,14 +20,7 @@ using test::ScriptedHttpServer;
 
 namespace {
 
-// A client wired to a scripted server, with its store in a temporary folder.
-struct Client {
-    QTemporaryDir dir;
-    PreferenceStore prefs{dir.filePath(QStringLiteral("prefs.ini"))};
-    TokenStorage tokens{nullptr, &prefs}; // no secure store here: the preference store stands in
-    ScriptedHttpServer server;
-    ApiService api{server.baseUrl(), &tokens};
-};
+using Client = test::ScriptedClient;
 
 // The exception's kind and text, or ("ok", "") when the call succeeded.
 template <class T>

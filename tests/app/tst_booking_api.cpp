@@ -3,6 +3,7 @@
 // body, and what reaches the caller.
 
 #include "await.h"
+#include "scripted_client.h"
 #include "scripted_http_server.h"
 #include "services/api_exceptions.h"
 #include "services/api_service.h"
@@ -19,13 +20,7 @@ using test::ScriptedHttpServer;
 
 namespace {
 
-struct Client {
-    QTemporaryDir dir;
-    PreferenceStore prefs{dir.filePath(QStringLiteral("prefs.ini"))};
-    TokenStorage tokens{nullptr, &prefs}; // no secure store here: the preference store stands in
-    ScriptedHttpServer server;
-    ApiService api{server.baseUrl(), &tokens};
-};
+using Client = test::ScriptedClient;
 
 const QByteArray kBooking = R"({"id":"b1","date":"2026-12-03T00:00:00.000Z","startTime":"14:00","duration":"TWO_HOURS",)"
                             R"("status":"APPROVED","companyName":"Acme","createdAt":"2026-11-01T10:00:00.000Z",)"

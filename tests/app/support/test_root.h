@@ -23,6 +23,8 @@ public:
         QStringList arguments;
         // Native facilities handed to the root (none when null).
         const platform::PlatformRegistry* registry = nullptr;
+        // The notification hub the root attaches its booking channel to (none when null).
+        UnifiedNotificationService* hub = nullptr;
     };
 
     explicit TestRoot(const Options& options);

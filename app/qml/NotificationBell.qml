@@ -1,0 +1,109 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Basic
+import Nimbrel.App
+
+// The header's bell: the unread count as a red badge ("99+" from 100 on) and,
+// when pressed, the notifications sheet over the whole window (opening at 75 %
+// of its height, draggable between 50 % and 90 %).
+AbstractButton {
+    id: bell
+    objectName: "notificationBell"
+
+    // The open sheet, if any.
+    property Item openSheet: null
+    readonly property color iconColor: Theme.current.isDark ? "#FAFAFA" : "#18181B"
+
+    implicitWidth: 40
+    implicitHeight: 40
+    Accessible.name: "Notifications"
+    ToolTip.visible: hovered
+    ToolTip.delay: 600
+    ToolTip.text: "Notifications"
+
+    NotificationBellController {
+        id: controller
+        objectName: "notificationBellController"
+    }
+
+    function showSheet() {
+        if (openSheet)
+            return
+        const host = bell.Window.contentItem
+        if (!host)
+            return
+        openSheet = sheetComponent.createObject(host)
+    }
+
+    onClicked: showSheet()
+    Component.onDestruction: if (openSheet) openSheet.destroy()
+
+    background: Rectangle {
+        radius: 20
+        color: bell.hovered ? (Theme.current.isDark ? "#18181B" : "#F3F4F6") : "transparent"
+    }
+
+    contentItem: Text {
+        objectName: "notificationBellSymbol"
+        text: "notifications_none"
+        font.family: "Material Icons"
+        font.pixelSize: 24
+        color: bell.iconColor
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+
+    // The badge takes no input: a press on it is a press on the bell.
+    Rectangle {
+        id: badge
+        objectName: "notificationBadge"
+        visible: controller.badgeVisible
+        x: bell.width - width + 2
+        y: 2
+        height: 18
+        width: Math.max(height, badgeText.implicitWidth + 8)
+        radius: height / 2
+        color: "#EF4444"
+        border.width: 1.5
+        border.color: Theme.current.isDark ? "#000000" : "#FFFFFF"
+
+        Text {
+            id: badgeText
+            objectName: "notificationBadgeText"
+            anchors.centerIn: parent
+            text: controller.badgeText
+            color: "white"
+            font.family: Theme.current.textFontFamily
+            font.pixelSize: 10
+            font.bold: true
+        }
+    }
+
+    Component {
+        id: sheetComponent
+
+        BottomSheet {
+            id: notificationsSheet
+            objectName: "notificationsSheet"
+            anchors.fill: parent
+            // Above the pages and routed sheets, below the toasts.
+            z: 5000
+            openFraction: 0.75
+            minFraction: 0.5
+            maxFraction: 0.9
+            onClosed: {
+                if (bell.openSheet === notificationsSheet)
+                    bell.openSheet = null
+                destroy()
+            }
+            Component.onCompleted: open()
+
+            NotificationsDrawer {
+                anchors.fill: parent
+                sheet: notificationsSheet
+                onClose: notificationsSheet.close()
+            }
+        }
+    }
+}

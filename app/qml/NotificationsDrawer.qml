@@ -1,0 +1,406 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Nimbrel.App
+
+// The notifications sheet's content: a header with the close control, the
+// title and "Mark all read" while something is unread; below it the list in
+// display order with its footer, or the loading, error or empty state. Pull
+// the list down past its top to load the first page again. Tap a card to mark
+// it read; swipe it to the left to delete it.
+Item {
+    id: drawer
+    objectName: "notificationsDrawer"
+
+    // The sheet holding this content: its drag and the list's scrolling work together.
+    property BottomSheet sheet: null
+    // Starts loading as soon as it is made.
+    property alias autoStart: controller.autoStart
+    readonly property alias controller: controller
+    signal close()
+
+    readonly property bool dark: Theme.current.isDark
+    readonly property color mutedText: dark ? "#A1A1AA" : "#6B7280"
+    readonly property color lineColor: dark ? "#27272A" : "#E5E7EB"
+
+    NotificationsDrawerController {
+        id: controller
+        objectName: "notificationsController"
+    }
+
+    Binding {
+        target: drawer.sheet
+        property: "scrollTarget"
+        value: list
+        when: drawer.sheet !== null
+    }
+
+    SheetHeader {
+        id: header
+        anchors.left: parent.left
+        anchors.right: parent.right
+        title: "Notifications"
+        onCloseClicked: drawer.close()
+
+        ToolButton {
+            id: markAll
+            objectName: "markAllReadButton"
+            visible: controller.hasUnread
+            anchors.right: parent.right
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            width: 40
+            height: 40
+            ToolTip.visible: hovered
+            ToolTip.text: "Mark all read"
+            Accessible.name: "Mark all read"
+            onClicked: controller.markAllAsRead()
+            contentItem: Text {
+                text: "done_all"
+                font.family: "Material Icons"
+                font.pixelSize: 22
+                color: Theme.current.primary
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            background: Rectangle {
+                radius: 20
+                color: markAll.hovered ? (drawer.dark ? "#27272A" : "#F4F4F5") : "transparent"
+            }
+        }
+    }
+
+    Item {
+        id: body
+        anchors.top: header.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+
+        readonly property string state_: controller.loading ? "loading"
+                                         : controller.hasError ? "error"
+                                         : controller.count === 0 ? "empty" : "list"
+
+        ListView {
+            id: list
+            objectName: "notificationsList"
+            anchors.fill: parent
+            anchors.leftMargin: 16
+            anchors.rightMargin: 16
+            topMargin: 12
+            bottomMargin: 16
+            spacing: 8
+            clip: true
+            model: controller.model
+            flickableDirection: Flickable.VerticalFlick
+            boundsBehavior: Flickable.DragOverBounds
+            opacity: body.state_ === "list" ? 1 : 0
+
+            // Pulled down past the top far enough: the first page again.
+            readonly property real pullDistance: Math.max(0, -(contentY - originY + topMargin))
+            readonly property bool pulledEnough: pullDistance > 72
+            onDragEnded: if (pulledEnough) controller.reload()
+
+            add: Transition {
+                NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 180 }
+            }
+            displaced: Transition {
+                NumberAnimation { property: "y"; duration: 180; easing.type: Easing.OutCubic }
+            }
+            move: Transition {
+                NumberAnimation { property: "y"; duration: 180; easing.type: Easing.OutCubic }
+            }
+
+            delegate: SwipeDelegate {
+                id: card
+                objectName: "notificationCard"
+
+                required property int index
+                required property string notificationId
+                required property string title
+                required property string message
+                required property bool isRead
+                required property string iconName
+                required property color typeColor
+                required property string timeText
+
+                width: ListView.view.width
+                leftPadding: 14
+                rightPadding: 14
+                topPadding: 12
+                bottomPadding: 12
+                Accessible.name: title
+
+                onClicked: controller._handleNotificationTap(notificationId)
+                swipe.onCompleted: controller.deleteNotification(notificationId)
+
+                Connections {
+                    target: controller
+                    function onDeleteFailed(id) {
+                        if (id === card.notificationId)
+                            card.swipe.close()
+                    }
+                }
+
+                swipe.right: Rectangle {
+                    objectName: "notificationDeleteBackground"
+                    width: card.width
+                    height: card.height
+                    anchors.right: parent.right
+                    radius: 12
+                    color: "#EF4444"
+                    Text {
+                        anchors.right: parent.right
+                        anchors.rightMargin: 20
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "delete"
+                        font.family: "Material Icons"
+                        font.pixelSize: 24
+                        color: "white"
+                    }
+                }
+
+                background: Rectangle {
+                    objectName: "notificationCardFrame"
+                    radius: 12
+                    color: Theme.current.cardColor
+                    border.width: card.isRead ? 1 : 2
+                    border.color: card.isRead ? drawer.lineColor
+                                              : (drawer.dark ? "#1E3A8A" : "#BFDBFE")
+                }
+
+                contentItem: RowLayout {
+                    spacing: 12
+
+                    Rectangle {
+                        objectName: "notificationIconTile"
+                        Layout.alignment: Qt.AlignTop
+                        Layout.preferredWidth: 40
+                        Layout.preferredHeight: 40
+                        radius: 10
+                        color: Qt.rgba(card.typeColor.r, card.typeColor.g, card.typeColor.b, 0.1)
+                        Text {
+                            anchors.centerIn: parent
+                            text: card.iconName
+                            font.family: "Material Icons"
+                            font.pixelSize: 24
+                            color: card.typeColor
+                        }
+                    }
+
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 4
+
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: 8
+                            Text {
+                                objectName: "notificationTitle"
+                                Layout.fillWidth: true
+                                text: card.title
+                                elide: Text.ElideRight
+                                font.family: Theme.current.textFontFamily
+                                font.pixelSize: 15
+                                font.weight: card.isRead ? Font.Medium : Font.Bold
+                                color: Theme.current.onSurface
+                            }
+                            Rectangle {
+                                objectName: "notificationUnreadDot"
+                                visible: !card.isRead
+                                Layout.preferredWidth: 8
+                                Layout.preferredHeight: 8
+                                radius: 4
+                                color: "#3B82F6"
+                            }
+                        }
+                        Text {
+                            objectName: "notificationMessage"
+                            Layout.fillWidth: true
+                            text: card.message
+                            wrapMode: Text.Wrap
+                            font.family: Theme.current.textFontFamily
+                            font.pixelSize: 13
+                            color: drawer.dark ? "#D4D4D8" : "#374151"
+                        }
+                        Text {
+                            objectName: "notificationTime"
+                            text: card.timeText
+                            font.family: Theme.current.textFontFamily
+                            font.pixelSize: 11
+                            color: "#9CA3AF"
+                        }
+                    }
+                }
+            }
+
+            footer: Item {
+                width: ListView.view ? ListView.view.width : 0
+                height: 64
+
+                BusyIndicator {
+                    objectName: "loadMoreSpinner"
+                    anchors.centerIn: parent
+                    visible: controller.loadingMore
+                    running: visible
+                    width: 28
+                    height: 28
+                }
+
+                Button {
+                    id: loadMore
+                    objectName: "loadMoreButton"
+                    anchors.centerIn: parent
+                    visible: !controller.loadingMore && controller.hasMore
+                    text: "Load more"
+                    onClicked: controller.loadMore()
+                    leftPadding: 16
+                    rightPadding: 16
+                    contentItem: Row {
+                        spacing: 6
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "expand_more"
+                            font.family: "Material Icons"
+                            font.pixelSize: 20
+                            color: Theme.current.primary
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: loadMore.text
+                            font.family: Theme.current.textFontFamily
+                            font.pixelSize: 14
+                            font.weight: Font.Medium
+                            color: Theme.current.primary
+                        }
+                    }
+                    background: Rectangle {
+                        implicitHeight: 40
+                        radius: 20
+                        color: loadMore.hovered ? (drawer.dark ? "#18181B" : "#F9FAFB") : "transparent"
+                        border.width: 1
+                        border.color: drawer.dark ? "#3F3F46" : "#D1D5DB"
+                    }
+                }
+
+                Text {
+                    objectName: "noMoreText"
+                    anchors.centerIn: parent
+                    visible: !controller.loadingMore && !controller.hasMore
+                    text: "No more notifications"
+                    font.family: Theme.current.textFontFamily
+                    font.pixelSize: 13
+                    color: drawer.mutedText
+                }
+            }
+        }
+
+        // The pull indicator above the list's top.
+        BusyIndicator {
+            objectName: "pullRefreshIndicator"
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: Math.min(list.pullDistance, 96) / 2 - height / 2
+            width: 28
+            height: 28
+            visible: list.pullDistance > 8 && body.state_ === "list"
+            running: list.pulledEnough
+            opacity: Math.min(1, list.pullDistance / 72)
+        }
+
+        BusyIndicator {
+            objectName: "notificationsLoading"
+            anchors.centerIn: parent
+            visible: body.state_ === "loading"
+            running: visible
+        }
+
+        Column {
+            objectName: "notificationsError"
+            anchors.centerIn: parent
+            width: parent.width - 48
+            spacing: 12
+            visible: body.state_ === "error"
+
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "error_outline"
+                font.family: "Material Icons"
+                font.pixelSize: 48
+                color: Theme.current.error
+            }
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: "Error loading notifications"
+                font.family: Theme.current.textFontFamily
+                font.pixelSize: 16
+                font.weight: Font.DemiBold
+                color: Theme.current.onSurface
+            }
+            Text {
+                objectName: "notificationsErrorText"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: controller.errorText
+                font.family: Theme.current.textFontFamily
+                font.pixelSize: 13
+                color: drawer.mutedText
+            }
+            Button {
+                id: retry
+                objectName: "retryButton"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Retry"
+                onClicked: controller.reload()
+                contentItem: Text {
+                    text: retry.text
+                    font.family: Theme.current.textFontFamily
+                    font.pixelSize: 14
+                    font.weight: Font.Medium
+                    color: Theme.current.onPrimary
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    implicitWidth: 96
+                    implicitHeight: 40
+                    radius: 20
+                    color: retry.down ? Qt.darker(Theme.current.primary, 1.15) : Theme.current.primary
+                }
+            }
+        }
+
+        Column {
+            objectName: "notificationsEmpty"
+            anchors.centerIn: parent
+            spacing: 8
+            visible: body.state_ === "empty"
+
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "notifications_off"
+                font.family: "Material Icons"
+                font.pixelSize: 56
+                color: drawer.mutedText
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "No notifications"
+                font.family: Theme.current.textFontFamily
+                font.pixelSize: 16
+                font.weight: Font.DemiBold
+                color: Theme.current.onSurface
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "You're all caught up!"
+                font.family: Theme.current.textFontFamily
+                font.pixelSize: 13
+                color: drawer.mutedText
+            }
+        }
+    }
+}
