@@ -22,5 +22,6 @@ endif()
 
 # Desktop alerts and permissions against a recording notification service on a private bus.
 if(NOT WIN32)
-  nimbrel_qt_test(tst_desktop_alerts LABEL integration BUS SOURCES tst_desktop_alerts.cpp LIBS nimbrel_host_core Qt6::DBus)
+  nimbrel_qt_test(tst_desktop_alerts LABEL integration BUS SOURCES tst_desktop_alerts.cpp
+    LIBS nimbrel_host_core nimbrel_notification_recorder)
 endif()

@@ -12,6 +12,7 @@
 #include "services/token_storage.h"
 #include "services/realtime_service.h"
 #include "services/unified_notification_service.h"
+#include "notification_recorder.h"
 #include "scripted_http_server.h"
 
 #include <QtCore/QJsonDocument>
@@ -20,66 +21,12 @@
 
 #include <QtCore/QUuid>
 #include <QtDBus/QDBusConnection>
-#include <QtDBus/QDBusConnectionInterface>
 #include <QtTest/QTest>
 
 using namespace nimbrel;
 using Permission = platform::Permissions::Permission;
 using Status = platform::Permissions::Status;
-
-// Answers as org.freedesktop.Notifications and keeps every alert it is given.
-class NotificationRecorder : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-
-public:
-    struct Call {
-        QString appName;
-        QString summary;
-        QString body;
-        QVariantMap hints;
-        int timeout = 0;
-    };
-    QList<Call> calls;
-    QStringList capabilities{QStringLiteral("body")};
-
-public Q_SLOTS:
-    uint Notify(const QString& appName, uint replacesId, const QString& appIcon, const QString& summary,
-                const QString& body, const QStringList& actions, const QVariantMap& hints, int timeout)
-    {
-        Q_UNUSED(replacesId);
-        Q_UNUSED(appIcon);
-        Q_UNUSED(actions);
-        calls.append({appName, summary, body, hints, timeout});
-        return static_cast<uint>(calls.size());
-    }
-    QStringList GetCapabilities() { return capabilities; }
-    QString GetServerInformation(QString& vendor, QString& version, QString& specVersion)
-    {
-        vendor = QStringLiteral("tests");
-        version = QStringLiteral("1");
-        specVersion = QStringLiteral("1.2");
-        return QStringLiteral("recorder");
-    }
-};
-
-// A bus connection of its own that owns the service name while it lives.
-struct RecorderOnBus {
-    NotificationRecorder recorder;
-    QDBusConnection bus;
-    explicit RecorderOnBus(const QString& name)
-        : bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name))
-    {
-        bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &recorder, QDBusConnection::ExportAllSlots);
-        bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
-    }
-    ~RecorderOnBus()
-    {
-        bus.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
-        bus.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
-        QDBusConnection::disconnectFromBus(bus.name());
-    }
-};
+using test::RecorderOnBus;
 
 // A permission facility whose answers are scripted, recording what it is asked.
 class ScriptedPermissions : public platform::Permissions {
@@ -109,6 +56,7 @@ private Q_SLOTS:
     void alertReachesTheNotificationService()
     {
         RecorderOnBus service(QStringLiteral("recorder-1"));
+        QVERIFY(service.isRegistered());
         host::FreedesktopNotifications notifier;
         DesktopNotificationService alerts(&notifier);
         test::await(alerts.initialize());
