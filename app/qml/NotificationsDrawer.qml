@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -113,186 +111,16 @@ Item {
                 NumberAnimation { property: "y"; duration: 180; easing.type: Easing.OutCubic }
             }
 
-            delegate: SwipeDelegate {
-                id: card
-                objectName: "notificationCard"
-
-                required property int index
-                required property string notificationId
-                required property string title
-                required property string message
-                required property bool isRead
-                required property string iconName
-                required property color typeColor
-                required property string timeText
-
+            delegate: NotificationCard {
                 width: ListView.view.width
-                leftPadding: 14
-                rightPadding: 14
-                topPadding: 12
-                bottomPadding: 12
-                Accessible.name: title
-
-                onClicked: controller._handleNotificationTap(notificationId)
-                swipe.onCompleted: controller.deleteNotification(notificationId)
-
-                Connections {
-                    target: controller
-                    function onDeleteFailed(id) {
-                        if (id === card.notificationId)
-                            card.swipe.close()
-                    }
-                }
-
-                swipe.right: Rectangle {
-                    objectName: "notificationDeleteBackground"
-                    width: card.width
-                    height: card.height
-                    anchors.right: parent.right
-                    radius: 12
-                    color: "#EF4444"
-                    Text {
-                        anchors.right: parent.right
-                        anchors.rightMargin: 20
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "delete"
-                        font.family: "Material Icons"
-                        font.pixelSize: 24
-                        color: "white"
-                    }
-                }
-
-                background: Rectangle {
-                    objectName: "notificationCardFrame"
-                    radius: 12
-                    color: Theme.current.cardColor
-                    border.width: card.isRead ? 1 : 2
-                    border.color: card.isRead ? drawer.lineColor
-                                              : (drawer.dark ? "#1E3A8A" : "#BFDBFE")
-                }
-
-                contentItem: RowLayout {
-                    spacing: 12
-
-                    Rectangle {
-                        objectName: "notificationIconTile"
-                        Layout.alignment: Qt.AlignTop
-                        Layout.preferredWidth: 40
-                        Layout.preferredHeight: 40
-                        radius: 10
-                        color: Qt.rgba(card.typeColor.r, card.typeColor.g, card.typeColor.b, 0.1)
-                        Text {
-                            anchors.centerIn: parent
-                            text: card.iconName
-                            font.family: "Material Icons"
-                            font.pixelSize: 24
-                            color: card.typeColor
-                        }
-                    }
-
-                    ColumnLayout {
-                        Layout.fillWidth: true
-                        spacing: 4
-
-                        RowLayout {
-                            Layout.fillWidth: true
-                            spacing: 8
-                            Text {
-                                objectName: "notificationTitle"
-                                Layout.fillWidth: true
-                                text: card.title
-                                elide: Text.ElideRight
-                                font.family: Theme.current.textFontFamily
-                                font.pixelSize: 15
-                                font.weight: card.isRead ? Font.Medium : Font.Bold
-                                color: Theme.current.onSurface
-                            }
-                            Rectangle {
-                                objectName: "notificationUnreadDot"
-                                visible: !card.isRead
-                                Layout.preferredWidth: 8
-                                Layout.preferredHeight: 8
-                                radius: 4
-                                color: "#3B82F6"
-                            }
-                        }
-                        Text {
-                            objectName: "notificationMessage"
-                            Layout.fillWidth: true
-                            text: card.message
-                            wrapMode: Text.Wrap
-                            font.family: Theme.current.textFontFamily
-                            font.pixelSize: 13
-                            color: drawer.dark ? "#D4D4D8" : "#374151"
-                        }
-                        Text {
-                            objectName: "notificationTime"
-                            text: card.timeText
-                            font.family: Theme.current.textFontFamily
-                            font.pixelSize: 11
-                            color: "#9CA3AF"
-                        }
-                    }
-                }
             }
 
-            footer: Item {
-                width: ListView.view ? ListView.view.width : 0
-                height: 64
-
-                BusyIndicator {
-                    objectName: "loadMoreSpinner"
-                    anchors.centerIn: parent
-                    visible: controller.loadingMore
-                    running: visible
-                    width: 28
-                    height: 28
-                }
-
-                Button {
-                    id: loadMore
-                    objectName: "loadMoreButton"
-                    anchors.centerIn: parent
-                    visible: !controller.loadingMore && controller.hasMore
-                    text: "Load more"
-                    onClicked: controller.loadMore()
-                    leftPadding: 16
-                    rightPadding: 16
-                    contentItem: Row {
-                        spacing: 6
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: "expand_more"
-                            font.family: "Material Icons"
-                            font.pixelSize: 20
-                            color: Theme.current.primary
-                        }
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: loadMore.text
-                            font.family: Theme.current.textFontFamily
-                            font.pixelSize: 14
-                            font.weight: Font.Medium
-                            color: Theme.current.primary
-                        }
-                    }
-                    background: Rectangle {
-                        implicitHeight: 40
-                        radius: 20
-                        color: loadMore.hovered ? (drawer.dark ? "#18181B" : "#F9FAFB") : "transparent"
-                        border.width: 1
-                        border.color: drawer.dark ? "#3F3F46" : "#D1D5DB"
-                    }
-                }
-
-                Text {
-                    objectName: "noMoreText"
-                    anchors.centerIn: parent
-                    visible: !controller.loadingMore && !controller.hasMore
-                    text: "No more notifications"
-                    font.family: Theme.current.textFontFamily
-                    font.pixelSize: 13
-                    color: drawer.mutedText
+            // The footer is made by the list; it gets its state here.
+            footer: NotificationsListFooter {}
+            onFooterItemChanged: {
+                if (footerItem) {
+                    footerItem.controller = controller
+                    footerItem.width = Qt.binding(() => list.width)
                 }
             }
         }

@@ -7,4 +7,6 @@ target_sources(app PRIVATE
 qt_target_qml_sources(app QML_FILES
   qml/NotificationBell.qml
   qml/NotificationsDrawer.qml
+  qml/NotificationCard.qml
+  qml/NotificationsListFooter.qml
 )

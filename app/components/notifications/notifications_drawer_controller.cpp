@@ -42,6 +42,7 @@ void startDetached(QCoro::Task<> task)
 
 NotificationsDrawerController::NotificationsDrawerController(QObject* parent)
     : QObject(parent)
+    , m_model(this)
 {
     m_clockTick.setInterval(kClockTickMs);
     connect(&m_clockTick, &QTimer::timeout, &m_model, &NotificationListModel::refreshTimes);

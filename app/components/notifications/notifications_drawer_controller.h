@@ -26,6 +26,8 @@ class UnifiedNotificationService;
 // and updates rows so that views keep their place and can animate.
 class NotificationListModel : public QAbstractListModel {
     Q_OBJECT
+    // The sheet's controller that owns the list (for the cards' taps and swipes).
+    Q_PROPERTY(QObject* controller READ parent CONSTANT)
 
 public:
     enum Role {

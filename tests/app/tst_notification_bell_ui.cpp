@@ -1,0 +1,297 @@
+// The header bell and its sheet in the whole routed client against the real
+// server: the badge follows the account's unread count, the sheet lists the
+// server's notifications, a tap marks one read, "Mark all read" clears the
+// badge, a booking made by someone else arrives live at the top of the open
+// sheet with the badge rising, and a swipe to the left deletes a card.
+#include "await.h"
+#include "demo_accounts.h"
+#include "find_item.h"
+#include "my_app.h"
+#include "page_driver.h"
+#include "providers/auth_provider.h"
+#include "router/app_router.h"
+#include "screenshot.h"
+#include "server_process.h"
+#include "services/api_service.h"
+#include "services/unified_notification_service.h"
+#include "components/notifications/notifications_drawer_controller.h"
+#include "test_root.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QJsonArray>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickView>
+#include <QtTest/QTest>
+
+#include <memory>
+
+using namespace nimbrel;
+
+namespace {
+
+QString shotPath(const QString& name)
+{
+    QDir().mkpath(QStringLiteral(NIMBREL_SCREENSHOT_DIR));
+    return QStringLiteral(NIMBREL_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
+}
+
+// A whole routed client with its own notification hub.
+struct Client {
+    UnifiedNotificationService hub;
+    std::unique_ptr<test::TestRoot> root;
+    QQuickView view;
+    test::PageDriver pages{&view};
+
+    Client(const QUrl& server, bool dark)
+    {
+        test::await(hub.initialize());
+        test::TestRoot::Options options;
+        options.storedDarkTheme = dark;
+        options.arguments = {QStringLiteral("--server-url"), server.toString()};
+        options.hub = &hub;
+        root = std::make_unique<test::TestRoot>(options);
+        view.resize(1280, 800);
+        if (!root->load(view, QStringLiteral("RoutedApp.qml")))
+            qFatal("RoutedApp.qml did not load");
+        view.show();
+    }
+
+    MyApp* app() const { return root->root(); }
+    ApiService* api() const { return app()->apiService(); }
+    QQuickItem* item(const QString& name) const { return pages.item(name); }
+    QString badge() const
+    {
+        QQuickItem* badge = item(QStringLiteral("notificationBadge"));
+        return badge && badge->isVisible() ? item(QStringLiteral("notificationBadgeText"))->property("text").toString()
+                                           : QString();
+    }
+    NotificationsDrawerController* sheet() const
+    {
+        QQuickItem* drawer = item(QStringLiteral("notificationsDrawer"));
+        return drawer ? drawer->findChild<NotificationsDrawerController*>() : nullptr;
+    }
+    // The server's unread count for this account.
+    int serverUnread() const
+    {
+        return test::await(api()->getNotifications(1, 0, false)).unreadCount.value_or(-1);
+    }
+
+    bool signIn(const test::DemoAccount& account)
+    {
+        AuthProvider* auth = app()->authProvider();
+        if (!QTest::qWaitFor([&] { return !auth->isLoading(); }, 10000))
+            return false;
+        test::await(auth->login(account.name, account.password));
+        const QString start = AppRouter::startPage(auth->user());
+        return QTest::qWaitFor([&] { return app()->router()->location() == start && item(QStringLiteral("notificationBell")); },
+                               5000);
+    }
+
+    // Presses the bell and waits until the sheet stands open with its first page.
+    bool openSheet()
+    {
+        if (!pages.click(QStringLiteral("notificationBell")))
+            return false;
+        return QTest::qWaitFor(
+            [&] {
+                QQuickItem* s = item(QStringLiteral("notificationsSheet"));
+                return s && qAbs(s->property("fraction").toDouble() - 0.75) < 0.001 && sheet() && !sheet()->loading();
+            },
+            5000);
+    }
+
+    bool clickItem(QQuickItem* target)
+    {
+        if (!target || !QTest::qWaitFor([&] { return pages.settled(); }, 5000))
+            return false;
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(&view, Qt::LeftButton, {}, centre.toPoint());
+        return true;
+    }
+
+    // The card of that notification, once the list has made it.
+    QQuickItem* card(const QString& id) const
+    {
+        QQuickItem* found = nullptr;
+        (void)QTest::qWaitFor(
+            [&] {
+                QQuickItem* list = item(QStringLiteral("notificationsList"));
+                if (!list)
+                    return false;
+                const auto children = list->property("contentItem").value<QQuickItem*>()->childItems();
+                for (QQuickItem* c : children) {
+                    if (c->objectName() == QLatin1String("notificationCard") && c->property("notificationId").toString() == id)
+                        return (found = c) != nullptr;
+                }
+                return false;
+            },
+            3000);
+        return found;
+    }
+};
+
+QJsonObject visitBody(const QString& company)
+{
+    QDate day = QDate::currentDate().addDays(40);
+    while (day.dayOfWeek() > 5)
+        day = day.addDays(1);
+    const QJsonObject attendee{{QStringLiteral("name"), QStringLiteral("Bell Visitor")},
+                               {QStringLiteral("email"), QStringLiteral("visitor@bell-check.example")},
+                               {QStringLiteral("position"), QStringLiteral("Buyer")}};
+    return {{QStringLiteral("date"), day.toString(Qt::ISODate)},
+            {QStringLiteral("startTime"), QStringLiteral("10:00")},
+            {QStringLiteral("duration"), QStringLiteral("ONE_HOUR")},
+            {QStringLiteral("visitType"), QStringLiteral("QUORIN_TOUR")},
+            {QStringLiteral("engagementType"), QStringLiteral("QUORIN_VISIT")},
+            {QStringLiteral("companyName"), company},
+            {QStringLiteral("organizationType"), QStringLiteral("PROSPECT")},
+            {QStringLiteral("objectiveInterest"), QStringLiteral("A visit that rings the bell.")},
+            {QStringLiteral("expectedAttendees"), 1},
+            {QStringLiteral("attendees"), QJsonArray{attendee}}};
+}
+
+} // namespace
+
+class TestNotificationBellUi : public QObject {
+    Q_OBJECT
+
+private:
+    test::ServerProcess m_server;
+    QHash<QString, test::DemoAccount> m_accounts;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // Not 127.0.0.1: the booking channel of that host always goes to port 7777.
+        QVERIFY2(m_server.start({QStringLiteral("--seed-demo"), QStringLiteral("--address"), QStringLiteral("127.0.0.2")}),
+                 m_server.log().constData());
+        const auto accounts =
+            test::readDemoAccounts(QDir(m_server.dataDir()).filePath(QStringLiteral("demo-accounts.json")));
+        QVERIFY(accounts);
+        m_accounts = *accounts;
+        QVERIFY(m_accounts.contains(QStringLiteral("manager")));
+        QVERIFY(m_accounts.contains(QStringLiteral("user")));
+    }
+
+    // The whole life of the bell and sheet for one signed-in manager.
+    void bellAndSheet_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << true;
+        QTest::newRow("light") << false;
+    }
+    void bellAndSheet()
+    {
+        QFETCH(bool, dark);
+        // A visit booked by a user: the manager has something unread.
+        Client user(m_server.baseUrl(), dark);
+        QVERIFY(user.signIn(m_accounts.value(QStringLiteral("user"))));
+        for (int i = 0; i < 2; ++i)
+            test::await(user.api()->createBooking(visitBody(QStringLiteral("Bell Check Earlier %1").arg(i))));
+
+        Client manager(m_server.baseUrl(), dark);
+        QVERIFY(manager.signIn(m_accounts.value(QStringLiteral("manager"))));
+
+        // The badge shows the server's count once the channel is up.
+        const int unread = manager.serverUnread();
+        QVERIFY(unread > 0);
+        QTRY_COMPARE(manager.badge(), QString::number(unread));
+        QVERIFY(!manager.item(QStringLiteral("notificationsSheet")));
+
+        // The sheet: the first page in display order, unread first.
+        QVERIFY(manager.openSheet());
+        NotificationsDrawerController* list = manager.sheet();
+        QVERIFY(!list->hasError());
+        const auto page = test::await(manager.api()->getNotifications(20, 0));
+        QCOMPARE(list->count(), page.notifications.size());
+        QCOMPARE(list->hasMore(), page.notifications.size() == 20);
+        QVERIFY(list->hasUnread());
+        QVERIFY(manager.item(QStringLiteral("markAllReadButton"))->isVisible());
+        const QList<AppNotification> shown = list->displayed();
+        QVERIFY(!shown.first().isRead);
+        QVERIFY(test::saveScreenshot(manager.view, shotPath(QStringLiteral("notifications-sheet-") +
+                                                            (dark ? QStringLiteral("dark") : QStringLiteral("light")))));
+
+        // A tap on the first card marks it read here, on the server and on the badge.
+        const QString first = shown.first().id;
+        QQuickItem* firstCard = manager.card(first);
+        QVERIFY(firstCard);
+        QVERIFY(!firstCard->property("isRead").toBool());
+        QVERIFY(manager.clickItem(firstCard));
+        const auto readHere = [&] {
+            for (const AppNotification& n : list->notifications())
+                if (n.id == first)
+                    return n.isRead;
+            return false;
+        };
+        QTRY_VERIFY(readHere());
+        QTRY_COMPARE(manager.badge(), unread > 1 ? QString::number(unread - 1) : QString());
+        QTRY_COMPARE(manager.serverUnread(), unread - 1);
+
+        // Someone else books a visit: the card arrives at the top, the badge rises.
+        const QString company = QStringLiteral("Bell Check ") + (dark ? QStringLiteral("Dark") : QStringLiteral("Light"));
+        const QString bookingId = test::await(user.api()->createBooking(visitBody(company)));
+        QTRY_COMPARE_WITH_TIMEOUT(list->count(), page.notifications.size() + 1, 5000);
+        const AppNotification live = list->displayed().first();
+        QCOMPARE(live.bookingId.value_or(QString()), bookingId);
+        QVERIFY(!live.isRead);
+        QCOMPARE(list->notifications().first().id, live.id);
+        QTRY_COMPARE(manager.badge(), QString::number(unread));
+        QVERIFY(manager.card(live.id));
+
+        // A swipe from right to left deletes that card, here and on the server.
+        QQuickItem* liveCard = manager.card(live.id);
+        const QPointF from = liveCard->mapToScene(QPointF(liveCard->width() - 20, liveCard->height() / 2));
+        const QPointF to = liveCard->mapToScene(QPointF(20, liveCard->height() / 2));
+        QTest::mousePress(&manager.view, Qt::LeftButton, {}, from.toPoint());
+        for (int step = 1; step <= 10; ++step) {
+            const QPointF at = from + (to - from) * step / 10.0;
+            QTest::mouseMove(&manager.view, at.toPoint(), 10);
+        }
+        QTest::mouseRelease(&manager.view, Qt::LeftButton, {}, to.toPoint(), 10);
+        QTRY_COMPARE_WITH_TIMEOUT(list->count(), page.notifications.size(), 5000);
+        const auto after = test::await(manager.api()->getNotifications(100, 0));
+        for (const AppNotification& n : after.notifications)
+            QVERIFY(n.id != live.id);
+        QCOMPARE(manager.badge(), QString::number(unread)); // deleting does not change the count
+
+        // "Mark all read": every card read, the button and the badge gone.
+        QVERIFY(manager.pages.click(QStringLiteral("markAllReadButton")));
+        QTRY_VERIFY(!list->hasUnread());
+        QTRY_VERIFY(!manager.item(QStringLiteral("markAllReadButton"))->isVisible());
+        QTRY_COMPARE(manager.badge(), QString());
+        QTRY_COMPARE(manager.serverUnread(), 0);
+
+        // The close control takes the sheet away; the next opening starts afresh.
+        QVERIFY(manager.pages.click(QStringLiteral("sheetCloseButton")));
+        QTRY_VERIFY(!manager.item(QStringLiteral("notificationsSheet")));
+        QVERIFY(manager.openSheet());
+        QVERIFY(!manager.sheet()->hasUnread());
+        QMetaObject::invokeMethod(manager.item(QStringLiteral("notificationsList")), "positionViewAtEnd");
+        const QString footer = manager.sheet()->hasMore() ? QStringLiteral("loadMoreButton") : QStringLiteral("noMoreText");
+        QTRY_VERIFY(manager.item(footer) && manager.item(footer)->isVisible());
+        QVERIFY(test::saveScreenshot(manager.view, shotPath(QStringLiteral("notifications-sheet-read-") +
+                                                            (dark ? QStringLiteral("dark") : QStringLiteral("light")))));
+    }
+
+    // An account without notifications sees the empty state; no badge.
+    void emptyState()
+    {
+        Client admin(m_server.baseUrl(), false);
+        QVERIFY(admin.signIn(m_accounts.value(QStringLiteral("admin"))));
+        // Clear the account's list first.
+        const auto all = test::await(admin.api()->getNotifications(100, 0));
+        for (const AppNotification& n : all.notifications)
+            test::await(admin.api()->deleteNotification(n.id));
+        test::await(admin.hub.refreshUnreadCount());
+        QTRY_COMPARE(admin.badge(), QString());
+        QVERIFY(admin.openSheet());
+        QQuickItem* empty = admin.item(QStringLiteral("notificationsEmpty"));
+        QVERIFY(empty && empty->isVisible());
+        QVERIFY(!admin.item(QStringLiteral("markAllReadButton"))->isVisible());
+        QVERIFY(test::saveScreenshot(admin.view, shotPath(QStringLiteral("notifications-sheet-empty-light"))));
+    }
+};
+
+QTEST_MAIN(TestNotificationBellUi)
+#include "tst_notification_bell_ui.moc"
