@@ -1,16 +1,14 @@
 #pragma once
 
-// Support for the live channel tests: the demo accounts of the real server,
-// and small stand-ins for the server side of /ws where the real server cannot
-// stage a situation on demand: a WebSocket server that records handshakes and
-// frames and sends what a test scripts, and a TCP listener that counts
-// connection attempts and hangs up before any handshake.
+// Support for the live channel tests: the demo accounts of the real server
+// (from demo_accounts.h), and small stand-ins for the server side of /ws
+// where the real server cannot stage a situation on demand: a WebSocket
+// server that records handshakes and frames and sends what a test scripts,
+// and a TCP listener that counts connection attempts and hangs up before any
+// handshake.
 
-#include <QtCore/QDir>
-#include <QtCore/QFile>
-#include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
+#include "demo_accounts.h"
+
 #include <QtCore/QList>
 #include <QtCore/QPointer>
 #include <QtNetwork/QHostAddress>
@@ -22,20 +20,6 @@
 #include <functional>
 
 namespace nimbrel::test {
-
-// The password of a demo account (by its sign-in name) that a server started
-// with --seed-demo keeps in its data folder; empty when there is none.
-inline QString demoPassword(const QString& dataDir, const QString& email)
-{
-    QFile file(QDir(dataDir).filePath(QStringLiteral("demo-accounts.json")));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QJsonArray accounts = QJsonDocument::fromJson(file.readAll()).array();
-    for (const QJsonValue& account : accounts)
-        if (account.toObject().value(QStringLiteral("email")).toString() == email)
-            return account.toObject().value(QStringLiteral("password")).toString();
-    return {};
-}
 
 struct Handshake {
     QUrl url;

@@ -1,9 +1,11 @@
 // The main layout against the real server: menus per role, width classes,
 // the header's parts, the sidebar switch and the page changes.
 #include "await.h"
+#include "demo_accounts.h"
 #include "find_item.h"
 #include "components/layout/app_layout_controller.h"
 #include "my_app.h"
+#include "page_driver.h"
 #include "providers/auth_provider.h"
 #include "providers/theme_provider.h"
 #include "router/app_router.h"
@@ -15,9 +17,6 @@
 #include "test_root.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QFile>
-#include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickView>
@@ -29,10 +28,7 @@ using namespace nimbrel;
 
 namespace {
 
-struct Account {
-    QString name;
-    QString password;
-};
+using Account = test::DemoAccount;
 
 QString shotPath(const QString& name)
 {
@@ -46,6 +42,7 @@ using test::findItem;
 struct Client {
     std::unique_ptr<test::TestRoot> root;
     QQuickView view;
+    test::PageDriver pages{&view};
 
     Client(const QUrl& server, bool dark, int width)
     {
@@ -63,7 +60,7 @@ struct Client {
     AppRouter* router() const { return app()->router(); }
     AuthProvider* auth() const { return app()->authProvider(); }
 
-    QQuickItem* item(const QString& name) const { return findItem(view.rootObject(), name); }
+    QQuickItem* item(const QString& name) const { return pages.item(name); }
     // An item that may still be on its way (menu items are made when their list is laid out).
     QQuickItem* shown(const QString& name) const
     {
@@ -87,21 +84,11 @@ struct Client {
     {
         QVERIFY(target);
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        // A page stack takes no input while it changes pages: let both settle.
         QVERIFY(QTest::qWaitFor([&] { return settled(); }, 3000));
-        const QPointF center = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(&view, Qt::LeftButton, {}, center.toPoint());
+        QVERIFY(pages.click(target));
     }
 
-    bool settled() const
-    {
-        for (const char* name : {"rootStack", "layoutStack"}) {
-            QQuickItem* stack = item(QString::fromLatin1(name));
-            if (stack && stack->property("busy").toBool())
-                return false;
-        }
-        return true;
-    }
+    bool settled() const { return pages.settled(); }
 
     QStringList shownMenu() const
     {
@@ -135,13 +122,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(m_server.start({QStringLiteral("--seed-demo")}), m_server.log().constData());
-        QFile file(QDir(m_server.dataDir()).filePath(QStringLiteral("demo-accounts.json")));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        for (const QJsonValue& v : QJsonDocument::fromJson(file.readAll()).array()) {
-            const QJsonObject o = v.toObject();
-            const QString name = o.value(QStringLiteral("email")).toString();
-            m_accounts.insert(name, {name, o.value(QStringLiteral("password")).toString()});
-        }
+        m_accounts = test::demoAccountsOf(m_server.dataDir());
         QVERIFY(m_accounts.contains(QStringLiteral("multi")));
     }
 

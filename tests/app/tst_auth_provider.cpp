@@ -1,6 +1,7 @@
 // The session holder against the real reference server and its demo accounts.
 
 #include "await.h"
+#include "demo_accounts.h"
 #include "providers/auth_provider.h"
 #include "server_process.h"
 #include "services/api_exceptions.h"
@@ -9,9 +10,6 @@
 #include "services/token_storage.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QFile>
-#include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -20,10 +18,7 @@ using namespace nimbrel;
 
 namespace {
 
-struct Account {
-    QString email;
-    QString password;
-};
+using Account = test::DemoAccount;
 
 // One client process's worth of session state, over a preference file that
 // survives "restarts" (a new Session over the same folder).
@@ -58,13 +53,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(m_server.start({QStringLiteral("--seed-demo")}), m_server.log().constData());
-        QFile file(QDir(m_server.dataDir()).filePath(QStringLiteral("demo-accounts.json")));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        for (const QJsonValue& v : QJsonDocument::fromJson(file.readAll()).array()) {
-            const QJsonObject o = v.toObject();
-            m_accounts.insert(o.value(QStringLiteral("email")).toString(),
-                              {o.value(QStringLiteral("email")).toString(), o.value(QStringLiteral("password")).toString()});
-        }
+        m_accounts = test::demoAccountsOf(m_server.dataDir());
         QVERIFY(m_accounts.contains(QStringLiteral("admin")));
     }
 
@@ -76,7 +65,7 @@ private Q_SLOTS:
             QVERIFY(s.settled());
             QVERIFY(!s.auth.isAuthenticated());
             QSignalSpy changed(&s.auth, &AuthProvider::changed);
-            test::await(s.auth.login(account("admin").email, account("admin").password));
+            test::await(s.auth.login(account("admin").name, account("admin").password));
             QCOMPARE(changed.count(), 1);
             QVERIFY(s.auth.isAuthenticated());
             QCOMPARE(s.auth.user()->role, UserRole::ADMIN);
@@ -108,7 +97,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         Session s(dir.path(), m_server.baseUrl().toString());
         QVERIFY(s.settled());
-        test::await(s.auth.login(account("multi").email, account("multi").password));
+        test::await(s.auth.login(account("multi").name, account("multi").password));
         QCOMPARE(s.auth.user()->roles.size(), 3);
         test::await(s.auth.switchRole(UserRole::MANAGER));
         QCOMPARE(s.auth.user()->role, UserRole::MANAGER);
@@ -116,7 +105,7 @@ private Q_SLOTS:
         QTemporaryDir plainDir;
         Session plain(plainDir.path(), m_server.baseUrl().toString());
         QVERIFY(plain.settled());
-        test::await(plain.auth.login(account("user").email, account("user").password));
+        test::await(plain.auth.login(account("user").name, account("user").password));
         try {
             test::await(plain.auth.switchRole(UserRole::ADMIN));
             QFAIL("a role the account does not hold was granted");
@@ -131,7 +120,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         Session s(dir.path(), m_server.baseUrl().toString());
         QVERIFY(s.settled());
-        test::await(s.auth.login(account("manager").email, account("manager").password));
+        test::await(s.auth.login(account("manager").name, account("manager").password));
         const QString cookie = *s.api.sessionCookie();
         QSignalSpy changed(&s.auth, &AuthProvider::changed);
         test::await(s.auth.logout());
@@ -150,7 +139,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         Session s(dir.path(), m_server.baseUrl().toString());
         QVERIFY(s.settled());
-        test::await(s.auth.login(account("newcomer").email, account("newcomer").password));
+        test::await(s.auth.login(account("newcomer").name, account("newcomer").password));
         QVERIFY(s.auth.user()->mustChangePassword);
         QSignalSpy changed(&s.auth, &AuthProvider::changed);
         s.auth.clearMustChangePassword();
@@ -182,7 +171,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         Session s(dir.path(), m_server.baseUrl().toString());
         QVERIFY(s.settled());
-        test::await(s.auth.login(account("user").email, account("user").password));
+        test::await(s.auth.login(account("user").name, account("user").password));
         QJsonObject json = s.auth.user()->toJson();
         json.insert(QStringLiteral("name"), QStringLiteral("Renamed"));
         QSignalSpy changed(&s.auth, &AuthProvider::changed);

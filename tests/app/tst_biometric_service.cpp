@@ -4,6 +4,7 @@
 // authentication is scripted: the test machines have no reader.
 
 #include "await.h"
+#include "demo_accounts.h"
 #include "platform/common/keychain_secure_store.h"
 #include "platform/platform_registry.h"
 #include "providers/auth_provider.h"
@@ -17,9 +18,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusConnectionInterface>
@@ -218,12 +216,7 @@ private Q_SLOTS:
             QSKIP("the reference server is not built");
         test::ServerProcess server;
         QVERIFY2(server.start({QStringLiteral("--seed-demo")}), server.log().constData());
-        QFile accounts(QDir(server.dataDir()).filePath(QStringLiteral("demo-accounts.json")));
-        QVERIFY(accounts.open(QIODevice::ReadOnly));
-        QString password;
-        for (const QJsonValue& v : QJsonDocument::fromJson(accounts.readAll()).array())
-            if (v.toObject().value(QStringLiteral("email")).toString() == QLatin1String("user"))
-                password = v.toObject().value(QStringLiteral("password")).toString();
+        const QString password = test::demoPassword(server.dataDir(), QStringLiteral("user"));
         QVERIFY(!password.isEmpty());
 
         auto localAuth = std::make_unique<test::ScriptedLocalAuthentication>();

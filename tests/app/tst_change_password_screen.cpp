@@ -5,6 +5,7 @@
 
 #include "auth_screen_client.h"
 #include "await.h"
+#include "demo_accounts.h"
 #include "providers/auth_provider.h"
 #include "server_process.h"
 #include "services/api_exceptions.h"
@@ -15,8 +16,6 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
 #include <QtQuick/QQuickItem>
@@ -96,11 +95,7 @@ private Q_SLOTS:
     {
         QVERIFY(QDir().mkpath(QStringLiteral(NIMBREL_SCREENSHOT_DIR)));
         QVERIFY2(m_server.start({QStringLiteral("--seed-demo")}), m_server.log().constData());
-        QFile file(QDir(m_server.dataDir()).filePath(QStringLiteral("demo-accounts.json")));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        for (const QJsonValue& v : QJsonDocument::fromJson(file.readAll()).array())
-            if (v.toObject().value(QStringLiteral("email")).toString() == QLatin1String("admin"))
-                m_adminPassword = v.toObject().value(QStringLiteral("password")).toString();
+        m_adminPassword = test::demoPassword(m_server.dataDir(), QStringLiteral("admin"));
         QVERIFY(!m_adminPassword.isEmpty());
     }
 

@@ -4,6 +4,7 @@
 // the real reference server, rendered offscreen.
 
 #include "await.h"
+#include "demo_accounts.h"
 #include "providers/auth_provider.h"
 #include "providers/theme_provider.h"
 #include "router/app_router.h"
@@ -14,10 +15,6 @@
 #include "test_root.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QFile>
-#include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickView>
 #include <QtTest/QTest>
@@ -106,12 +103,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(m_server.start({QStringLiteral("--seed-demo")}), m_server.log().constData());
-        QFile file(QDir(m_server.dataDir()).filePath(QStringLiteral("demo-accounts.json")));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        for (const QJsonValue& v : QJsonDocument::fromJson(file.readAll()).array()) {
-            if (v.toObject().value(QStringLiteral("email")).toString() == QLatin1String("admin"))
-                m_adminPassword = v.toObject().value(QStringLiteral("password")).toString();
-        }
+        m_adminPassword = test::demoPassword(m_server.dataDir(), QStringLiteral("admin"));
         QVERIFY(!m_adminPassword.isEmpty());
     }
 

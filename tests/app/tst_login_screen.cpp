@@ -6,6 +6,7 @@
 
 #include "auth_screen_client.h"
 #include "await.h"
+#include "demo_accounts.h"
 #include "platform/common/keychain_secure_store.h"
 #include "providers/auth_provider.h"
 #include "scripted_local_authentication.h"
@@ -18,8 +19,6 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
 #include <QtDBus/QDBusConnection>
@@ -68,11 +67,12 @@ class TestLoginScreen : public QObject {
 
 private:
     test::ServerProcess m_server;
-    QHash<QString, QString> m_passwords;
+    QHash<QString, test::DemoAccount> m_demo;
     QTemporaryDir m_home;
     int m_accounts = 0;
     bool m_keyring = false;
 
+    QString passwordOf(const QString& account) const { return m_demo.value(account).password; }
     QString serverUrl() const { return m_server.baseUrl().toString(); }
     QString prefsFile() const { return m_home.filePath(QStringLiteral("prefs.ini")); }
     int loginRequests() const { return int(m_server.log().count("POST /api/auth/login ")); }
@@ -86,7 +86,7 @@ private:
         ApiService api(serverUrl(), &tokens);
         test::await(api.post(QStringLiteral("/api/auth/login"),
                              QJsonObject{{QStringLiteral("email"), QStringLiteral("admin")},
-                                         {QStringLiteral("password"), m_passwords.value(QStringLiteral("admin"))}}));
+                                         {QStringLiteral("password"), passwordOf(QStringLiteral("admin"))}}));
         const QString name = QStringLiteral("login.test%1").arg(++m_accounts);
         test::await(api.post(QStringLiteral("/api/auth/users"),
                              QJsonObject{{QStringLiteral("name"), QStringLiteral("Login Test")},
@@ -127,12 +127,8 @@ private Q_SLOTS:
             QSKIP("needs a private bus (scripts/with-session-bus [--keyring])");
         QVERIFY(QDir().mkpath(QStringLiteral(NIMBREL_SCREENSHOT_DIR)));
         QVERIFY2(m_server.start({QStringLiteral("--seed-demo")}), m_server.log().constData());
-        QFile file(QDir(m_server.dataDir()).filePath(QStringLiteral("demo-accounts.json")));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        for (const QJsonValue& v : QJsonDocument::fromJson(file.readAll()).array())
-            m_passwords.insert(v.toObject().value(QStringLiteral("email")).toString(),
-                               v.toObject().value(QStringLiteral("password")).toString());
-        QVERIFY(m_passwords.contains(QStringLiteral("newcomer")));
+        m_demo = test::demoAccountsOf(m_server.dataDir());
+        QVERIFY(m_demo.contains(QStringLiteral("newcomer")));
     }
 
     // Every case starts on a machine that never signed in.
@@ -207,7 +203,7 @@ private Q_SLOTS:
 
         // A correct press afterwards is the only sign-in the server sees.
         client->type(QStringLiteral("usernameField"), QStringLiteral("user"));
-        client->type(QStringLiteral("passwordField"), m_passwords.value(QStringLiteral("user")));
+        client->type(QStringLiteral("passwordField"), passwordOf(QStringLiteral("user")));
         client->click(QStringLiteral("loginButton"));
         QTRY_COMPARE_WITH_TIMEOUT(client->location(), QStringLiteral("/app/schedule"), 15000);
         QTRY_COMPARE(loginRequests(), before + 1);
@@ -255,7 +251,7 @@ private Q_SLOTS:
         auto client = open(machine);
         QVERIFY(client);
         client->type(QStringLiteral("usernameField"), account);
-        client->type(QStringLiteral("passwordField"), m_passwords.value(account));
+        client->type(QStringLiteral("passwordField"), passwordOf(account));
         client->click(QStringLiteral("loginButton"));
         QTRY_COMPARE_WITH_TIMEOUT(client->location(), destination, 15000);
         QVERIFY(toastText(*client).isEmpty());
@@ -364,7 +360,7 @@ private Q_SLOTS:
             // An earlier password sign-in on this machine.
             PreferenceStore prefs(prefsFile());
             BiometricService earlier(machine.localAuth, machine.registry.get<platform::SecureStore>(), &prefs, nullptr);
-            test::await(earlier.enable(account, rightPassword ? m_passwords.value(account) : QStringLiteral("Outdated#123")));
+            test::await(earlier.enable(account, rightPassword ? passwordOf(account) : QStringLiteral("Outdated#123")));
         }
         auto client = open(machine);
         QVERIFY(client);

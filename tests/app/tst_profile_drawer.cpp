@@ -3,6 +3,7 @@
 // sheet's size as sections open and close, and signing out through the dialog.
 
 #include "await.h"
+#include "demo_accounts.h"
 #include "find_item.h"
 #include "components/drawers/image_picker.h"
 #include "components/drawers/profile_drawer_controller.h"
@@ -21,8 +22,6 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
@@ -142,9 +141,9 @@ class TestProfileDrawer : public QObject {
 
 private:
     test::ServerProcess m_server;
-    QHash<QString, QString> m_passwords;
+    QHash<QString, test::DemoAccount> m_demo;
 
-    QString password(const char* account) const { return m_passwords.value(QString::fromLatin1(account)); }
+    QString password(const char* account) const { return m_demo.value(QString::fromLatin1(account)).password; }
     int logCount(const char* line) const { return static_cast<int>(m_server.log().count(line)); }
 
     std::unique_ptr<Client> client(const char* account, std::optional<bool> dark = std::nullopt)
@@ -159,12 +158,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(m_server.start({QStringLiteral("--seed-demo")}), m_server.log().constData());
-        QFile file(QDir(m_server.dataDir()).filePath(QStringLiteral("demo-accounts.json")));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        for (const QJsonValue& v : QJsonDocument::fromJson(file.readAll()).array())
-            m_passwords.insert(v.toObject().value(QStringLiteral("email")).toString(),
-                               v.toObject().value(QStringLiteral("password")).toString());
-        QVERIFY(m_passwords.contains(QStringLiteral("multi")));
+        m_demo = test::demoAccountsOf(m_server.dataDir());
+        QVERIFY(m_demo.contains(QStringLiteral("multi")));
     }
 
     // Only an account with several roles sees the role chips.

@@ -3,6 +3,7 @@
 //   build/bin/nimbrel-api-bench [requests]
 
 #include "await.h"
+#include "demo_accounts.h"
 #include "providers/auth_provider.h"
 #include "server_process.h"
 #include "services/api_service.h"
@@ -10,11 +11,7 @@
 #include "services/token_storage.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QFile>
-#include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -41,12 +38,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "server did not start\n");
         return 1;
     }
-    QFile accounts(QDir(server.dataDir()).filePath(QStringLiteral("demo-accounts.json")));
-    accounts.open(QIODevice::ReadOnly);
-    QString password;
-    for (const QJsonValue& v : QJsonDocument::fromJson(accounts.readAll()).array())
-        if (v.toObject().value(QStringLiteral("email")).toString() == QLatin1String("admin"))
-            password = v.toObject().value(QStringLiteral("password")).toString();
+    const QString password = test::demoPassword(server.dataDir(), QStringLiteral("admin"));
 
     QTemporaryDir dir;
     PreferenceStore prefs(dir.filePath(QStringLiteral("prefs.ini")));

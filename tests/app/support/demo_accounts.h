@@ -16,11 +16,17 @@ struct DemoAccount {
     QString password;
 };
 
-// The accounts file the run command's server writes into its data folder.
+// The accounts file a server started with `--seed-demo` writes into its data folder.
+inline QString demoAccountsFile(const QString& dataDir)
+{
+    return QDir(dataDir).filePath(QStringLiteral("demo-accounts.json"));
+}
+
+// The one the run command's server writes.
 inline QString defaultDemoAccountsFile()
 {
-    return QDir(qEnvironmentVariable("XDG_DATA_HOME", QDir::homePath() + QStringLiteral("/.local/share")))
-        .filePath(QStringLiteral("nimbrel-server-demo/demo-accounts.json"));
+    return demoAccountsFile(qEnvironmentVariable("XDG_DATA_HOME", QDir::homePath() + QStringLiteral("/.local/share"))
+                            + QStringLiteral("/nimbrel-server-demo"));
 }
 
 // Sign-in name -> account, as `--seed-demo` lists them; nothing when the file cannot be read.
@@ -36,6 +42,18 @@ inline std::optional<QHash<QString, DemoAccount>> readDemoAccounts(const QString
         accounts.insert(name, {name, o.value(QStringLiteral("password")).toString()});
     }
     return accounts;
+}
+
+// The accounts of a demo server's data folder; none when the file cannot be read.
+inline QHash<QString, DemoAccount> demoAccountsOf(const QString& dataDir)
+{
+    return readDemoAccounts(demoAccountsFile(dataDir)).value_or(QHash<QString, DemoAccount>());
+}
+
+// One account's password from a demo server's data folder; empty when it is not there.
+inline QString demoPassword(const QString& dataDir, const QString& name)
+{
+    return demoAccountsOf(dataDir).value(name).password;
 }
 
 } // namespace nimbrel::test

@@ -34,9 +34,9 @@ public:
 
     // Makes the window the active one first: with several windows on the
     // screen only the active one gives its items the keyboard focus.
-    bool click(const QString& name)
+    bool click(const QString& name) { return click(item(name)); }
+    bool click(QQuickItem* target)
     {
-        QQuickItem* target = item(name);
         if (!target || !QTest::qWaitFor([&] { return settled(); }, 5000))
             return false;
         if (!m_window->isActive()) {
