@@ -16,8 +16,7 @@
 // its own (a private bus: scripts/with-session-bus). Unless --keep is given,
 // the bookings it made and their notifications are removed at the end.
 #include "await.h"
-#include "demo_accounts.h"
-#include "main.h"
+#include "flow_tool.h"
 #include "models/app_notification.h"
 #include "models/user.h"
 #include "my_app.h"
@@ -35,7 +34,6 @@
 #include "services/unified_notification_service.h"
 #include "test_root.h"
 
-#include <QtCore/QCommandLineParser>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QJsonArray>
@@ -44,7 +42,6 @@
 #include <QtCore/QUrl>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusConnectionInterface>
-#include <QtGui/QGuiApplication>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickView>
 #include <QtTest/QTest>
@@ -64,12 +61,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kStepMs = 10000;
 
 using Account = test::DemoAccount;
-
-void say(const QString& line)
-{
-    std::fprintf(stdout, "%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
+using test::say;
 
 double msBetween(Clock::time_point from, Clock::time_point to)
 {
@@ -105,8 +97,8 @@ struct Received {
 };
 
 // One client as the product builds it: a notification hub with desktop alerts
-// over the session bus, set up before the root; the root with the hub; the
-// routed pages offscreen.
+// over the session bus, set up before the root; the root with the hub (on its
+// own preferences, no native facilities); the routed pages offscreen.
 class Client {
 public:
     Client(const QString& role, const QString& server)
@@ -115,34 +107,20 @@ public:
         , m_hub(&m_desktop)
     {
         test::await(m_hub.initialize());
-        QHash<QString, QString> env;
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.path());
-        const AppConfig config = AppConfig::load({QStringLiteral("--server-url"), server}, env);
-        m_preferences = std::make_unique<PreferenceStore>(config.preferencesFile());
-        m_root = std::make_unique<MyApp>(
-            config, VersionInfo::fromProductVersion(QStringLiteral("Zelvan Nimbrel Scheduler"), QStringLiteral("1.2.12+118")),
-            test::TestRoot::dataDir(), m_preferences.get(), nullptr, &m_hub);
-        AppMain::bindToolkit(m_view.engine(), test::TestRoot::dataDir());
-        m_root->attach(m_view.engine());
-        m_view.setResizeMode(QQuickView::SizeRootObjectToView);
-        m_view.resize(1280, 720);
-        m_view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Nimbrel/App/qml/RoutedApp.qml")));
-        if (m_view.status() != QQuickView::Ready)
-            qFatal("the routed application did not load");
-        m_view.show();
-        if (!QTest::qWaitForWindowExposed(&m_view))
-            qFatal("the window was never exposed");
+        test::TestRoot::Options options;
+        options.hub = &m_hub;
+        m_root = test::showRoutedApp(m_view, server, options);
 
         QObject::connect(&m_hub, &UnifiedNotificationService::notification, &m_hub, [this](const QJsonObject& data) {
             notifications.append({data, Clock::now(), m_hub.unreadCount()});
         });
     }
 
-    MyApp* app() const { return m_root.get(); }
-    ApiService* api() const { return m_root->apiService(); }
+    MyApp* app() const { return m_root->root(); }
+    ApiService* api() const { return app()->apiService(); }
     UnifiedNotificationService* hub() { return &m_hub; }
     bool desktopAlertsReady() const { return m_desktop.isInitialized(); }
-    RealtimeService* realtime() const { return RealtimeService::forRoot(m_root.get()); }
+    RealtimeService* realtime() const { return RealtimeService::forRoot(app()); }
     QQuickItem* item(const QString& name) const { return m_pages.item(name); }
 
     // Types the name and password, presses "Login" and waits for the start
@@ -168,15 +146,15 @@ public:
         });
         const Clock::time_point pressed = Clock::now();
         m_pages.click(QStringLiteral("loginButton"));
-        AuthProvider* auth = m_root->authProvider();
+        AuthProvider* auth = app()->authProvider();
         const auto atStart = [&] {
             const auto user = auth->user();
-            return user && m_root->router()->location() == AppRouter::startPage(user) && item(QStringLiteral("appLayout"))
+            return user && app()->router()->location() == AppRouter::startPage(user) && item(QStringLiteral("appLayout"))
                 && m_pages.settled();
         };
         if (!waitUntil(atStart)) {
             say(m_role + QStringLiteral(" (%1): the start page did not appear within %2 of pressing Login (at %3)")
-                             .arg(account.name, ms(kStepMs), m_root->router()->location()));
+                             .arg(account.name, ms(kStepMs), app()->router()->location()));
             return false;
         }
         const double pageMs = msBetween(pressed, Clock::now());
@@ -185,7 +163,7 @@ public:
         QObject::disconnect(watch);
         say(QStringLiteral("%1 (%2, %3): signed in through the login page; from pressing Login: at %4 after %5, "
                            "booking channel %6")
-                .arg(m_role, account.name, roleName, m_root->router()->location(), ms(pageMs),
+                .arg(m_role, account.name, roleName, app()->router()->location(), ms(pageMs),
                      opened ? QStringLiteral("open after ") + ms(msBetween(pressed, *opened))
                             : QStringLiteral("NOT OPEN within ") + ms(kStepMs)));
         return opened.has_value();
@@ -198,9 +176,7 @@ private:
     host::FreedesktopNotifications m_notifier;
     DesktopNotificationService m_desktop;
     UnifiedNotificationService m_hub;
-    QTemporaryDir m_dir;
-    std::unique_ptr<PreferenceStore> m_preferences;
-    std::unique_ptr<MyApp> m_root;
+    std::unique_ptr<test::TestRoot> m_root;
     QQuickView m_view;
     test::PageDriver m_pages{&m_view};
 };
@@ -327,31 +303,15 @@ void cleanUp(const QString& server, const QHash<QString, Account>& accounts, Cli
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
-    qputenv("QT_LOGGING_RULES", "*.debug=false;qt.qml.*=false");
-    QGuiApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addOption({QStringLiteral("server-url"), QStringLiteral("The running server."), QStringLiteral("url"),
-                      QStringLiteral("http://127.0.0.1:7777")});
-    parser.addOption({QStringLiteral("accounts"), QStringLiteral("The demo accounts file."), QStringLiteral("file"),
-                      test::defaultDemoAccountsFile()});
-    parser.addOption({QStringLiteral("rounds"), QStringLiteral("Bookings created and approved."), QStringLiteral("n"),
-                      QStringLiteral("1")});
-    parser.addOption({QStringLiteral("keep"), QStringLiteral("Leave the bookings and their notifications on the server.")});
-    parser.process(app);
-    const QString server = parser.value(QStringLiteral("server-url"));
-    const int rounds = std::max(1, parser.value(QStringLiteral("rounds")).toInt());
-
-    const QString accountsFile = parser.value(QStringLiteral("accounts"));
-    const auto read = test::readDemoAccounts(accountsFile);
-    if (!read) {
-        std::fprintf(stderr, "cannot read %s\n", qPrintable(accountsFile));
+    test::FlowTool tool(argc, argv, QStringLiteral("Bookings created and approved."), 1);
+    tool.parser.addOption({QStringLiteral("keep"), QStringLiteral("Leave the bookings and their notifications on the server.")});
+    if (!tool.start())
         return 2;
-    }
-    const QHash<QString, Account>& accounts = *read;
+    const QString& server = tool.server;
+    const int rounds = std::max(1, tool.rounds());
+    const QHash<QString, Account>& accounts = tool.accounts;
     if (!accounts.contains(QStringLiteral("user")) || !accounts.contains(QStringLiteral("manager"))) {
-        std::fprintf(stderr, "%s has no \"user\" or no \"manager\" account\n", qPrintable(accountsFile));
+        std::fprintf(stderr, "%s has no \"user\" or no \"manager\" account\n", qPrintable(tool.accountsFile()));
         return 2;
     }
 
@@ -569,7 +529,7 @@ int main(int argc, char** argv)
     say(QStringLiteral("approval request round trip:                                  ") + spread(figures.approveCall));
     say(QStringLiteral("creation sent -> notification on the MANAGER's hub stream:   ") + spread(figures.managerNotice));
 
-    if (!parser.isSet(QStringLiteral("keep")))
+    if (!tool.parser.isSet(QStringLiteral("keep")))
         cleanUp(server, accounts, user, manager, created);
     test::await(user.app()->authProvider()->logout());
     test::await(manager.app()->authProvider()->logout());

@@ -8,23 +8,16 @@
 //
 // Without --accounts it reads the file the run command's server writes.
 #include "await.h"
-#include "find_item.h"
 #include "components/layout/app_layout_controller.h"
+#include "flow_tool.h"
 #include "my_app.h"
+#include "page_driver.h"
 #include "providers/auth_provider.h"
 #include "router/app_router.h"
 #include "services/api_service.h"
 #include "test_root.h"
 
-#include <QtCore/QCommandLineParser>
-#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QFile>
-#include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
-#include <QtCore/QStandardPaths>
-#include <QtGui/QGuiApplication>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickView>
 #include <QtTest/QTest>
@@ -37,18 +30,8 @@ using namespace nimbrel;
 
 namespace {
 
-struct Account {
-    QString name;
-    QString password;
-};
-
-using test::findItem;
-
-void say(const QString& line)
-{
-    std::fprintf(stdout, "%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
+using Account = test::DemoAccount;
+using test::say;
 
 QString pageObjectFor(const QString& location)
 {
@@ -61,55 +44,17 @@ QString pageObjectFor(const QString& location)
 
 class Client {
 public:
-    explicit Client(const QString& server)
-    {
-        test::TestRoot::Options options;
-        options.arguments = {QStringLiteral("--server-url"), server};
-        m_root = std::make_unique<test::TestRoot>(options);
-        m_view.resize(1280, 720);
-        if (!m_root->load(m_view, QStringLiteral("RoutedApp.qml")))
-            qFatal("the routed application did not load");
-        m_view.show();
-        if (!QTest::qWaitForWindowExposed(&m_view))
-            qFatal("the window was never exposed");
-    }
+    explicit Client(const QString& server) { m_root = test::showRoutedApp(m_view, server); }
 
     MyApp* app() const { return m_root->root(); }
     QString location() const { return app()->router()->location(); }
-    QQuickItem* item(const QString& name) const { return findItem(m_view.contentItem(), name); }
+    QQuickItem* item(const QString& name) const { return m_pages.item(name); }
+    bool click(const QString& name) { return m_pages.click(name); }
+    bool type(const QString& field, const QString& text) { return m_pages.type(field, text); }
 
     bool waitFor(const QString& name, int ms = 10000)
     {
-        return QTest::qWaitFor([&] { return item(name) != nullptr && settled(); }, ms);
-    }
-
-    bool settled() const
-    {
-        for (const char* name : {"rootStack", "layoutStack"}) {
-            QQuickItem* stack = item(QString::fromLatin1(name));
-            if (stack && stack->property("busy").toBool())
-                return false;
-        }
-        return true;
-    }
-
-    bool click(const QString& name)
-    {
-        QQuickItem* target = item(name);
-        if (!target || !QTest::qWaitFor([&] { return settled(); }, 5000))
-            return false;
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(&m_view, Qt::LeftButton, {}, centre.toPoint());
-        return true;
-    }
-
-    bool type(const QString& field, const QString& text)
-    {
-        if (!click(field))
-            return false;
-        for (const QChar ch : text)
-            QTest::keyClick(&m_view, ch.toLatin1());
-        return item(field)->property("text").toString() == text;
+        return QTest::qWaitFor([&] { return item(name) != nullptr && m_pages.settled(); }, ms);
     }
 
     // Presses "Login" and measures until the page the user was sent to is on
@@ -173,6 +118,7 @@ public:
 private:
     std::unique_ptr<test::TestRoot> m_root;
     QQuickView m_view;
+    test::PageDriver m_pages{&m_view};
 };
 
 // Puts the account back to "must set a password" with the initial password, as an administrator.
@@ -197,33 +143,11 @@ bool resetAccount(const QString& server, const Account& admin, const QString& us
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
-    qputenv("QT_LOGGING_RULES", "*.debug=false;qt.qml.*=false");
-    QGuiApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addOption({QStringLiteral("server-url"), QStringLiteral("The running server."), QStringLiteral("url"),
-                      QStringLiteral("http://127.0.0.1:7777")});
-    const QString defaultAccounts =
-        QDir(qEnvironmentVariable("XDG_DATA_HOME", QDir::homePath() + QStringLiteral("/.local/share")))
-            .filePath(QStringLiteral("nimbrel-server-demo/demo-accounts.json"));
-    parser.addOption({QStringLiteral("accounts"), QStringLiteral("The demo accounts file."), QStringLiteral("file"), defaultAccounts});
-    parser.addOption({QStringLiteral("rounds"), QStringLiteral("Timed sign-ins of the user account."), QStringLiteral("n"),
-                      QStringLiteral("10")});
-    parser.process(app);
-    const QString server = parser.value(QStringLiteral("server-url"));
-
-    QFile file(parser.value(QStringLiteral("accounts")));
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot read %s\n", qPrintable(file.fileName()));
+    test::FlowTool tool(argc, argv, QStringLiteral("Timed sign-ins of the user account."), 10);
+    if (!tool.start())
         return 2;
-    }
-    QHash<QString, Account> accounts;
-    for (const QJsonValue& v : QJsonDocument::fromJson(file.readAll()).array()) {
-        const QJsonObject o = v.toObject();
-        const QString name = o.value(QStringLiteral("email")).toString();
-        accounts.insert(name, {name, o.value(QStringLiteral("password")).toString()});
-    }
+    const QString& server = tool.server;
+    const QHash<QString, Account>& accounts = tool.accounts;
 
     int failures = 0;
     const QStringList order{QStringLiteral("admin"), QStringLiteral("manager"), QStringLiteral("user"),
@@ -270,7 +194,7 @@ int main(int argc, char** argv)
             ++failures;
     }
 
-    const int rounds = parser.value(QStringLiteral("rounds")).toInt();
+    const int rounds = tool.rounds();
     if (rounds > 0 && accounts.contains(QStringLiteral("user"))) {
         QList<double> times;
         Client client(server);
