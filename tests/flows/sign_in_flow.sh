@@ -3,16 +3,6 @@
 #   sign_in_flow.sh <nimbrel-server> <nimbrel-sign-in-flow> [rounds]
 set -euo pipefail
 server_bin=$1 flow_bin=$2 rounds=${3:-2}
-data=$(mktemp -d -t nimbrel-flow.XXXXXX)
-log="$data/server.log"
-"$server_bin" --address 127.0.0.1 --port 0 --data-dir "$data" --seed-demo >"$log" 2>&1 &
-server=$!
-trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -rf "$data"' EXIT
-for _ in $(seq 1 150); do
-  grep -q "listening on" "$log" && break
-  kill -0 "$server" 2>/dev/null || { cat "$log" >&2; exit 1; }
-  sleep 0.1
-done
-url=$(grep -o "listening on http://[0-9.:]*" "$log" | head -1 | sed 's/listening on //')
-[ -n "$url" ] || { echo "the server did not start" >&2; cat "$log" >&2; exit 1; }
-"$flow_bin" --server-url "$url" --accounts "$data/demo-accounts.json" --rounds "$rounds"
+# shellcheck disable=SC2016  # expanded by the inner shell, once the server is up
+exec "$(dirname "$0")/with_demo_server.sh" "$server_bin" 127.0.0.1 \
+  sh -c 'exec "$0" --server-url "$NIMBREL_DEMO_URL" --accounts "$NIMBREL_DEMO_ACCOUNTS" --rounds "$1"' "$flow_bin" "$rounds"
