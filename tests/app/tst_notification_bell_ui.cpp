@@ -100,15 +100,6 @@ struct Client {
             5000);
     }
 
-    bool clickItem(QQuickItem* target)
-    {
-        if (!target || !QTest::qWaitFor([&] { return pages.settled(); }, 5000))
-            return false;
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(&view, Qt::LeftButton, {}, centre.toPoint());
-        return true;
-    }
-
     // The card of that notification, once the list has made it.
     QQuickItem* card(const QString& id) const
     {
@@ -165,10 +156,7 @@ private Q_SLOTS:
         // Not 127.0.0.1: the booking channel of that host always goes to port 7777.
         QVERIFY2(m_server.start({QStringLiteral("--seed-demo"), QStringLiteral("--address"), QStringLiteral("127.0.0.2")}),
                  m_server.log().constData());
-        const auto accounts =
-            test::readDemoAccounts(QDir(m_server.dataDir()).filePath(QStringLiteral("demo-accounts.json")));
-        QVERIFY(accounts);
-        m_accounts = *accounts;
+        m_accounts = test::demoAccountsOf(m_server.dataDir());
         QVERIFY(m_accounts.contains(QStringLiteral("manager")));
         QVERIFY(m_accounts.contains(QStringLiteral("user")));
     }
@@ -217,7 +205,7 @@ private Q_SLOTS:
         QQuickItem* firstCard = manager.card(first);
         QVERIFY(firstCard);
         QVERIFY(!firstCard->property("isRead").toBool());
-        QVERIFY(manager.clickItem(firstCard));
+        QVERIFY(manager.pages.click(firstCard));
         const auto readHere = [&] {
             for (const AppNotification& n : list->notifications())
                 if (n.id == first)
