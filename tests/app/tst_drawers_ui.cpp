@@ -172,7 +172,7 @@ private Q_SLOTS:
                 QQuickItem* close = find(content, QStringLiteral("sheetCloseButton"));
                 QVERIFY(close);
                 QVERIFY(find(content, QStringLiteral("sheetHeaderLine")));
-                QVERIFY(find(content, QStringLiteral("notificationsDrawer")));
+                QVERIFY(!find(content, QStringLiteral("notificationsPlaceholder"))->property("text").toString().isEmpty());
             }
         }
 
