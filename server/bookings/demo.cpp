@@ -143,6 +143,28 @@ std::string notification_type(std::string_view status) {
     return "BOOKING_UNDER_REVIEW";
 }
 
+// The owner's notification title, worded as the live changes word it.
+std::string notification_title(std::string_view status) {
+    if (status == "APPROVED") return "Booking approved";
+    if (status == "NOT_APPROVED") return "Booking not approved";
+    if (status == "CANCELLED") return "Booking cancelled";
+    if (status == "NEED_EDIT") return "Changes requested";
+    if (status == "NEED_RESCHEDULE") return "Reschedule requested";
+    if (status == "CREATED") return "Booking created";
+    return "Booking under review";
+}
+
+// What became of the booking, as the live changes say it.
+std::string notification_phrase(std::string_view status) {
+    if (status == "APPROVED") return "has been approved";
+    if (status == "NOT_APPROVED") return "has been rejected";
+    if (status == "CANCELLED") return "has been cancelled";
+    if (status == "NEED_EDIT") return "has been sent back for changes";
+    if (status == "NEED_RESCHEDULE") return "has been sent back for a new date";
+    if (status == "CREATED") return "has been received";
+    return "is under review";
+}
+
 std::string seed(db::Connection& connection) {
     {
         db::Statement marker(connection, "SELECT 1 FROM server_meta WHERE key = ?1");
@@ -188,9 +210,9 @@ std::string seed(db::Connection& connection) {
         const std::string company(demo.company);
         json::object metadata{{"companyName", company}, {"date", day_of(*booking)}, {"time", demo.start}};
         std::string message = "Your booking for " + company + " on " + day_of(*booking) + " at " +
-                              std::string(demo.start) + " is " + label_of(demo.status) + ".";
-        if (!reason.empty()) message += " " + reason;
-        notifications::insert(connection, {owner->id, notification_type(demo.status), "Booking " + label_of(demo.status),
+                              std::string(demo.start) + " " + notification_phrase(demo.status);
+        message += reason.empty() ? std::string(".") : ": " + reason;
+        notifications::insert(connection, {owner->id, notification_type(demo.status), notification_title(demo.status),
                                            message, id, metadata});
         ++notes;
         if ((demo.status == "CREATED" || demo.status == "UNDER_REVIEW") && reviewer) {
@@ -201,6 +223,12 @@ std::string seed(db::Connection& connection) {
             ++notes;
         }
     }
+    // Spread over the past weeks so the list shows every kind of age: the
+    // newest just now, then 2 h, 8 h, 18 h, 32 h … ago (the square of the
+    // distance from the newest, times two hours).
+    connection.exec("UPDATE notifications SET createdAt = strftime('%Y-%m-%dT%H:%M:%fZ', createdAt, '-' ||"
+                    " (2 * ((SELECT MAX(rowid) FROM notifications) - rowid) * ((SELECT MAX(rowid) FROM notifications)"
+                    " - rowid)) || ' hours')");
     // The older half reads as already seen.
     connection.exec("UPDATE notifications SET isRead = 1, readAt = createdAt WHERE rowid IN"
                     " (SELECT rowid FROM notifications ORDER BY rowid LIMIT (SELECT COUNT(*) / 2 FROM notifications))");
