@@ -4,6 +4,7 @@ import Nimbrel.App
 // A draggable sheet rising from the bottom of its parent, which it fills:
 // the page above the card shows through a dimming barrier, and a tap there
 // dismisses the sheet.
+// Escape dismisses it like a tap outside.
 // The card can be dragged by any place that does not take the pointer itself
 // between minFraction and maxFraction of the parent's height; let go below
 // that range, it goes away. Content goes into the card below the grab handle.
@@ -36,6 +37,8 @@ Item {
 
     function open() {
         state_.closing = false
+        // Takes the keyboard so that Escape dismisses it.
+        forceActiveFocus()
         animateTo(openFraction, 250, Easing.OutCubic)
     }
     function close() {
@@ -70,6 +73,8 @@ Item {
         close()
         sheet.dismissedByUser()
     }
+
+    Keys.onEscapePressed: dismissByUser()
 
     QtObject {
         id: state_

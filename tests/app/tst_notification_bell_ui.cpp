@@ -260,6 +260,23 @@ private Q_SLOTS:
         QTRY_VERIFY(manager.item(footer) && manager.item(footer)->isVisible());
         QVERIFY(test::saveScreenshot(manager.view, shotPath(QStringLiteral("notifications-sheet-read-") +
                                                             (dark ? QStringLiteral("dark") : QStringLiteral("light")))));
+
+        // Pull to refresh: fully open, the list pulled down past its top loads
+        // the first page again (here: one record fewer, deleted elsewhere).
+        const int listed = manager.sheet()->count();
+        test::await(manager.api()->deleteNotification(manager.sheet()->notifications().first().id));
+        QQuickItem* sheetItem = manager.item(QStringLiteral("notificationsSheet"));
+        QMetaObject::invokeMethod(sheetItem, "animateTo", Q_ARG(QVariant, 0.9), Q_ARG(QVariant, 1), Q_ARG(QVariant, 0));
+        QTRY_VERIFY(sheetItem->property("fullyOpen").toBool());
+        QQuickItem* listItem = manager.item(QStringLiteral("notificationsList"));
+        QMetaObject::invokeMethod(listItem, "positionViewAtBeginning");
+        QTRY_VERIFY(listItem->property("interactive").toBool());
+        const QPoint top = listItem->mapToScene(QPointF(listItem->width() / 2, 40)).toPoint();
+        QTest::mousePress(&manager.view, Qt::LeftButton, {}, top);
+        for (int step = 1; step <= 12; ++step)
+            QTest::mouseMove(&manager.view, top + QPoint(0, step * 20), 16);
+        QTest::mouseRelease(&manager.view, Qt::LeftButton, {}, top + QPoint(0, 240), 16);
+        QTRY_COMPARE_WITH_TIMEOUT(manager.sheet()->count(), listed - 1, 5000);
     }
 
     // An account without notifications sees the empty state; no badge.
@@ -278,6 +295,11 @@ private Q_SLOTS:
         QVERIFY(empty && empty->isVisible());
         QVERIFY(!admin.item(QStringLiteral("markAllReadButton"))->isVisible());
         QVERIFY(test::saveScreenshot(admin.view, shotPath(QStringLiteral("notifications-sheet-empty-light"))));
+
+        // Escape dismisses the sheet, and the bell opens it again.
+        QTest::keyClick(&admin.view, Qt::Key_Escape);
+        QTRY_VERIFY(!admin.item(QStringLiteral("notificationsSheet")));
+        QVERIFY(admin.openSheet());
     }
 };
 
