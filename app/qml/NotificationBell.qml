@@ -27,12 +27,17 @@ AbstractButton {
         objectName: "notificationBellController"
     }
 
+    // The sheet goes into the window's root item: over every page and routed
+    // sheet, under the root's toast layer.
     function showSheet() {
         if (openSheet)
             return
-        const host = bell.Window.contentItem
-        if (!host)
+        const top = bell.Window.contentItem
+        if (!top)
             return
+        let host = bell
+        while (host.parent && host.parent !== top)
+            host = host.parent
         openSheet = sheetComponent.createObject(host)
     }
 
@@ -87,7 +92,7 @@ AbstractButton {
             id: notificationsSheet
             objectName: "notificationsSheet"
             anchors.fill: parent
-            // Above the pages and routed sheets, below the toasts.
+            // Above the pages and routed sheets, below the toasts (10000).
             z: 5000
             openFraction: 0.75
             minFraction: 0.5

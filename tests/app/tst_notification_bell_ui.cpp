@@ -42,17 +42,18 @@ struct Client {
     QQuickView view;
     test::PageDriver pages{&view};
 
-    Client(const QUrl& server, bool dark)
+    Client(const QUrl& server, bool dark, const QString& rootFile = QStringLiteral("RoutedApp.qml"))
     {
         test::await(hub.initialize());
         test::TestRoot::Options options;
         options.storedDarkTheme = dark;
+        options.splashMs = 50;
         options.arguments = {QStringLiteral("--server-url"), server.toString()};
         options.hub = &hub;
         root = std::make_unique<test::TestRoot>(options);
         view.resize(1280, 800);
-        if (!root->load(view, QStringLiteral("RoutedApp.qml")))
-            qFatal("RoutedApp.qml did not load");
+        if (!root->load(view, rootFile))
+            qFatal("%s did not load", qPrintable(rootFile));
         view.show();
     }
 
@@ -277,6 +278,23 @@ private Q_SLOTS:
             QTest::mouseMove(&manager.view, top + QPoint(0, step * 20), 16);
         QTest::mouseRelease(&manager.view, Qt::LeftButton, {}, top + QPoint(0, 240), 16);
         QTRY_COMPARE_WITH_TIMEOUT(manager.sheet()->count(), listed - 1, 5000);
+    }
+
+    // In the whole window the sheet lies over the pages and under the toasts.
+    void sheetUnderTheToasts()
+    {
+        Client manager(m_server.baseUrl(), true, QStringLiteral("MyApp.qml"));
+        QVERIFY(manager.signIn(m_accounts.value(QStringLiteral("manager"))));
+        QVERIFY(manager.openSheet());
+        QQuickItem* sheet = manager.item(QStringLiteral("notificationsSheet"));
+        QQuickItem* root = manager.item(QStringLiteral("myApp"));
+        QCOMPARE(sheet->parentItem(), root);
+        QQuickItem* toasts = nullptr;
+        for (QQuickItem* child : root->childItems())
+            if (child->z() > sheet->z())
+                toasts = child;
+        QVERIFY(toasts);
+        QCOMPARE(toasts->objectName(), QStringLiteral("toastLayer"));
     }
 
     // An account without notifications sees the empty state; no badge.
