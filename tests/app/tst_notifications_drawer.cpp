@@ -95,6 +95,14 @@ struct Sheet {
         QVERIFY(QTest::qWaitFor([&] { return !drawer->loading(); }, 5000));
     }
     QString lastTarget() const { return QString::fromUtf8(client.server.lastRequest().target); }
+    // After a mark the hub asks for the count again without waiting: let that
+    // request finish before the server access goes away.
+    void settleCountRefresh()
+    {
+        QVERIFY(QTest::qWaitFor([&] { return lastTarget().startsWith(QLatin1String("/api/notifications?isRead=false")); },
+                                5000));
+        QTest::qWait(100);
+    }
 };
 
 } // namespace
@@ -364,12 +372,18 @@ private Q_SLOTS:
         s.open(records(20));
         s.client.server.neverAnswer();
         const auto asked = s.client.server.requests().size();
+        s.client.api.setTimeouts({std::chrono::milliseconds(300), std::chrono::milliseconds(300),
+                                  std::chrono::milliseconds(300)});
         s.drawer->loadMore();
         QVERIFY(s.drawer->loadingMore());
         s.drawer->loadMore();
         QTRY_COMPARE(s.client.server.requests().size(), asked + 1);
         QTest::qWait(100);
         QCOMPARE(s.client.server.requests().size(), asked + 1);
+        // No answer in time: silent, and the button is offered again.
+        QTRY_VERIFY(!s.drawer->loadingMore());
+        QVERIFY(s.drawer->hasMore());
+        QCOMPARE(s.drawer->count(), 20);
     }
 
     // --- live records -------------------------------------------------------
@@ -448,6 +462,8 @@ private Q_SLOTS:
         QCOMPARE(s.drawer->hasUnread(), !staysRead);
         QCOMPARE(ids(s.drawer->notifications()).first(), staysRead ? QStringLiteral("a(r)") : QStringLiteral("a"));
 
+        s.settleCountRefresh();
+
         // A read record is not sent again.
         const auto asked = s.client.server.requests().size();
         test::await(s.drawer->_markAsRead(QStringLiteral("b")));
@@ -479,6 +495,7 @@ private Q_SLOTS:
             QCOMPARE(ids(s.drawer->notifications()), (names({"live", "a(r)", "b(r)", "c(r)"})));
         else
             QCOMPARE(ids(s.drawer->notifications()), (names({"live", "a", "b(r)", "c"})));
+        s.settleCountRefresh();
     }
 
     // --- deleting -----------------------------------------------------------
@@ -517,6 +534,8 @@ private Q_SLOTS:
         Sheet s;
         s.open(records(20));
         s.client.server.neverAnswer();
+        s.client.api.setTimeouts({std::chrono::milliseconds(300), std::chrono::milliseconds(300),
+                                  std::chrono::milliseconds(300)});
         s.drawer->loadMore();
         s.drawer->reload();
         s.drawer->_handleNotificationTap(QStringLiteral("n1"));
@@ -525,7 +544,8 @@ private Q_SLOTS:
         s.drawer.reset();
         // The hub's stream goes on without the sheet.
         s.realtime.onNotification(record("live", false, "2026-03-10T11:59:00Z"));
-        QTest::qWait(50);
+        // Every request now fails (no answer in time) after the sheet is gone.
+        QTest::qWait(1000);
     }
 };
 
