@@ -71,10 +71,16 @@ void NotificationsDrawerController::setServices(ApiService* api, UnifiedNotifica
     m_api = api;
     if (m_hub == hub)
         return;
-    disconnect(m_subscription);
     m_hub = hub;
-    if (m_started && hub)
-        m_subscription = connect(hub, &UnifiedNotificationService::notification, this,
+    if (m_started)
+        subscribe();
+}
+
+void NotificationsDrawerController::subscribe()
+{
+    disconnect(m_subscription);
+    if (m_hub)
+        m_subscription = connect(m_hub, &UnifiedNotificationService::notification, this,
                                  &NotificationsDrawerController::_onLiveNotification);
 }
 
@@ -89,9 +95,7 @@ void NotificationsDrawerController::start()
         return;
     m_started = true;
     startDetached(_loadNotifications());
-    if (m_hub)
-        m_subscription = connect(m_hub, &UnifiedNotificationService::notification, this,
-                                 &NotificationsDrawerController::_onLiveNotification);
+    subscribe();
     m_clockTick.start();
 }
 

@@ -164,6 +164,8 @@ Q_SIGNALS:
 
 private:
     void _onLiveNotification(const QJsonObject& data);
+    // Follows the hub's notification stream (none without a hub).
+    void subscribe();
     quint64 nextKey() { return m_nextKey++; }
     QList<Entry> entriesOf(const QList<AppNotification>& records);
     // Makes `entries` the stored list and brings the model to the new display order.

@@ -6,7 +6,7 @@
 #include "realtime/ws_connection.h"
 #include "server.h"
 #include "support/http_client.h"
-#include "support/temp_dir.h"
+#include "support/in_process_server.h"
 #include "support/ws_client.h"
 
 #include <boost/asio/post.hpp>
@@ -61,15 +61,12 @@ realtime::UpgradeDecision user_from_query(const http::Request& request) {
     return {true, (*it).value};
 }
 
-class InProcess : public testing::Test {
+class InProcess : public InProcessServer {
 protected:
-    void SetUp() override {
-        config::Config config = config::parse({}, [](const std::string&) { return std::nullopt; }).config;
-        config.port = 0;
-        config.data_dir = dir_.str();
-        config.ws_max_queued_messages = 4;
-        server_ = std::make_unique<Server>(config);
-        auto& router = server_->router();
+    void adjust(config::Config& config) override { config.ws_max_queued_messages = 4; }
+
+    void prepare(Server& server) override {
+        auto& router = server.router();
         router.post("/test/echo", echo);
         router.get("/test/fail", fail);
         router.get("/test/refuse", refuse);
@@ -77,29 +74,8 @@ protected:
         router.get("/test/items/:id", item);
         router.get("/test/meta", count_meta);
         router.add_async(http::Verb::get, "/test/later", later);
-        server_->hub().set_authenticator(user_from_query);
-        port_ = server_->start();
-        runner_ = std::thread([this] { server_->run(); });
+        server.hub().set_authenticator(user_from_query);
     }
-
-    void TearDown() override {
-        server_->stop();
-        runner_.join();
-        server_.reset();
-    }
-
-    // Waits until the hub holds this many connections (they register right
-    // after the handshake, on the server's threads).
-    void wait_for_connections(std::size_t count) {
-        for (int i = 0; i < 1500 && server_->hub().connection_count() != count; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_EQ(server_->hub().connection_count(), count);
-    }
-
-    TempDir dir_;
-    std::unique_ptr<Server> server_;
-    std::uint16_t port_ = 0;
-    std::thread runner_;
 };
 
 struct BodyCase {

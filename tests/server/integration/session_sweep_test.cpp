@@ -3,7 +3,7 @@
 #include "accounts/users.h"
 #include "realtime/channels.h"
 #include "server.h"
-#include "support/temp_dir.h"
+#include "support/in_process_server.h"
 #include "support/ws_client.h"
 
 #include <gtest/gtest.h>
@@ -13,22 +13,8 @@
 namespace nimbrel::test {
 namespace {
 
-class SessionSweep : public testing::Test {
+class SessionSweep : public InProcessServer {
 protected:
-    void SetUp() override {
-        config::Config config = config::parse({}, [](const std::string&) { return std::nullopt; }).config;
-        config.port = 0;
-        config.data_dir = dir_.str();
-        server_ = std::make_unique<Server>(config);
-        port_ = server_->start();
-        runner_ = std::thread([this] { server_->run(); });
-    }
-    void TearDown() override {
-        server_->stop();
-        runner_.join();
-        server_.reset();
-    }
-
     // A new account with a session; returns its token.
     std::string session_of_new_account(const std::string& email) {
         accounts::User user;
@@ -42,16 +28,6 @@ protected:
         accounts::insert_user(*connection, user);
         return server_->auth().open_session(*connection, user.id);
     }
-    void wait_for_connections(std::size_t count) {
-        for (int i = 0; i < 1500 && server_->hub().connection_count() != count; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_EQ(server_->hub().connection_count(), count);
-    }
-
-    TempDir dir_;
-    std::unique_ptr<Server> server_;
-    std::uint16_t port_ = 0;
-    std::thread runner_;
 };
 
 TEST_F(SessionSweep, ClosesOnlyTheSocketsOfSessionsThatEnded) {
