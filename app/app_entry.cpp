@@ -28,7 +28,8 @@ extern "C" Q_DECL_EXPORT int nimbrel_app_start(HostContext* host)
         options.config = nimbrel::AppConfig::fromProcess(arguments);
         for (const QString& w : options.config.warnings())
             qDebug().noquote() << "[AppConfig]" << w;
-        options.version = nimbrel::VersionInfo::fromProductVersion(host->version.productName, host->version.productVersion);
+        options.version
+            = nimbrel::VersionInfo::fromProductVersion(host->version.productName, host->version.productVersion);
         options.dataDir = host->dataDir;
         options.registry = host->registry;
         options.rootReady = host->rootReady;

@@ -45,7 +45,7 @@ QStringList AppMain::loadBundledFonts(const QString& dataDir)
 {
     QStringList families;
     QDirIterator it(QDir(dataDir).filePath(QStringLiteral("assets/fonts")),
-                    {QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files);
+        {QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files);
     while (it.hasNext()) {
         const QString file = it.next();
         const int id = QFontDatabase::addApplicationFont(file);
@@ -116,7 +116,7 @@ QCoro::Task<> AppMain::run()
 void AppMain::startRoot()
 {
     m_root = new MyApp(m_options.config, m_options.version, m_options.dataDir, m_preferences.get(), m_options.registry,
-                       m_notifications, this);
+        m_notifications, this);
     m_root->attach(m_view->engine());
 
     m_view->setResizeMode(QQuickView::SizeRootObjectToView);

@@ -31,7 +31,7 @@ public:
     struct Options {
         AppConfig config;
         VersionInfo version;
-        QString dataDir;                                     // holds assets/
+        QString dataDir; // holds assets/
         const platform::PlatformRegistry* registry = nullptr;
         std::function<void(bool ok, const QString& error)> rootReady;
     };

@@ -4,15 +4,15 @@
 #include "services/navigation_service.h"
 
 #include "app_router_root.h"
+#include "platform/platform_registry.h"
+#include "platform/secure_store.h"
 #include "providers/animated_theme.h"
 #include "providers/auth_provider.h"
 #include "providers/theme_provider.h"
-#include "platform/platform_registry.h"
-#include "platform/secure_store.h"
 #include "services/api_service.h"
 #include "services/realtime_service.h"
-#include "services/unified_notification_service.h"
 #include "services/token_storage.h"
+#include "services/unified_notification_service.h"
 #include "utils/app_assets.h"
 
 #include <QtCore/QDir>
@@ -26,7 +26,7 @@ constexpr const char* kEngineProperty = "_nimbrel_my_app";
 }
 
 MyApp::MyApp(AppConfig config, VersionInfo version, QString dataDir, PreferenceStore* preferences,
-             const platform::PlatformRegistry* registry, UnifiedNotificationService* hub, QObject* parent)
+    const platform::PlatformRegistry* registry, UnifiedNotificationService* hub, QObject* parent)
     : QObject(parent)
     , m_config(std::move(config))
     , m_version(std::move(version))

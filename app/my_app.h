@@ -37,8 +37,8 @@ class MyApp : public QObject {
 public:
     // `registry` and `hub` may be null (tests): no native facilities, no live notifications.
     MyApp(AppConfig config, VersionInfo version, QString dataDir, PreferenceStore* preferences,
-          const platform::PlatformRegistry* registry, UnifiedNotificationService* hub = nullptr,
-          QObject* parent = nullptr);
+        const platform::PlatformRegistry* registry, UnifiedNotificationService* hub = nullptr,
+        QObject* parent = nullptr);
     ~MyApp() override;
 
     // Binds this root to an engine so that the QML singletons find it.
@@ -46,8 +46,7 @@ public:
     // The root bound to `engine`. Asking before `attach` is a programming error.
     static MyApp* of(QQmlEngine* engine);
     // Hands a root-owned object to QML without giving the engine its ownership.
-    template <class T>
-    static T* exposeToQml(QQmlEngine*, T* object)
+    template <class T> static T* exposeToQml(QQmlEngine*, T* object)
     {
         QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
         return object;

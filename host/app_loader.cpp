@@ -80,7 +80,7 @@ std::optional<AppLoader::Entry> AppLoader::load(const fs::path& dataDir, QString
                     .arg(platform::HostContext::kAbiVersion);
         return std::nullopt;
     }
-    return Entry{std::move(library), start};
+    return Entry {std::move(library), start};
 }
 
 } // namespace nimbrel::host

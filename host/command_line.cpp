@@ -4,6 +4,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// shellapi.h needs the definitions of windows.h.
 #include <shellapi.h>
 #endif
 

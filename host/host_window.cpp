@@ -11,12 +11,15 @@ HostWindow::HostWindow(QWindow* parent)
     setGeometry(kStartGeometry);
     setColor(Qt::white); // the splash is white: no dark flash before its first frame
     setResizeMode(QQuickView::SizeRootObjectToView);
-    connect(this, &QQuickWindow::frameSwapped, this, [this] {
-        if (m_firstFrameDrawn)
-            return;
-        m_firstFrameDrawn = true;
-        Q_EMIT firstFrameReady();
-    }, Qt::QueuedConnection);
+    connect(
+        this, &QQuickWindow::frameSwapped, this,
+        [this] {
+            if (m_firstFrameDrawn)
+                return;
+            m_firstFrameDrawn = true;
+            Q_EMIT firstFrameReady();
+        },
+        Qt::QueuedConnection);
 }
 
 void HostWindow::bringToFront()

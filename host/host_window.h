@@ -14,7 +14,7 @@ class HostWindow : public QQuickView {
 public:
     static inline const QString kTitle = QStringLiteral("Zelvan Nimbrel Scheduler");
     // Start values in logical pixels; the toolkit scales them by the screen's factor.
-    static constexpr QRect kStartGeometry{10, 10, 1280, 720};
+    static constexpr QRect kStartGeometry {10, 10, 1280, 720};
 
     explicit HostWindow(QWindow* parent = nullptr);
 

@@ -105,7 +105,8 @@ int main(int argc, char** argv)
             failed = true;
             fail(QStringLiteral("the client could not start: %1").arg(error));
             // Also when this runs before the event loop does.
-            QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
             return;
         }
         window.show();

@@ -30,9 +30,8 @@ std::string describe(const db::MigrationReport& report) {
 }
 
 void register_health(http::Router& router) {
-    router.get("/api/health", [](http::RequestContext&) {
-        return http::json_text_response(http::Status::ok, R"({"status":"ok"})");
-    });
+    router.get("/api/health",
+               [](http::RequestContext&) { return http::json_text_response(http::Status::ok, R"({"status":"ok"})"); });
 }
 
 }  // namespace
@@ -52,11 +51,8 @@ std::vector<std::string> seed_database(db::Connection& connection, const config:
 }
 
 Server::Server(config::Config config)
-    : config_(std::move(config)),
-      db_(std::make_unique<db::Pool>(database_path(config_))),
-      hub_(config_.ws_max_queued_messages),
-      context_{config_, router_, *db_, hub_},
-      io_(static_cast<int>(config_.threads)) {
+    : config_(std::move(config)), db_(std::make_unique<db::Pool>(database_path(config_))),
+      hub_(config_.ws_max_queued_messages), context_{config_, router_, *db_, hub_}, io_(static_cast<int>(config_.threads)) {
     {
         auto connection = db_->lease();
         if (config_.seed_demo) {

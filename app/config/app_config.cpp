@@ -39,10 +39,11 @@ QString defaultPreferencesFile(const QHash<QString, QString>& environment)
 
 const QList<AppConfig::Setting>& AppConfig::settings()
 {
-    static const QList<Setting> table{
+    static const QList<Setting> table {
         {"server_base_url", "server-url", "NIMBREL_SERVER_URL", "http://127.0.0.1:7777"},
         {"web_app_base_url", "web-app-url", "NIMBREL_WEB_APP_URL", "http://127.0.0.1:7777"},
-        {"venue_address", "venue-address", "NIMBREL_VENUE_ADDRESS", "Avenida das Nações Unidas 12901, Torre Norte, 14º andar"},
+        {"venue_address", "venue-address", "NIMBREL_VENUE_ADDRESS",
+            "Avenida das Nações Unidas 12901, Torre Norte, 14º andar"},
         {"venue_city", "venue-city", "NIMBREL_VENUE_CITY", "São Paulo - SP"},
         {"reception_phone", "reception-phone", "NIMBREL_RECEPTION_PHONE", "+55 11 3500-5070"},
         {"guest_wifi_password", "guest-wifi-password", "NIMBREL_GUEST_WIFI_PASSWORD", "Lighthouse5817"},
@@ -71,8 +72,8 @@ QString AppConfig::defaultSettingsFile(const QHash<QString, QString>& environmen
     return QDir(base).filePath(QStringLiteral("zelvan-nimbrel-scheduler/settings.ini"));
 }
 
-AppConfig AppConfig::load(const QStringList& arguments, const QHash<QString, QString>& environment,
-                          const QString& settingsFile)
+AppConfig AppConfig::load(
+    const QStringList& arguments, const QHash<QString, QString>& environment, const QString& settingsFile)
 {
     AppConfig config;
 
@@ -89,7 +90,8 @@ AppConfig AppConfig::load(const QStringList& arguments, const QHash<QString, QSt
     if (info.exists()) {
         QSettings file(config.m_settingsFile, QSettings::IniFormat);
         if (file.status() != QSettings::NoError) {
-            config.m_warnings << QStringLiteral("Settings file could not be read, using defaults: %1").arg(config.m_settingsFile);
+            config.m_warnings
+                << QStringLiteral("Settings file could not be read, using defaults: %1").arg(config.m_settingsFile);
         } else {
             const QStringList keys = file.allKeys();
             for (const QString& key : keys)
@@ -129,7 +131,8 @@ AppConfig AppConfig::load(const QStringList& arguments, const QHash<QString, QSt
     bool ok = false;
     const qint64 splash = config.value("splash_ms").toLongLong(&ok);
     if (!ok || splash < 0) {
-        config.m_warnings << QStringLiteral("Ignoring splash duration \"%1\": not a number of milliseconds").arg(config.value("splash_ms"));
+        config.m_warnings << QStringLiteral("Ignoring splash duration \"%1\": not a number of milliseconds")
+                                 .arg(config.value("splash_ms"));
         config.m_values.insert(QStringLiteral("splash_ms"), QStringLiteral("11200"));
         config.m_sources.insert(QStringLiteral("splash_ms"), QStringLiteral("default"));
     }

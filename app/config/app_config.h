@@ -16,9 +16,9 @@ class AppConfig {
 public:
     // One entry of the settings table.
     struct Setting {
-        const char* key;          // key in the settings file
-        const char* flag;         // command-line flag without the leading "--"
-        const char* environment;  // environment variable
+        const char* key; // key in the settings file
+        const char* flag; // command-line flag without the leading "--"
+        const char* environment; // environment variable
         const char* defaultValue; // built-in default
     };
 
@@ -28,9 +28,8 @@ public:
     // (without the program name), `environment` the process environment
     // (name → value) and `settingsFile` the file to read; when empty, the file
     // named by "--config" or the default location is used.
-    static AppConfig load(const QStringList& arguments,
-                          const QHash<QString, QString>& environment,
-                          const QString& settingsFile = {});
+    static AppConfig load(
+        const QStringList& arguments, const QHash<QString, QString>& environment, const QString& settingsFile = {});
     // Convenience for the running program: the real environment.
     static AppConfig fromProcess(const QStringList& arguments);
 

@@ -85,7 +85,7 @@ AppNotification AppNotification::fromJson(const QJsonObject& json)
 
 QJsonObject AppNotification::toJson() const
 {
-    QJsonObject json{
+    QJsonObject json {
         {L1("id"), id},
         {L1("type"), notificationTypeName(type)},
         {L1("title"), title},

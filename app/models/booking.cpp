@@ -14,54 +14,71 @@ namespace {
 using L1 = QLatin1StringView;
 
 // Wire names in the order of each enumeration.
-const L1 kBookingStatusNames[] = {L1("CREATED"),  L1("UNDER_REVIEW"), L1("NEED_EDIT"), L1("NEED_RESCHEDULE"),
-                                  L1("APPROVED"), L1("NOT_APPROVED"), L1("CANCELLED")};
-const L1 kVisitTypeNames[] = {L1("QUORIN_TOUR"), L1("QUORIN_VISIT_FULLDAY"), L1("INNOVATION_EXCHANGE"), L1("QUORIN_EXPERIENCE")};
+const L1 kBookingStatusNames[] = {L1("CREATED"), L1("UNDER_REVIEW"), L1("NEED_EDIT"), L1("NEED_RESCHEDULE"),
+    L1("APPROVED"), L1("NOT_APPROVED"), L1("CANCELLED")};
+const L1 kVisitTypeNames[]
+    = {L1("QUORIN_TOUR"), L1("QUORIN_VISIT_FULLDAY"), L1("INNOVATION_EXCHANGE"), L1("QUORIN_EXPERIENCE")};
 const L1 kEngagementTypeNames[] = {L1("QUORIN_VISIT"), L1("INNOVATION_EXCHANGE"), L1("HACKATHON"), L1("VISIT")};
-const L1 kVisitDurationNames[] = {L1("ONE_HOUR"),   L1("TWO_HOURS"), L1("THREE_HOURS"), L1("FOUR_HOURS"),
-                                  L1("FIVE_HOURS"), L1("SIX_HOURS"), L1("SEVEN_HOURS"), L1("EIGHT_HOURS")};
-const L1 kOrganizationTypeNames[] = {L1("GOVERNMENTAL_INSTITUTION"), L1("PARTNER"), L1("EXISTING_CUSTOMER"), L1("PROSPECT"),
-                                     L1("OTHER")};
+const L1 kVisitDurationNames[] = {L1("ONE_HOUR"), L1("TWO_HOURS"), L1("THREE_HOURS"), L1("FOUR_HOURS"),
+    L1("FIVE_HOURS"), L1("SIX_HOURS"), L1("SEVEN_HOURS"), L1("EIGHT_HOURS")};
+const L1 kOrganizationTypeNames[]
+    = {L1("GOVERNMENTAL_INSTITUTION"), L1("PARTNER"), L1("EXISTING_CUSTOMER"), L1("PROSPECT"), L1("OTHER")};
 const L1 kTargetAudienceNames[] = {L1("EXECUTIVES"), L1("MIDDLE_MANAGEMENT"), L1("TECHNICAL_TEAM"), L1("TRAINEES"),
-                                   L1("STUDENTS"),   L1("CELEBRITIES"),       L1("PARTNERS"),       L1("OTHER")};
-const L1 kZelvanVerticalNames[] = {L1("BFSI"),    L1("RETAIL_CPG"), L1("LIFE_SCIENCES_HEALTHCARE"), L1("MANUFACTURING"),
-                                   L1("HI_TECH"), L1("CMT"),        L1("ERU"),                      L1("TRAVEL_HOSPITALITY"),
-                                   L1("PUBLIC_SERVICES"), L1("BUSINESS_SERVICES")};
+    L1("STUDENTS"), L1("CELEBRITIES"), L1("PARTNERS"), L1("OTHER")};
+const L1 kZelvanVerticalNames[] = {L1("BFSI"), L1("RETAIL_CPG"), L1("LIFE_SCIENCES_HEALTHCARE"), L1("MANUFACTURING"),
+    L1("HI_TECH"), L1("CMT"), L1("ERU"), L1("TRAVEL_HOSPITALITY"), L1("PUBLIC_SERVICES"), L1("BUSINESS_SERVICES")};
 const L1 kEventTypeNames[] = {L1("ZELVAN"), L1("PARTNER")};
 const L1 kDealStatusNames[] = {L1("SWON"), L1("WON")};
 const L1 kZelvanSupporterNames[] = {L1("SUPPORTER"), L1("NEUTRAL"), L1("DETRACTOR")};
 
-template <class E>
-std::span<const L1> namesOf();
-template <>
-std::span<const L1> namesOf<BookingStatus>() { return kBookingStatusNames; }
-template <>
-std::span<const L1> namesOf<VisitType>() { return kVisitTypeNames; }
-template <>
-std::span<const L1> namesOf<EngagementType>() { return kEngagementTypeNames; }
-template <>
-std::span<const L1> namesOf<VisitDuration>() { return kVisitDurationNames; }
-template <>
-std::span<const L1> namesOf<OrganizationType>() { return kOrganizationTypeNames; }
-template <>
-std::span<const L1> namesOf<TargetAudience>() { return kTargetAudienceNames; }
-template <>
-std::span<const L1> namesOf<ZelvanVertical>() { return kZelvanVerticalNames; }
-template <>
-std::span<const L1> namesOf<EventType>() { return kEventTypeNames; }
-template <>
-std::span<const L1> namesOf<DealStatus>() { return kDealStatusNames; }
-template <>
-std::span<const L1> namesOf<ZelvanSupporter>() { return kZelvanSupporterNames; }
+template <class E> std::span<const L1> namesOf();
+template <> std::span<const L1> namesOf<BookingStatus>()
+{
+    return kBookingStatusNames;
+}
+template <> std::span<const L1> namesOf<VisitType>()
+{
+    return kVisitTypeNames;
+}
+template <> std::span<const L1> namesOf<EngagementType>()
+{
+    return kEngagementTypeNames;
+}
+template <> std::span<const L1> namesOf<VisitDuration>()
+{
+    return kVisitDurationNames;
+}
+template <> std::span<const L1> namesOf<OrganizationType>()
+{
+    return kOrganizationTypeNames;
+}
+template <> std::span<const L1> namesOf<TargetAudience>()
+{
+    return kTargetAudienceNames;
+}
+template <> std::span<const L1> namesOf<ZelvanVertical>()
+{
+    return kZelvanVerticalNames;
+}
+template <> std::span<const L1> namesOf<EventType>()
+{
+    return kEventTypeNames;
+}
+template <> std::span<const L1> namesOf<DealStatus>()
+{
+    return kDealStatusNames;
+}
+template <> std::span<const L1> namesOf<ZelvanSupporter>()
+{
+    return kZelvanSupporterNames;
+}
 
-template <class E>
-E requiredEnum(const JsonFields& f, L1 key)
+template <class E> E requiredEnum(const JsonFields& f, L1 key)
 {
     return static_cast<E>(f.requiredName(key, namesOf<E>()));
 }
 
-template <class E>
-std::optional<E> optionalEnum(const JsonFields& f, L1 key)
+template <class E> std::optional<E> optionalEnum(const JsonFields& f, L1 key)
 {
     const auto index = f.optionalName(key, namesOf<E>());
     if (!index)
@@ -69,8 +86,7 @@ std::optional<E> optionalEnum(const JsonFields& f, L1 key)
     return static_cast<E>(*index);
 }
 
-template <class E>
-void putEnum(QJsonObject& json, L1 key, const std::optional<E>& value)
+template <class E> void putEnum(QJsonObject& json, L1 key, const std::optional<E>& value)
 {
     if (value)
         json.insert(key, wireName(*value));
@@ -92,16 +108,14 @@ void putDate(QJsonObject& json, L1 key, const std::optional<QDateTime>& value)
 
 // --- wire names and labels ----------------------------------------------------
 
-template <class E>
-QString wireName(E value)
+template <class E> QString wireName(E value)
 {
     const auto names = namesOf<E>();
     const auto index = static_cast<std::size_t>(value);
     return index < names.size() ? QString(names[index]) : QString();
 }
 
-template <class E>
-std::optional<E> fromWireName(QStringView name)
+template <class E> std::optional<E> fromWireName(QStringView name)
 {
     const int index = indexOfWireName(name, namesOf<E>());
     if (index < 0)
@@ -109,8 +123,7 @@ std::optional<E> fromWireName(QStringView name)
     return static_cast<E>(index);
 }
 
-template <class E>
-QList<E> allValues()
+template <class E> QList<E> allValues()
 {
     QList<E> values;
     const auto count = namesOf<E>().size();
@@ -120,8 +133,7 @@ QList<E> allValues()
     return values;
 }
 
-template <class E>
-QString displayName(E value)
+template <class E> QString displayName(E value)
 {
     return displayNameOfWireName(wireName(value));
 }
@@ -166,18 +178,20 @@ QString bookingStatusStepperLabel(BookingStatus status)
 
 bool isPendingStatus(BookingStatus status)
 {
-    return status == BookingStatus::CREATED || status == BookingStatus::UNDER_REVIEW || status == BookingStatus::NEED_EDIT
-        || status == BookingStatus::NEED_RESCHEDULE;
+    return status == BookingStatus::CREATED || status == BookingStatus::UNDER_REVIEW
+        || status == BookingStatus::NEED_EDIT || status == BookingStatus::NEED_RESCHEDULE;
 }
 
 bool isHistoryStatus(BookingStatus status)
 {
-    return status == BookingStatus::APPROVED || status == BookingStatus::NOT_APPROVED || status == BookingStatus::CANCELLED;
+    return status == BookingStatus::APPROVED || status == BookingStatus::NOT_APPROVED
+        || status == BookingStatus::CANCELLED;
 }
 
 QList<BookingStatus> pendingStatuses()
 {
-    return {BookingStatus::CREATED, BookingStatus::UNDER_REVIEW, BookingStatus::NEED_EDIT, BookingStatus::NEED_RESCHEDULE};
+    return {
+        BookingStatus::CREATED, BookingStatus::UNDER_REVIEW, BookingStatus::NEED_EDIT, BookingStatus::NEED_RESCHEDULE};
 }
 
 QList<BookingStatus> historyStatuses()
@@ -304,7 +318,7 @@ QString organizationTypeLabel(OrganizationType type)
 QList<OrganizationType> organizationTypeSelectionOrder()
 {
     return {OrganizationType::EXISTING_CUSTOMER, OrganizationType::PROSPECT, OrganizationType::PARTNER,
-            OrganizationType::GOVERNMENTAL_INSTITUTION, OrganizationType::OTHER};
+        OrganizationType::GOVERNMENTAL_INSTITUTION, OrganizationType::OTHER};
 }
 
 QString targetAudienceLabel(TargetAudience audience)
@@ -370,20 +384,24 @@ QString zelvanSupporterLabel(ZelvanSupporter supporter)
 
 Attendee Attendee::fromJson(const QJsonObject& json)
 {
-    enum Key { Id, Name, Email, Role, Supporter, Understanding, FocusAreas, Years, Position, Education, Career, Linkedin, Photo };
-    static const L1 names[] = {L1("id"),
-                               L1("name"),
-                               L1("email"),
-                               L1("role"),
-                               L1("zelvanSupporter"),
-                               L1("understandingOfZelvan"),
-                               L1("focusAreas"),
-                               L1("yearsWorkingWithZelvan"),
-                               L1("position"),
-                               L1("educationalQualification"),
-                               L1("careerBackground"),
-                               L1("linkedinProfile"),
-                               L1("photoUrl")};
+    enum Key {
+        Id,
+        Name,
+        Email,
+        Role,
+        Supporter,
+        Understanding,
+        FocusAreas,
+        Years,
+        Position,
+        Education,
+        Career,
+        Linkedin,
+        Photo
+    };
+    static const L1 names[] = {L1("id"), L1("name"), L1("email"), L1("role"), L1("zelvanSupporter"),
+        L1("understandingOfZelvan"), L1("focusAreas"), L1("yearsWorkingWithZelvan"), L1("position"),
+        L1("educationalQualification"), L1("careerBackground"), L1("linkedinProfile"), L1("photoUrl")};
     static const KeyIndex keys(names);
 
     const JsonFields f(json, L1("attendee"));
@@ -397,23 +415,48 @@ Attendee Attendee::fromJson(const QJsonObject& json)
         const QJsonValue v = it.value();
         seen |= 1u << key;
         switch (key) {
-        case Id: a.id = f.requiredText(name, v); break;
-        case Name: a.name = f.requiredText(name, v); break;
-        case Email: a.email = f.requiredText(name, v); break;
-        case Role: a.role = f.optionalText(name, v); break;
+        case Id:
+            a.id = f.requiredText(name, v);
+            break;
+        case Name:
+            a.name = f.requiredText(name, v);
+            break;
+        case Email:
+            a.email = f.requiredText(name, v);
+            break;
+        case Role:
+            a.role = f.optionalText(name, v);
+            break;
         case Supporter:
             if (const auto index = f.optionalName(name, v, kZelvanSupporterNames))
                 a.zelvanSupporter = static_cast<ZelvanSupporter>(*index);
             break;
-        case Understanding: a.understandingOfZelvan = f.optionalText(name, v); break;
-        case FocusAreas: a.focusAreas = f.optionalText(name, v); break;
-        case Years: a.yearsWorkingWithZelvan = f.optionalInteger(name, v); break;
-        case Position: a.position = f.optionalText(name, v); break;
-        case Education: a.educationalQualification = f.optionalText(name, v); break;
-        case Career: a.careerBackground = f.optionalText(name, v); break;
-        case Linkedin: a.linkedinProfile = f.optionalText(name, v); break;
-        case Photo: a.photoUrl = f.optionalText(name, v); break;
-        default: break;
+        case Understanding:
+            a.understandingOfZelvan = f.optionalText(name, v);
+            break;
+        case FocusAreas:
+            a.focusAreas = f.optionalText(name, v);
+            break;
+        case Years:
+            a.yearsWorkingWithZelvan = f.optionalInteger(name, v);
+            break;
+        case Position:
+            a.position = f.optionalText(name, v);
+            break;
+        case Education:
+            a.educationalQualification = f.optionalText(name, v);
+            break;
+        case Career:
+            a.careerBackground = f.optionalText(name, v);
+            break;
+        case Linkedin:
+            a.linkedinProfile = f.optionalText(name, v);
+            break;
+        case Photo:
+            a.photoUrl = f.optionalText(name, v);
+            break;
+        default:
+            break;
         }
     }
     for (const int required : {Id, Name, Email}) {
@@ -425,7 +468,7 @@ Attendee Attendee::fromJson(const QJsonObject& json)
 
 QJsonObject Attendee::toJson() const
 {
-    QJsonObject json{{L1("name"), name}, {L1("email"), email}};
+    QJsonObject json {{L1("name"), name}, {L1("email"), email}};
     putText(json, L1("role"), role);
     putEnum(json, L1("zelvanSupporter"), zelvanSupporter);
     putText(json, L1("understandingOfZelvan"), understandingOfZelvan);
@@ -467,7 +510,7 @@ QJsonObject AttendeeFormData::toJson() const
     };
     bool isNumber = false;
     const int years = yearsWorkingWithZelvan.trimmed().toInt(&isNumber, 10);
-    return QJsonObject{
+    return QJsonObject {
         {L1("name"), name.trimmed()},
         {L1("email"), email.trimmed()},
         {L1("role"), textOrNull(role)},
@@ -488,6 +531,7 @@ namespace {
 
 // The keys a booking object may carry, in one table: reading walks the
 // object's own keys once and finds each one here.
+// clang-format off
 #define NIMBREL_BOOKING_KEYS(X)                                                                                        \
     X(id) X(date) X(endDate) X(startTime) X(duration) X(visitType) X(status) X(totalDays) X(bufferBefore)              \
     X(bufferAfter) X(prepStartDate) X(engagementType) X(requesterName) X(employeeId) X(vertical) X(organizationName)    \
@@ -499,6 +543,7 @@ namespace {
     X(cancellationReason) X(cancelledAt) X(interestArea) X(businessGoal) X(additionalNotes) X(attendees)               \
     X(createdById) X(createdAt) X(updatedAt) X(approvedById) X(rejectedById) X(cancelledById) X(originalBookingId)     \
     X(rescheduledToId)
+// clang-format on
 
 enum class Key : quint8 {
 #define NIMBREL_KEY_ENUM(name) name,
@@ -523,12 +568,11 @@ constexpr quint64 bit(Key key)
     return quint64(1) << static_cast<int>(key);
 }
 
-constexpr quint64 kRequiredKeys = bit(Key::id) | bit(Key::date) | bit(Key::startTime) | bit(Key::duration) | bit(Key::status)
-    | bit(Key::createdAt) | bit(Key::updatedAt);
+constexpr quint64 kRequiredKeys = bit(Key::id) | bit(Key::date) | bit(Key::startTime) | bit(Key::duration)
+    | bit(Key::status) | bit(Key::createdAt) | bit(Key::updatedAt);
 static_assert(std::size(kKeyNames) <= 64, "one bit a key");
 
-template <class E>
-std::optional<E> enumOf(const JsonFields& f, L1 key, const QJsonValue& v)
+template <class E> std::optional<E> enumOf(const JsonFields& f, L1 key, const QJsonValue& v)
 {
     const auto index = f.optionalName(key, v, namesOf<E>());
     if (!index)
@@ -553,34 +597,70 @@ Booking Booking::fromJson(const QJsonObject& json)
         const QJsonValue v = it.value();
         seen |= bit(key);
         switch (key) {
-        case Key::id: b.id = f.requiredText(name, v); break;
-        case Key::date: b.date = f.requiredDateTime(name, v); break;
-        case Key::endDate: b.endDate = f.optionalDateTime(name, v); break;
-        case Key::startTime: b.startTime = f.requiredText(name, v); break;
-        case Key::duration: b.duration = static_cast<VisitDuration>(f.nameIndex(name, v, kVisitDurationNames)); break;
+        case Key::id:
+            b.id = f.requiredText(name, v);
+            break;
+        case Key::date:
+            b.date = f.requiredDateTime(name, v);
+            break;
+        case Key::endDate:
+            b.endDate = f.optionalDateTime(name, v);
+            break;
+        case Key::startTime:
+            b.startTime = f.requiredText(name, v);
+            break;
+        case Key::duration:
+            b.duration = static_cast<VisitDuration>(f.nameIndex(name, v, kVisitDurationNames));
+            break;
         case Key::visitType:
             // Absent means a tour; the older QUORIN_EXPERIENCE is the full day.
             if (const auto visit = enumOf<VisitType>(f, name, v))
                 b.visitType = *visit == VisitType::QUORIN_EXPERIENCE ? VisitType::QUORIN_VISIT_FULLDAY : *visit;
             break;
-        case Key::status: b.status = static_cast<BookingStatus>(f.nameIndex(name, v, kBookingStatusNames)); break;
-        case Key::totalDays: b.totalDays = f.optionalInteger(name, v).value_or(1); break;
-        case Key::bufferBefore: b.bufferBefore = f.optionalInteger(name, v).value_or(0); break;
-        case Key::bufferAfter: b.bufferAfter = f.optionalInteger(name, v).value_or(0); break;
-        case Key::prepStartDate: b.prepStartDate = f.optionalDateTime(name, v); break;
+        case Key::status:
+            b.status = static_cast<BookingStatus>(f.nameIndex(name, v, kBookingStatusNames));
+            break;
+        case Key::totalDays:
+            b.totalDays = f.optionalInteger(name, v).value_or(1);
+            break;
+        case Key::bufferBefore:
+            b.bufferBefore = f.optionalInteger(name, v).value_or(0);
+            break;
+        case Key::bufferAfter:
+            b.bufferAfter = f.optionalInteger(name, v).value_or(0);
+            break;
+        case Key::prepStartDate:
+            b.prepStartDate = f.optionalDateTime(name, v);
+            break;
         case Key::engagementType:
             b.engagementType = enumOf<EngagementType>(f, name, v);
             if (b.engagementType == EngagementType::VISIT)
                 b.engagementType = EngagementType::QUORIN_VISIT;
             break;
-        case Key::requesterName: b.requesterName = f.optionalText(name, v); break;
-        case Key::employeeId: b.employeeId = f.optionalText(name, v); break;
-        case Key::vertical: b.vertical = enumOf<ZelvanVertical>(f, name, v); break;
-        case Key::organizationName: b.organizationName = f.optionalText(name, v); break;
-        case Key::organizationType: b.organizationType = enumOf<OrganizationType>(f, name, v); break;
-        case Key::organizationTypeOther: b.organizationTypeOther = f.optionalText(name, v); break;
-        case Key::organizationDescription: b.organizationDescription = f.optionalText(name, v); break;
-        case Key::objectiveInterest: b.objectiveInterest = f.optionalText(name, v); break;
+        case Key::requesterName:
+            b.requesterName = f.optionalText(name, v);
+            break;
+        case Key::employeeId:
+            b.employeeId = f.optionalText(name, v);
+            break;
+        case Key::vertical:
+            b.vertical = enumOf<ZelvanVertical>(f, name, v);
+            break;
+        case Key::organizationName:
+            b.organizationName = f.optionalText(name, v);
+            break;
+        case Key::organizationType:
+            b.organizationType = enumOf<OrganizationType>(f, name, v);
+            break;
+        case Key::organizationTypeOther:
+            b.organizationTypeOther = f.optionalText(name, v);
+            break;
+        case Key::organizationDescription:
+            b.organizationDescription = f.optionalText(name, v);
+            break;
+        case Key::objectiveInterest:
+            b.objectiveInterest = f.optionalText(name, v);
+            break;
         case Key::targetAudience:
             if (const auto audience = f.optionalArray(name, v)) {
                 QList<TargetAudience> list;
@@ -590,36 +670,96 @@ Booking Booking::fromJson(const QJsonObject& json)
                 b.targetAudience = std::move(list);
             }
             break;
-        case Key::questionnaireAnswers: b.questionnaireAnswers = f.optionalObject(name, v); break;
-        case Key::requiresAlignmentCall: b.requiresAlignmentCall = f.optionalFlag(name, v); break;
-        case Key::accountName: b.accountName = f.optionalText(name, v).value_or(QString()); break;
-        case Key::companyName: b.companyName = f.optionalText(name, v).value_or(QString()); break;
-        case Key::companySector: b.companySector = f.optionalText(name, v); break;
-        case Key::companyVertical: b.companyVertical = f.optionalText(name, v); break;
-        case Key::companySize: b.companySize = f.optionalText(name, v); break;
-        case Key::contactName: b.contactName = f.optionalText(name, v); break;
-        case Key::contactEmail: b.contactEmail = f.optionalText(name, v); break;
-        case Key::contactPhone: b.contactPhone = f.optionalText(name, v); break;
-        case Key::contactPosition: b.contactPosition = f.optionalText(name, v); break;
-        case Key::venue: b.venue = f.optionalText(name, v); break;
-        case Key::expectedAttendees: b.expectedAttendees = f.optionalInteger(name, v).value_or(1); break;
-        case Key::overallTheme: b.overallTheme = f.optionalText(name, v); break;
-        case Key::lastInnovationDay: b.lastInnovationDay = f.optionalDateTime(name, v); break;
-        case Key::eventType: b.eventType = enumOf<EventType>(f, name, v); break;
-        case Key::partnerName: b.partnerName = f.optionalText(name, v); break;
-        case Key::dealStatus: b.dealStatus = enumOf<DealStatus>(f, name, v); break;
-        case Key::attachHeadApproval: b.attachHeadApproval = f.optionalFlag(name, v).value_or(false); break;
-        case Key::attachments: b.attachments = f.optionalTextList(name, v); break;
-        case Key::approvedAt: b.approvedAt = f.optionalDateTime(name, v); break;
-        case Key::rejectionReason: b.rejectionReason = f.optionalText(name, v); break;
-        case Key::rejectedAt: b.rejectedAt = f.optionalDateTime(name, v); break;
-        case Key::editRequestMessage: b.editRequestMessage = f.optionalText(name, v); break;
-        case Key::rescheduleRequestMessage: b.rescheduleRequestMessage = f.optionalText(name, v); break;
-        case Key::cancellationReason: b.cancellationReason = f.optionalText(name, v); break;
-        case Key::cancelledAt: b.cancelledAt = f.optionalDateTime(name, v); break;
-        case Key::interestArea: b.interestArea = f.optionalText(name, v); break;
-        case Key::businessGoal: b.businessGoal = f.optionalText(name, v); break;
-        case Key::additionalNotes: b.additionalNotes = f.optionalText(name, v); break;
+        case Key::questionnaireAnswers:
+            b.questionnaireAnswers = f.optionalObject(name, v);
+            break;
+        case Key::requiresAlignmentCall:
+            b.requiresAlignmentCall = f.optionalFlag(name, v);
+            break;
+        case Key::accountName:
+            b.accountName = f.optionalText(name, v).value_or(QString());
+            break;
+        case Key::companyName:
+            b.companyName = f.optionalText(name, v).value_or(QString());
+            break;
+        case Key::companySector:
+            b.companySector = f.optionalText(name, v);
+            break;
+        case Key::companyVertical:
+            b.companyVertical = f.optionalText(name, v);
+            break;
+        case Key::companySize:
+            b.companySize = f.optionalText(name, v);
+            break;
+        case Key::contactName:
+            b.contactName = f.optionalText(name, v);
+            break;
+        case Key::contactEmail:
+            b.contactEmail = f.optionalText(name, v);
+            break;
+        case Key::contactPhone:
+            b.contactPhone = f.optionalText(name, v);
+            break;
+        case Key::contactPosition:
+            b.contactPosition = f.optionalText(name, v);
+            break;
+        case Key::venue:
+            b.venue = f.optionalText(name, v);
+            break;
+        case Key::expectedAttendees:
+            b.expectedAttendees = f.optionalInteger(name, v).value_or(1);
+            break;
+        case Key::overallTheme:
+            b.overallTheme = f.optionalText(name, v);
+            break;
+        case Key::lastInnovationDay:
+            b.lastInnovationDay = f.optionalDateTime(name, v);
+            break;
+        case Key::eventType:
+            b.eventType = enumOf<EventType>(f, name, v);
+            break;
+        case Key::partnerName:
+            b.partnerName = f.optionalText(name, v);
+            break;
+        case Key::dealStatus:
+            b.dealStatus = enumOf<DealStatus>(f, name, v);
+            break;
+        case Key::attachHeadApproval:
+            b.attachHeadApproval = f.optionalFlag(name, v).value_or(false);
+            break;
+        case Key::attachments:
+            b.attachments = f.optionalTextList(name, v);
+            break;
+        case Key::approvedAt:
+            b.approvedAt = f.optionalDateTime(name, v);
+            break;
+        case Key::rejectionReason:
+            b.rejectionReason = f.optionalText(name, v);
+            break;
+        case Key::rejectedAt:
+            b.rejectedAt = f.optionalDateTime(name, v);
+            break;
+        case Key::editRequestMessage:
+            b.editRequestMessage = f.optionalText(name, v);
+            break;
+        case Key::rescheduleRequestMessage:
+            b.rescheduleRequestMessage = f.optionalText(name, v);
+            break;
+        case Key::cancellationReason:
+            b.cancellationReason = f.optionalText(name, v);
+            break;
+        case Key::cancelledAt:
+            b.cancelledAt = f.optionalDateTime(name, v);
+            break;
+        case Key::interestArea:
+            b.interestArea = f.optionalText(name, v);
+            break;
+        case Key::businessGoal:
+            b.businessGoal = f.optionalText(name, v);
+            break;
+        case Key::additionalNotes:
+            b.additionalNotes = f.optionalText(name, v);
+            break;
         case Key::attendees:
             if (const auto attendees = f.optionalArray(name, v)) {
                 QList<Attendee> list;
@@ -632,15 +772,23 @@ Booking Booking::fromJson(const QJsonObject& json)
                 b.attendees = std::move(list);
             }
             break;
-        case Key::createdById: b.createdById = f.optionalText(name, v); break;
-        case Key::createdAt: b.createdAt = f.requiredDateTime(name, v); break;
-        case Key::updatedAt: b.updatedAt = f.requiredDateTime(name, v); break;
+        case Key::createdById:
+            b.createdById = f.optionalText(name, v);
+            break;
+        case Key::createdAt:
+            b.createdAt = f.requiredDateTime(name, v);
+            break;
+        case Key::updatedAt:
+            b.updatedAt = f.requiredDateTime(name, v);
+            break;
         // Sent by the server, kept by nobody, but they must still be texts or null.
         case Key::approvedById:
         case Key::rejectedById:
         case Key::cancelledById:
         case Key::originalBookingId:
-        case Key::rescheduledToId: f.checkOptionalText(name, v); break;
+        case Key::rescheduledToId:
+            f.checkOptionalText(name, v);
+            break;
         }
     }
     if ((seen & kRequiredKeys) != kRequiredKeys) {
@@ -669,7 +817,7 @@ QList<Booking> Booking::listFromJson(const QJsonValue& list)
 
 QJsonObject Booking::toJson() const
 {
-    QJsonObject json{
+    QJsonObject json {
         {L1("date"), isoDatePart(date)},
         {L1("startTime"), startTime},
         {L1("duration"), wireName(duration)},

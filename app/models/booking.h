@@ -46,7 +46,16 @@ using EngagementType = EngagementTypeNs::EngagementType;
 namespace VisitDurationNs {
 Q_NAMESPACE
 QML_NAMED_ELEMENT(VisitDuration)
-enum class VisitDuration { ONE_HOUR, TWO_HOURS, THREE_HOURS, FOUR_HOURS, FIVE_HOURS, SIX_HOURS, SEVEN_HOURS, EIGHT_HOURS };
+enum class VisitDuration {
+    ONE_HOUR,
+    TWO_HOURS,
+    THREE_HOURS,
+    FOUR_HOURS,
+    FIVE_HOURS,
+    SIX_HOURS,
+    SEVEN_HOURS,
+    EIGHT_HOURS
+};
 Q_ENUM_NS(VisitDuration)
 } // namespace VisitDurationNs
 using VisitDuration = VisitDurationNs::VisitDuration;
@@ -62,7 +71,16 @@ using OrganizationType = OrganizationTypeNs::OrganizationType;
 namespace TargetAudienceNs {
 Q_NAMESPACE
 QML_NAMED_ELEMENT(TargetAudience)
-enum class TargetAudience { EXECUTIVES, MIDDLE_MANAGEMENT, TECHNICAL_TEAM, TRAINEES, STUDENTS, CELEBRITIES, PARTNERS, OTHER };
+enum class TargetAudience {
+    EXECUTIVES,
+    MIDDLE_MANAGEMENT,
+    TECHNICAL_TEAM,
+    TRAINEES,
+    STUDENTS,
+    CELEBRITIES,
+    PARTNERS,
+    OTHER
+};
 Q_ENUM_NS(TargetAudience)
 } // namespace TargetAudienceNs
 using TargetAudience = TargetAudienceNs::TargetAudience;
@@ -116,20 +134,16 @@ using ZelvanSupporter = ZelvanSupporterNs::ZelvanSupporter;
 // --- wire names ---------------------------------------------------------------
 
 // The wire name of a value ("UNDER_REVIEW").
-template <class E>
-QString wireName(E value);
+template <class E> QString wireName(E value);
 // The value with exactly this wire name (no aliases); nothing for any other text.
-template <class E>
-std::optional<E> fromWireName(QStringView name);
+template <class E> std::optional<E> fromWireName(QStringView name);
 // Every value, in order.
-template <class E>
-QList<E> allValues();
+template <class E> QList<E> allValues();
 
 // --- labels -------------------------------------------------------------------
 
 // The general display rule applied to the wire name ("TWO_HOURS" -> "Two Hours").
-template <class E>
-QString displayName(E value);
+template <class E> QString displayName(E value);
 
 // The status stepper's label; NEED_EDIT and NEED_RESCHEDULE take two lines.
 QString bookingStatusStepperLabel(BookingStatus status);

@@ -296,7 +296,8 @@ std::optional<QStringList> JsonFields::optionalTextList(QLatin1StringView key, c
     return list;
 }
 
-int JsonFields::nameIndex(QLatin1StringView key, const QJsonValue& value, std::span<const QLatin1StringView> names) const
+int JsonFields::nameIndex(
+    QLatin1StringView key, const QJsonValue& value, std::span<const QLatin1StringView> names) const
 {
     if (!value.isString())
         fail(key, QLatin1StringView("must be a name"));
@@ -307,7 +308,8 @@ int JsonFields::nameIndex(QLatin1StringView key, const QJsonValue& value, std::s
     return index;
 }
 
-std::optional<int> JsonFields::optionalName(QLatin1StringView key, const QJsonValue& v, std::span<const QLatin1StringView> names) const
+std::optional<int> JsonFields::optionalName(
+    QLatin1StringView key, const QJsonValue& v, std::span<const QLatin1StringView> names) const
 {
     if (isAbsent(v))
         return std::nullopt;

@@ -87,13 +87,20 @@ public:
     std::optional<QJsonArray> optionalArray(QLatin1StringView key, const QJsonValue& v) const;
     std::optional<QJsonArray> optionalArray(QLatin1StringView key) const { return optionalArray(key, value(key)); }
     std::optional<QStringList> optionalTextList(QLatin1StringView key, const QJsonValue& v) const;
-    std::optional<QStringList> optionalTextList(QLatin1StringView key) const { return optionalTextList(key, value(key)); }
+    std::optional<QStringList> optionalTextList(QLatin1StringView key) const
+    {
+        return optionalTextList(key, value(key));
+    }
 
     // A wire name from `names`: its index. An unknown name, or a value that
     // is not a text, throws.
     int nameIndex(QLatin1StringView key, const QJsonValue& v, std::span<const QLatin1StringView> names) const;
-    int requiredName(QLatin1StringView key, std::span<const QLatin1StringView> names) const { return nameIndex(key, value(key), names); }
-    std::optional<int> optionalName(QLatin1StringView key, const QJsonValue& v, std::span<const QLatin1StringView> names) const;
+    int requiredName(QLatin1StringView key, std::span<const QLatin1StringView> names) const
+    {
+        return nameIndex(key, value(key), names);
+    }
+    std::optional<int> optionalName(
+        QLatin1StringView key, const QJsonValue& v, std::span<const QLatin1StringView> names) const;
     std::optional<int> optionalName(QLatin1StringView key, std::span<const QLatin1StringView> names) const
     {
         return optionalName(key, value(key), names);

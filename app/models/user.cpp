@@ -82,7 +82,7 @@ QJsonObject User::toJson() const
     QJsonArray roleArray;
     for (UserRole r : roles)
         roleArray.append(userRoleName(r));
-    QJsonObject json{
+    QJsonObject json {
         {QStringLiteral("id"), id},
         {QStringLiteral("email"), email},
         {QStringLiteral("name"), name},

@@ -17,7 +17,7 @@ public:
     enum class ShortcutPolicy { RequireCreate, RequireNoCreate, Ignore };
 
     struct Alert {
-        QString id;    // a unique identifier of the alert
+        QString id; // a unique identifier of the alert
         QString title;
         QString body;
         bool silent = false;

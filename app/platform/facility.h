@@ -31,13 +31,23 @@ enum class Facility : int {
 
 inline constexpr int kFacilityCount = static_cast<int>(Facility::WindowManagement) + 1;
 
-inline constexpr std::array<std::string_view, kFacilityCount> kFacilityNames{
-    "audio playback",         "emoji picker",       "file selection",
-    "messaging-service core", "secure credential store",
-    "local authentication",   "desktop notifications", "permissions",
-    "printing",               "audio recording",    "animation runtime",
-    "screen information",     "sharing",            "PDF viewing",
-    "opening URLs",           "window management",
+inline constexpr std::array<std::string_view, kFacilityCount> kFacilityNames {
+    "audio playback",
+    "emoji picker",
+    "file selection",
+    "messaging-service core",
+    "secure credential store",
+    "local authentication",
+    "desktop notifications",
+    "permissions",
+    "printing",
+    "audio recording",
+    "animation runtime",
+    "screen information",
+    "sharing",
+    "PDF viewing",
+    "opening URLs",
+    "window management",
 };
 
 inline QString facilityName(Facility f)

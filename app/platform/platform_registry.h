@@ -29,8 +29,7 @@ public:
     // Registers an implementation. `Impl` must derive from exactly one
     // facility interface, which names its slot through `kFacility`.
     // Returns false (and keeps the first) when the slot is already taken.
-    template <class Impl>
-    bool add(std::unique_ptr<Impl> impl)
+    template <class Impl> bool add(std::unique_ptr<Impl> impl)
     {
         static_assert(std::is_base_of_v<PlatformFacility, Impl>);
         return insert(Impl::kFacility, std::unique_ptr<PlatformFacility>(impl.release()));
@@ -41,8 +40,7 @@ public:
 
     // The implementation of `Interface`, or nullptr when the slot is missing
     // or only reserved.
-    template <class Interface>
-    Interface* get() const
+    template <class Interface> Interface* get() const
     {
         static_assert(std::is_base_of_v<PlatformFacility, Interface>);
         for (const auto& slot : m_slots) {
@@ -79,7 +77,7 @@ private:
                                  << facilityName(facility);
             return false;
         }
-        m_slots.push_back(Slot{facility, std::move(impl)});
+        m_slots.push_back(Slot {facility, std::move(impl)});
         return true;
     }
 

@@ -77,7 +77,7 @@ QCoro::Task<> AuthProvider::checkAuth()
 QCoro::Task<> AuthProvider::login(QString email, QString password)
 {
     QPointer<AuthProvider> self(this);
-    const QJsonObject body{{QStringLiteral("email"), email}, {QStringLiteral("password"), password}};
+    const QJsonObject body {{QStringLiteral("email"), email}, {QStringLiteral("password"), password}};
     auto request = m_api->post(QStringLiteral("/api/auth/login"), body);
     const QJsonObject response = co_await std::move(request);
     if (!self)
@@ -115,7 +115,7 @@ QCoro::Task<> AuthProvider::logout()
 {
     QPointer<AuthProvider> self(this);
     try {
-        auto request = m_api->post(QStringLiteral("/api/auth/logout"), QJsonObject{});
+        auto request = m_api->post(QStringLiteral("/api/auth/logout"), QJsonObject {});
         co_await std::move(request);
     } catch (const std::exception& e) {
         qDebug().noquote() << "[AuthProvider] Sign-out request failed, signing out locally:" << e.what();
@@ -147,7 +147,7 @@ QCoro::Task<> AuthProvider::logout()
 QCoro::Task<> AuthProvider::switchRole(UserRole role)
 {
     QPointer<AuthProvider> self(this);
-    const QJsonObject body{{QStringLiteral("role"), userRoleName(role)}};
+    const QJsonObject body {{QStringLiteral("role"), userRoleName(role)}};
     auto request = m_api->post(QStringLiteral("/api/auth/switch-role"), body);
     const QJsonObject response = co_await std::move(request);
     if (!self)

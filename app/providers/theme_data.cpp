@@ -19,8 +19,8 @@ QColor blend(const QColor& a, const QColor& b, double t)
     const auto mix = [t](float x, float y) { return x + (y - x) * static_cast<float>(t); };
     const QColor ra = a.toRgb();
     const QColor rb = b.toRgb();
-    return QColor::fromRgbF(mix(ra.redF(), rb.redF()), mix(ra.greenF(), rb.greenF()),
-                            mix(ra.blueF(), rb.blueF()), mix(ra.alphaF(), rb.alphaF()));
+    return QColor::fromRgbF(mix(ra.redF(), rb.redF()), mix(ra.greenF(), rb.greenF()), mix(ra.blueF(), rb.blueF()),
+        mix(ra.alphaF(), rb.alphaF()));
 }
 
 double blend(double a, double b, double t)

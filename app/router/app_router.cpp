@@ -135,11 +135,9 @@ SessionFacts SessionFacts::of(bool loading, const std::optional<User>& user)
 }
 
 AppRouter::AppRouter(AuthProvider* auth, QObject* parent)
-    : AppRouter(
-          [auth = QPointer<AuthProvider>(auth)]() {
-              return auth ? SessionFacts::of(auth->isLoading(), auth->user()) : SessionFacts{};
-          },
-          &AppRouter::guard, parent)
+    : AppRouter([auth = QPointer<AuthProvider>(
+                     auth)]() { return auth ? SessionFacts::of(auth->isLoading(), auth->user()) : SessionFacts {}; },
+        &AppRouter::guard, parent)
 {
     if (auth)
         connect(auth, &AuthProvider::changed, this, &AppRouter::refresh);
@@ -210,9 +208,9 @@ void AppRouter::refresh()
 
 AppRouter::State AppRouter::resolve(const QString& requested) const
 {
-    const SessionFacts facts = m_facts ? m_facts() : SessionFacts{};
+    const SessionFacts facts = m_facts ? m_facts() : SessionFacts {};
     QString current = requested.isEmpty() ? kRoot : requested;
-    QStringList chain{current};
+    QStringList chain {current};
     // Redirects repeat until a location stays; the guard first, then the "/app" forward.
     for (;;) {
         const QString path = split(current).path;

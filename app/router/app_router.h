@@ -39,14 +39,14 @@ struct RouteDecision {
 
 // One entry of the route table.
 struct RouteEntry {
-    QString pattern;            // "/app/support/:id"
-    QString pageName;           // "TicketDetailScreen"; empty for "/app", which always forwards
+    QString pattern; // "/app/support/:id"
+    QString pageName; // "TicketDetailScreen"; empty for "/app", which always forwards
     bool inLayout = false;
-    QStringList queryKeys;      // query parameters handed to the page
-    QString drawerType;         // DrawerRouteScreen only
-    QString basePath;           // DrawerRouteScreen only
-    QString drawerIdArgument;   // the drawer argument that takes the path "id"
-    QString missingIdText;      // the page-build failure when the path "id" is empty
+    QStringList queryKeys; // query parameters handed to the page
+    QString drawerType; // DrawerRouteScreen only
+    QString basePath; // DrawerRouteScreen only
+    QString drawerIdArgument; // the drawer argument that takes the path "id"
+    QString missingIdText; // the page-build failure when the path "id" is empty
 };
 
 // Maps locations to pages and decides, by one guard, where the user may be.

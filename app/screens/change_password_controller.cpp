@@ -48,8 +48,10 @@ QVariantList ChangePasswordController::requirements() const
     const bool typed = !m_newPassword.isEmpty();
     const auto evaluated = PasswordRequirements::evaluate(m_newPassword);
     for (const auto& requirement : evaluated) {
-        const QString state = !typed ? QStringLiteral("pending") : requirement.met ? QStringLiteral("met") : QStringLiteral("unmet");
-        rows << QVariantMap{{QStringLiteral("text"), requirement.text}, {QStringLiteral("state"), state}};
+        const QString state = !typed ? QStringLiteral("pending")
+            : requirement.met        ? QStringLiteral("met")
+                                     : QStringLiteral("unmet");
+        rows << QVariantMap {{QStringLiteral("text"), requirement.text}, {QStringLiteral("state"), state}};
     }
     return rows;
 }
@@ -103,8 +105,8 @@ QCoro::Task<> ChangePasswordController::_handleSubmit()
     _setSubmitting(true);
     QPointer<ChangePasswordController> self(this);
     QPointer<MyApp> app(m_app);
-    QJsonObject body{{QStringLiteral("currentPassword"), app->config().initialUserPassword()},
-                     {QStringLiteral("newPassword"), m_newPassword}};
+    QJsonObject body {{QStringLiteral("currentPassword"), app->config().initialUserPassword()},
+        {QStringLiteral("newPassword"), m_newPassword}};
     try {
         auto send = app->apiService()->post(kChangePasswordPath, body);
         co_await std::move(send);
@@ -117,7 +119,8 @@ QCoro::Task<> ChangePasswordController::_handleSubmit()
     } catch (const std::exception& e) {
         if (self && app) {
             const auto* client = dynamic_cast<const ClientException*>(&e);
-            ToastNotification::forRoot(app)->show(client ? client->text() : QString::fromUtf8(e.what()), ToastType::Error);
+            ToastNotification::forRoot(app)->show(
+                client ? client->text() : QString::fromUtf8(e.what()), ToastType::Error);
         }
     }
     if (self)

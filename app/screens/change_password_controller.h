@@ -58,7 +58,7 @@ public:
     QCoro::Task<> _handleSubmit();
     QCoro::Task<> _handleLogout();
 
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override;
 
 Q_SIGNALS:

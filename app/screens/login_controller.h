@@ -38,7 +38,8 @@ class LoginController : public QObject, public QQmlParserStatus {
 public:
     static inline const QString kPasswordHint = QStringLiteral("Enter your password");
     static inline const QString kBiometricFailed = QStringLiteral("Biometric authentication failed");
-    static inline const QString kNoSavedCredentials = QStringLiteral("No saved credentials. Please login with password first.");
+    static inline const QString kNoSavedCredentials
+        = QStringLiteral("No saved credentials. Please login with password first.");
     static inline const QString kBiometricLoginFailedPrefix = QStringLiteral("Biometric login failed: ");
 
     explicit LoginController(QObject* parent = nullptr);
@@ -71,7 +72,7 @@ public:
     QCoro::Task<> _handleLogin();
     QCoro::Task<> _handleBiometricLogin();
 
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override;
 
 Q_SIGNALS:

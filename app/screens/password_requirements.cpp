@@ -11,13 +11,15 @@ bool any(const QString& text, bool (*test)(QChar))
 }
 } // namespace
 
-QList<PasswordRequirements::Requirement> PasswordRequirements::evaluate(const QString& password, const QString& specialCharacters)
+QList<PasswordRequirements::Requirement> PasswordRequirements::evaluate(
+    const QString& password, const QString& specialCharacters)
 {
     // Only the ASCII ranges count: an "É" or a "٣" is neither a capital nor a digit here.
     const bool upper = any(password, [](QChar c) { return c >= QLatin1Char('A') && c <= QLatin1Char('Z'); });
     const bool lower = any(password, [](QChar c) { return c >= QLatin1Char('a') && c <= QLatin1Char('z'); });
     const bool digit = any(password, [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
-    const bool special = std::any_of(password.cbegin(), password.cend(), [&](QChar c) { return specialCharacters.contains(c); });
+    const bool special
+        = std::any_of(password.cbegin(), password.cend(), [&](QChar c) { return specialCharacters.contains(c); });
     return {
         {QStringLiteral("At least 8 characters"), password.size() >= 8},
         {QStringLiteral("One uppercase letter"), upper},

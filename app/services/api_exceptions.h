@@ -27,14 +27,20 @@ private:
 // The server refused the request; the text is the server's message, unchanged.
 class ApiException : public ClientException {
 public:
-    explicit ApiException(QString message) : ClientException(std::move(message)) {}
+    explicit ApiException(QString message)
+        : ClientException(std::move(message))
+    {
+    }
     const QString& message() const { return text(); }
 };
 
 // Status 401: not signed in, or the session is no longer valid.
 class UnauthorizedException : public ClientException {
 public:
-    UnauthorizedException() : ClientException(QStringLiteral("Unauthorized")) {}
+    UnauthorizedException()
+        : ClientException(QStringLiteral("Unauthorized"))
+    {
+    }
 };
 
 // No answer within the request's time budget.
@@ -54,25 +60,37 @@ private:
 // The request never got an HTTP answer: refused connection, unknown host, reset…
 class NetworkException : public ClientException {
 public:
-    explicit NetworkException(const QString& detail) : ClientException(QStringLiteral("NetworkException: ") + detail) {}
+    explicit NetworkException(const QString& detail)
+        : ClientException(QStringLiteral("NetworkException: ") + detail)
+    {
+    }
 };
 
 // A body that should be JSON is not (or is JSON of the wrong shape).
 class JsonFormatException : public ClientException {
 public:
-    explicit JsonFormatException(const QString& detail) : ClientException(QStringLiteral("FormatException: ") + detail) {}
+    explicit JsonFormatException(const QString& detail)
+        : ClientException(QStringLiteral("FormatException: ") + detail)
+    {
+    }
 };
 
 // The secure credential store failed. The text says which store and why.
 class SecureStoreException : public ClientException {
 public:
-    explicit SecureStoreException(QString text) : ClientException(std::move(text)) {}
+    explicit SecureStoreException(QString text)
+        : ClientException(std::move(text))
+    {
+    }
 };
 
 // A record from the server could not be read (missing or mistyped required key).
 class RecordFormatException : public ClientException {
 public:
-    explicit RecordFormatException(const QString& detail) : ClientException(QStringLiteral("FormatException: ") + detail) {}
+    explicit RecordFormatException(const QString& detail)
+        : ClientException(QStringLiteral("FormatException: ") + detail)
+    {
+    }
 };
 
 } // namespace nimbrel

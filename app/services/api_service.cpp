@@ -55,7 +55,7 @@ QString textForm(const QJsonValue& v)
 QJsonValue parseJson(const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument doc = QJsonDocument::fromJson(utf8, &error);
     if (error.error == QJsonParseError::NoError) {
         if (doc.isArray())
@@ -63,7 +63,7 @@ QJsonValue parseJson(const QString& text)
         return doc.object();
     }
     // A lone scalar: valid JSON that the document type does not hold by itself.
-    QJsonParseError wrappedError{};
+    QJsonParseError wrappedError {};
     const QJsonDocument wrapped = QJsonDocument::fromJson("[" + utf8 + "]", &wrappedError);
     if (wrappedError.error == QJsonParseError::NoError && wrapped.array().size() == 1)
         return wrapped.array().at(0);
@@ -76,7 +76,9 @@ QString headerSafeFileName(const QString& name)
     QString out;
     out.reserve(name.size());
     for (const QChar c : name)
-        out += (c.unicode() < 0x20 || c == QLatin1Char('"') || c == QLatin1Char('\\') || c.unicode() == 0x7f) ? QLatin1Char('_') : c;
+        out += (c.unicode() < 0x20 || c == QLatin1Char('"') || c == QLatin1Char('\\') || c.unicode() == 0x7f)
+            ? QLatin1Char('_')
+            : c;
     return out.isEmpty() ? QStringLiteral("file") : out;
 }
 
@@ -234,8 +236,9 @@ QJsonObject ApiService::_handleResponse(int status, const QByteArray& contentTyp
         if (status == 401)
             throw UnauthorizedException();
         const QString text = decodeBody(contentType, body);
-        const QJsonValue parsed = text.isEmpty() ? QJsonValue(QJsonObject{{QStringLiteral("error"), QStringLiteral("Request failed")}})
-                                                 : parseJson(text);
+        const QJsonValue parsed = text.isEmpty()
+            ? QJsonValue(QJsonObject {{QStringLiteral("error"), QStringLiteral("Request failed")}})
+            : parseJson(text);
         throw ApiException(pickErrorMessage(parsed));
     }
     const QString text = decodeBody(contentType, body);
@@ -243,15 +246,17 @@ QJsonObject ApiService::_handleResponse(int status, const QByteArray& contentTyp
         return {};
     const QJsonValue parsed = parseJson(text);
     if (parsed.isArray())
-        return QJsonObject{{QStringLiteral("data"), parsed}};
+        return QJsonObject {{QStringLiteral("data"), parsed}};
     if (parsed.isObject())
         return parsed.toObject();
-    throw JsonFormatException(QStringLiteral("expected a JSON object or array from the server, got: %1").arg(textForm(parsed)));
+    throw JsonFormatException(
+        QStringLiteral("expected a JSON object or array from the server, got: %1").arg(textForm(parsed)));
 }
 
 // --- requests ----------------------------------------------------------------
 
-QCoro::Task<QJsonObject> ApiService::_finish(QNetworkReply* rawReply, std::chrono::milliseconds timeout, CookieWait cookieWait)
+QCoro::Task<QJsonObject> ApiService::_finish(
+    QNetworkReply* rawReply, std::chrono::milliseconds timeout, CookieWait cookieWait)
 {
     QPointer<ApiService> self(this);
     QPointer<QNetworkReply> reply(rawReply);
@@ -275,7 +280,8 @@ QCoro::Task<QJsonObject> ApiService::_finish(QNetworkReply* rawReply, std::chron
 
     // Several set-cookie headers reach us joined by new lines; the rule joins them by commas.
     if (cookieWait != CookieWait::Ignore && reply->hasRawHeader("Set-Cookie")) {
-        const QString joined = QString::fromLatin1(reply->rawHeader("Set-Cookie")).replace(QLatin1Char('\n'), QLatin1Char(','));
+        const QString joined
+            = QString::fromLatin1(reply->rawHeader("Set-Cookie")).replace(QLatin1Char('\n'), QLatin1Char(','));
         if (cookieWait == CookieWait::Wait) {
             auto store = _extractAndSaveCookies(joined);
             co_await std::move(store);
@@ -286,8 +292,8 @@ QCoro::Task<QJsonObject> ApiService::_finish(QNetworkReply* rawReply, std::chron
     co_return _handleResponse(status, contentType, body);
 }
 
-QCoro::Task<QJsonObject> ApiService::_send(QByteArray verb, QString path, std::optional<QJsonObject> body, CookieWait cookieWait,
-                                           bool waitForInitialize)
+QCoro::Task<QJsonObject> ApiService::_send(
+    QByteArray verb, QString path, std::optional<QJsonObject> body, CookieWait cookieWait, bool waitForInitialize)
 {
     if (waitForInitialize) {
         auto init = initialize();
@@ -335,7 +341,8 @@ QCoro::Task<QJsonObject> ApiService::deleteRequest(QString path)
 
 QCoro::Task<QJsonObject> ApiService::updateProfile(QJsonObject body)
 {
-    auto op = _send(QByteArrayLiteral("PATCH"), QStringLiteral("/api/auth/me/profile"), body, CookieWait::Ignore, false);
+    auto op
+        = _send(QByteArrayLiteral("PATCH"), QStringLiteral("/api/auth/me/profile"), body, CookieWait::Ignore, false);
     co_return co_await std::move(op);
 }
 
@@ -374,7 +381,7 @@ QList<Booking> bookingsOf(const QJsonObject& answer)
 
 QJsonObject messageBody(const QString& message)
 {
-    return message.isEmpty() ? QJsonObject() : QJsonObject{{QStringLiteral("message"), message}};
+    return message.isEmpty() ? QJsonObject() : QJsonObject {{QStringLiteral("message"), message}};
 }
 
 } // namespace
@@ -428,13 +435,15 @@ QCoro::Task<> ApiService::approveBooking(QString id)
 
 QCoro::Task<> ApiService::rejectBooking(QString id, QString reason)
 {
-    auto op = post(bookingPath(id, QLatin1StringView("/reject")), QJsonObject{{QStringLiteral("rejectionReason"), reason}});
+    auto op = post(
+        bookingPath(id, QLatin1StringView("/reject")), QJsonObject {{QStringLiteral("rejectionReason"), reason}});
     co_await std::move(op);
 }
 
 QCoro::Task<> ApiService::cancelBooking(QString id, QString reason)
 {
-    auto op = post(bookingPath(id, QLatin1StringView("/cancel")), QJsonObject{{QStringLiteral("cancellationReason"), reason}});
+    auto op = post(
+        bookingPath(id, QLatin1StringView("/cancel")), QJsonObject {{QStringLiteral("cancellationReason"), reason}});
     co_await std::move(op);
 }
 
@@ -478,7 +487,8 @@ QCoro::Task<QJsonObject> ApiService::getQuestionnaire(std::optional<EventType> e
     std::optional<QString> eventTypeName;
     if (eventType)
         eventTypeName = wireName(*eventType);
-    const QString path = QStringLiteral("/api/bookings/questionnaire") + queryOf({{QLatin1StringView("eventType"), eventTypeName}});
+    const QString path
+        = QStringLiteral("/api/bookings/questionnaire") + queryOf({{QLatin1StringView("eventType"), eventTypeName}});
     auto op = get(path);
     co_return co_await std::move(op);
 }
@@ -504,15 +514,15 @@ QString notificationPath(const QString& id, QLatin1StringView action = {})
 
 } // namespace
 
-QCoro::Task<ApiService::NotificationPage> ApiService::getNotifications(int limit, int offset, std::optional<bool> isRead)
+QCoro::Task<ApiService::NotificationPage> ApiService::getNotifications(
+    int limit, int offset, std::optional<bool> isRead)
 {
     std::optional<QString> readFilter;
     if (isRead)
         readFilter = *isRead ? QStringLiteral("true") : QStringLiteral("false");
     const QString path = QStringLiteral("/api/notifications")
-        + queryOf({{QLatin1StringView("isRead"), readFilter},
-                   {QLatin1StringView("limit"), QString::number(limit)},
-                   {QLatin1StringView("offset"), QString::number(offset)}});
+        + queryOf({{QLatin1StringView("isRead"), readFilter}, {QLatin1StringView("limit"), QString::number(limit)},
+            {QLatin1StringView("offset"), QString::number(offset)}});
     auto op = get(path);
     const QJsonObject answer = co_await std::move(op);
     const QJsonValue list = answer.value(QLatin1StringView("notifications"));
@@ -534,7 +544,7 @@ QCoro::Task<ApiService::NotificationPage> ApiService::getNotifications(int limit
 QCoro::Task<> ApiService::markNotificationAsRead(QString id)
 {
     auto op = _send(QByteArrayLiteral("PATCH"), notificationPath(id, QLatin1StringView("/read")), std::nullopt,
-                    CookieWait::DoNotWait);
+        CookieWait::DoNotWait);
     co_await std::move(op);
 }
 
@@ -566,7 +576,7 @@ QString ApiService::avatarContentType(const QString& fileName)
 
 QString ApiService::_getMediaType(const QString& fileName)
 {
-    static const QHash<QString, QString> types{
+    static const QHash<QString, QString> types {
         {QStringLiteral("jpg"), QStringLiteral("image/jpeg")},
         {QStringLiteral("jpeg"), QStringLiteral("image/jpeg")},
         {QStringLiteral("png"), QStringLiteral("image/png")},
@@ -582,7 +592,8 @@ QString ApiService::_getMediaType(const QString& fileName)
         {QStringLiteral("aac"), QStringLiteral("audio/aac")},
         {QStringLiteral("pdf"), QStringLiteral("application/pdf")},
         {QStringLiteral("doc"), QStringLiteral("application/msword")},
-        {QStringLiteral("docx"), QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document")},
+        {QStringLiteral("docx"),
+            QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document")},
         {QStringLiteral("xls"), QStringLiteral("application/vnd.ms-excel")},
         {QStringLiteral("xlsx"), QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")},
         {QStringLiteral("csv"), QStringLiteral("text/csv")},
@@ -591,8 +602,8 @@ QString ApiService::_getMediaType(const QString& fileName)
     return types.value(extensionOf(fileName), QStringLiteral("application/octet-stream"));
 }
 
-QCoro::Task<QJsonObject> ApiService::_upload(QString path, QByteArray bytes, QString fileName, QString contentType,
-                                             std::chrono::milliseconds timeout)
+QCoro::Task<QJsonObject> ApiService::_upload(
+    QString path, QByteArray bytes, QString fileName, QString contentType, std::chrono::milliseconds timeout)
 {
     auto init = initialize();
     co_await std::move(init);
@@ -601,7 +612,7 @@ QCoro::Task<QJsonObject> ApiService::_upload(QString path, QByteArray bytes, QSt
     QHttpPart file;
     file.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     file.setHeader(QNetworkRequest::ContentDispositionHeader,
-                   QStringLiteral("form-data; name=\"file\"; filename=\"%1\"").arg(headerSafeFileName(fileName)));
+        QStringLiteral("form-data; name=\"file\"; filename=\"%1\"").arg(headerSafeFileName(fileName)));
     file.setBody(bytes);
     multipart->append(file);
 
@@ -619,14 +630,15 @@ QCoro::Task<QJsonObject> ApiService::_upload(QString path, QByteArray bytes, QSt
 
 QCoro::Task<QJsonObject> ApiService::uploadAvatar(QByteArray bytes, QString fileName)
 {
-    auto op = _upload(QStringLiteral("/api/upload/avatar"), bytes, fileName, avatarContentType(fileName), m_timeouts.avatarUpload);
+    auto op = _upload(
+        QStringLiteral("/api/upload/avatar"), bytes, fileName, avatarContentType(fileName), m_timeouts.avatarUpload);
     co_return co_await std::move(op);
 }
 
 QCoro::Task<QJsonObject> ApiService::uploadAttachment(QByteArray bytes, QString fileName)
 {
     auto op = _upload(QStringLiteral("/api/upload/attachment"), bytes, fileName, _getMediaType(fileName),
-                      m_timeouts.attachmentUpload);
+        m_timeouts.attachmentUpload);
     co_return co_await std::move(op);
 }
 

@@ -35,9 +35,9 @@ class ApiService : public QObject {
 
 public:
     struct Timeouts {
-        std::chrono::milliseconds request{30000};
-        std::chrono::milliseconds avatarUpload{120000};
-        std::chrono::milliseconds attachmentUpload{300000};
+        std::chrono::milliseconds request {30000};
+        std::chrono::milliseconds avatarUpload {120000};
+        std::chrono::milliseconds attachmentUpload {300000};
     };
 
     ApiService(QString baseUrl, TokenStorage* tokenStorage, QObject* parent = nullptr);
@@ -65,8 +65,8 @@ public:
     // unreadable booking fails the call with RecordFormatException.
 
     // GET "/api/bookings", with "?month=…&status=…" for the parts given; reads "bookings".
-    QCoro::Task<QList<Booking>> getBookings(std::optional<QString> month = std::nullopt,
-                                            std::optional<BookingStatus> status = std::nullopt);
+    QCoro::Task<QList<Booking>> getBookings(
+        std::optional<QString> month = std::nullopt, std::optional<BookingStatus> status = std::nullopt);
     // The approved bookings of a month ("yyyy-MM").
     QCoro::Task<QList<Booking>> getConfirmedBookings(QString month);
     // GET "/api/bookings/<id>": the answer is the booking itself.
@@ -141,10 +141,10 @@ public:
 private:
     enum class CookieWait { Wait, DoNotWait, Ignore };
 
-    QCoro::Task<QJsonObject> _send(QByteArray verb, QString path, std::optional<QJsonObject> body, CookieWait cookieWait,
-                                   bool waitForInitialize = true);
-    QCoro::Task<QJsonObject> _upload(QString path, QByteArray bytes, QString fileName, QString contentType,
-                                     std::chrono::milliseconds timeout);
+    QCoro::Task<QJsonObject> _send(QByteArray verb, QString path, std::optional<QJsonObject> body,
+        CookieWait cookieWait, bool waitForInitialize = true);
+    QCoro::Task<QJsonObject> _upload(
+        QString path, QByteArray bytes, QString fileName, QString contentType, std::chrono::milliseconds timeout);
     QCoro::Task<QJsonObject> _finish(QNetworkReply* reply, std::chrono::milliseconds timeout, CookieWait cookieWait);
     QCoro::Task<> _extractAndSaveCookies(QString joinedHeaderValue);
     QCoro::Task<> _storeWithoutWaiting(QString joinedHeaderValue);

@@ -32,8 +32,8 @@ QCoro::Task<std::optional<QString>> readEntry(SecureStore* secure, QString key)
 
 } // namespace
 
-BiometricService::BiometricService(LocalAuthentication* localAuth, SecureStore* secure, PreferenceStore* preferences,
-                                   QObject* parent)
+BiometricService::BiometricService(
+    LocalAuthentication* localAuth, SecureStore* secure, PreferenceStore* preferences, QObject* parent)
     : QObject(parent)
     , m_localAuth(localAuth)
     , m_secure(secure)
@@ -45,7 +45,7 @@ BiometricService* BiometricService::forRoot(MyApp* app)
 {
     const platform::PlatformRegistry* registry = app->registry();
     return rootOwned<BiometricService>(app, registry ? registry->get<LocalAuthentication>() : nullptr,
-                                       registry ? registry->get<SecureStore>() : nullptr, app->preferences());
+        registry ? registry->get<SecureStore>() : nullptr, app->preferences());
 }
 
 // The coroutines below copy what they need before their first suspension and
@@ -133,7 +133,7 @@ QCoro::Task<std::optional<BiometricService::Credentials>> BiometricService::getS
         const std::optional<QString> password = co_await std::move(readPassword);
         if (!password)
             co_return std::nullopt;
-        co_return Credentials{*nickname, *password};
+        co_return Credentials {*nickname, *password};
     } catch (...) {
         co_return std::nullopt;
     }

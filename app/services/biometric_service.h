@@ -46,7 +46,7 @@ public:
     // Any of the three may be null: no local authentication (biometrics are
     // unavailable), no secure store (nothing is ever enabled), no preferences.
     BiometricService(platform::LocalAuthentication* localAuth, platform::SecureStore* secure,
-                     PreferenceStore* preferences, QObject* parent);
+        PreferenceStore* preferences, QObject* parent);
 
     // The root's service, created on first use over the root's facilities.
     static BiometricService* forRoot(MyApp* app);

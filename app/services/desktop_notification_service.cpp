@@ -21,7 +21,8 @@ QCoro::Task<> DesktopNotificationService::initialize()
     QPointer<DesktopNotificationService> self(this);
     bool ok = false;
     try {
-        auto setUp = m_notifier->initialize(kApplicationName, platform::DesktopNotifications::ShortcutPolicy::RequireCreate);
+        auto setUp
+            = m_notifier->initialize(kApplicationName, platform::DesktopNotifications::ShortcutPolicy::RequireCreate);
         ok = co_await std::move(setUp);
     } catch (...) {
         ok = false;

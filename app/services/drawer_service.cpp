@@ -59,18 +59,19 @@ std::optional<DrawerType> drawerTypeFromName(const QString& name)
 const QList<DrawerKind>& DrawerService::kinds()
 {
     // The content files are the plug-in point of each kind's real content.
-    static const QList<DrawerKind> table{
+    static const QList<DrawerKind> table {
         {DrawerType::BookingDetails, QStringLiteral("bookingDetails"), QStringLiteral("Booking Details"),
-         QStringLiteral("bookingId"), QStringLiteral("Booking ID is required"), 0.75, 0.5, 0.9,
-         QStringLiteral("DrawerPlaceholderContent.qml"), QStringLiteral("Booking details")},
-        {DrawerType::Notifications, QStringLiteral("notifications"), QStringLiteral("Notifications"), QString(), QString(),
-         0.75, 0.5, 0.9, QStringLiteral("NotificationsSheetContent.qml"), QStringLiteral("Notifications")},
+            QStringLiteral("bookingId"), QStringLiteral("Booking ID is required"), 0.75, 0.5, 0.9,
+            QStringLiteral("DrawerPlaceholderContent.qml"), QStringLiteral("Booking details")},
+        {DrawerType::Notifications, QStringLiteral("notifications"), QStringLiteral("Notifications"), QString(),
+            QString(), 0.75, 0.5, 0.9, QStringLiteral("NotificationsSheetContent.qml"),
+            QStringLiteral("Notifications")},
         {DrawerType::TicketDetails, QStringLiteral("ticketDetails"), QStringLiteral("Support Ticket"),
-         QStringLiteral("ticketId"), QStringLiteral("Ticket ID is required"), 0.85, 0.5, 0.95,
-         QStringLiteral("DrawerPlaceholderContent.qml"), QStringLiteral("Support ticket details")},
+            QStringLiteral("ticketId"), QStringLiteral("Ticket ID is required"), 0.85, 0.5, 0.95,
+            QStringLiteral("DrawerPlaceholderContent.qml"), QStringLiteral("Support ticket details")},
         {DrawerType::RoomBookingDetails, QStringLiteral("roomBookingDetails"), QStringLiteral("Room Booking"),
-         QStringLiteral("roomBookingId"), QStringLiteral("Room Booking ID is required"), 0.75, 0.5, 0.9,
-         QStringLiteral("DrawerPlaceholderContent.qml"), QStringLiteral("Room booking details")},
+            QStringLiteral("roomBookingId"), QStringLiteral("Room Booking ID is required"), 0.75, 0.5, 0.9,
+            QStringLiteral("DrawerPlaceholderContent.qml"), QStringLiteral("Room booking details")},
     };
     return table;
 }
@@ -215,7 +216,12 @@ void DrawerService::finish(int id, const QVariant& result)
         // still navigates first), as with any completion.
         if (QPointer<SheetWaiter> waiter = sheet.waiter) {
             QMetaObject::invokeMethod(
-                waiter, [waiter, result] { if (waiter) waiter->finish(result); }, Qt::QueuedConnection);
+                waiter,
+                [waiter, result] {
+                    if (waiter)
+                        waiter->finish(result);
+                },
+                Qt::QueuedConnection);
         }
         return;
     }

@@ -37,15 +37,15 @@ using DrawerType = DrawerTypeNs::DrawerType;
 // `close()` runs DrawerService::closeAndReturn (close, then the base route).
 struct DrawerKind {
     DrawerType type;
-    QString name;          // "bookingDetails"
-    QString title;         // "Booking Details"
-    QString idKey;         // the required argument, empty when none
+    QString name; // "bookingDetails"
+    QString title; // "Booking Details"
+    QString idKey; // the required argument, empty when none
     QString missingIdText; // shown instead of the content when the argument is missing
-    double openFraction;   // of the window height
+    double openFraction; // of the window height
     double minFraction;
     double maxFraction;
-    QString contentFile;   // e.g. "DrawerPlaceholderContent.qml"
-    QString contentName;   // what the content is, for the placeholder
+    QString contentFile; // e.g. "DrawerPlaceholderContent.qml"
+    QString contentName; // what the content is, for the placeholder
 };
 
 QString drawerTypeName(DrawerType type);

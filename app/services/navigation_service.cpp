@@ -51,14 +51,12 @@ void NavigationService::navigateTo(const QString& path)
 
 void NavigationService::navigateToApprovalsWithBooking(const QString& bookingId)
 {
-    navigateTo(QStringLiteral("/app/pending?bookingId=")
-               + QString::fromUtf8(QUrl::toPercentEncoding(bookingId)));
+    navigateTo(QStringLiteral("/app/pending?bookingId=") + QString::fromUtf8(QUrl::toPercentEncoding(bookingId)));
 }
 
 void NavigationService::navigateToBookingDetails(const QString& bookingId)
 {
-    navigateTo(QStringLiteral("/app/my-visits?bookingId=")
-               + QString::fromUtf8(QUrl::toPercentEncoding(bookingId)));
+    navigateTo(QStringLiteral("/app/my-visits?bookingId=") + QString::fromUtf8(QUrl::toPercentEncoding(bookingId)));
 }
 
 } // namespace nimbrel

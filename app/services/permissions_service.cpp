@@ -48,7 +48,7 @@ QCoro::Task<> PermissionsService::requestInitialPermissions()
         co_return;
     QPointer<PermissionsService> self(this);
     for (const Permission permission :
-         {Permission::Notification, Permission::Microphone, Permission::Camera, Permission::Storage}) {
+        {Permission::Notification, Permission::Microphone, Permission::Camera, Permission::Storage}) {
         try {
             auto step = _step(permission);
             co_await std::move(step);

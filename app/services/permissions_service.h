@@ -36,7 +36,11 @@ public:
 
     // Each step waits for the one before; outcomes and failures are ignored.
     QCoro::Task<> requestInitialPermissions();
-    Q_INVOKABLE void start() { auto task = requestInitialPermissions(); Q_UNUSED(task); }
+    Q_INVOKABLE void start()
+    {
+        auto task = requestInitialPermissions();
+        Q_UNUSED(task);
+    }
 
 private:
     QCoro::Task<bool> _step(Permission permission);

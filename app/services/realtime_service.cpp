@@ -147,7 +147,7 @@ QCoro::Task<> RealtimeService::connect()
 
     QObject::connect(socket, &QWebSocket::disconnected, this, [this, socket] { _onSocketEnded(socket); });
     QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-                     [this, socket](QAbstractSocket::SocketError) { _onSocketEnded(socket); });
+        [this, socket](QAbstractSocket::SocketError) { _onSocketEnded(socket); });
     _setConnected(true);
     m_pingTimer.start();
     if (onConnected) {
@@ -234,7 +234,7 @@ void RealtimeService::_sendPing()
 
 void RealtimeService::_handleMessage(const QString& text)
 {
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return;
@@ -280,15 +280,15 @@ void RealtimeService::_dispatch(const QJsonObject& envelope)
         return value->toObject();
     };
 
-    const auto bookingEvent = [&](const ListenerList<QJsonObject>& listeners,
-                                  const std::function<void(const QJsonObject&)>& hook) {
-        const auto booking = object(QStringLiteral("booking"));
-        if (!booking)
-            return;
-        listeners.dispatch(*booking);
-        if (hook)
-            hook(*booking);
-    };
+    const auto bookingEvent
+        = [&](const ListenerList<QJsonObject>& listeners, const std::function<void(const QJsonObject&)>& hook) {
+              const auto booking = object(QStringLiteral("booking"));
+              if (!booking)
+                  return;
+              listeners.dispatch(*booking);
+              if (hook)
+                  hook(*booking);
+          };
 
     if (type == QStringLiteral("booking_created")) {
         bookingEvent(m_bookingCreated, onBookingCreated);
@@ -313,8 +313,8 @@ void RealtimeService::_dispatch(const QJsonObject& envelope)
 }
 
 template <class Arg>
-typename ListenerList<Arg>::Listener RealtimeService::addOwned(ListenerList<Arg>& list, QObject* owner,
-                                                               std::function<void(const Arg&)> callback)
+typename ListenerList<Arg>::Listener RealtimeService::addOwned(
+    ListenerList<Arg>& list, QObject* owner, std::function<void(const Arg&)> callback)
 {
     auto listener = std::make_shared<const std::function<void(const Arg&)>>(std::move(callback));
     list.add(listener);
@@ -328,28 +328,32 @@ typename ListenerList<Arg>::Listener RealtimeService::addOwned(ListenerList<Arg>
     return listener;
 }
 
-BookingListener RealtimeService::addBookingCreatedListener(QObject* owner, std::function<void(const QJsonObject&)> callback)
+BookingListener RealtimeService::addBookingCreatedListener(
+    QObject* owner, std::function<void(const QJsonObject&)> callback)
 {
     return addOwned(m_bookingCreated, owner, std::move(callback));
 }
 
-BookingListener RealtimeService::addBookingUpdatedListener(QObject* owner, std::function<void(const QJsonObject&)> callback)
+BookingListener RealtimeService::addBookingUpdatedListener(
+    QObject* owner, std::function<void(const QJsonObject&)> callback)
 {
     return addOwned(m_bookingUpdated, owner, std::move(callback));
 }
 
-BookingListener RealtimeService::addBookingApprovedListener(QObject* owner, std::function<void(const QJsonObject&)> callback)
+BookingListener RealtimeService::addBookingApprovedListener(
+    QObject* owner, std::function<void(const QJsonObject&)> callback)
 {
     return addOwned(m_bookingApproved, owner, std::move(callback));
 }
 
-BookingIdListener RealtimeService::addBookingDeletedListener(QObject* owner, std::function<void(const QString&)> callback)
+BookingIdListener RealtimeService::addBookingDeletedListener(
+    QObject* owner, std::function<void(const QString&)> callback)
 {
     return addOwned(m_bookingDeleted, owner, std::move(callback));
 }
 
-BookingListener RealtimeService::addRoomBookingChangedListener(QObject* owner,
-                                                               std::function<void(const QJsonObject&)> callback)
+BookingListener RealtimeService::addRoomBookingChangedListener(
+    QObject* owner, std::function<void(const QJsonObject&)> callback)
 {
     return addOwned(m_roomBookingChanged, owner, std::move(callback));
 }

@@ -23,8 +23,7 @@ class MyApp;
 // An ordered list of callbacks without duplicates. A listener is a shared
 // callable: its identity is the pointer, so the object added is the one to
 // pass back for removal, and adding the same one twice keeps one entry.
-template <class Arg>
-class ListenerList {
+template <class Arg> class ListenerList {
 public:
     using Callback = std::function<void(const Arg&)>;
     using Listener = std::shared_ptr<const Callback>;
@@ -57,8 +56,8 @@ private:
     QList<Listener> m_listeners;
 };
 
-using BookingListener = ListenerList<QJsonObject>::Listener;   // booking or room booking object
-using BookingIdListener = ListenerList<QString>::Listener;     // a booking id
+using BookingListener = ListenerList<QJsonObject>::Listener; // booking or room booking object
+using BookingIdListener = ListenerList<QString>::Listener; // a booking id
 
 inline BookingListener makeBookingListener(std::function<void(const QJsonObject&)> callback)
 {
@@ -95,12 +94,12 @@ class RealtimeService : public QObject {
 
 public:
     struct Timing {
-        std::chrono::milliseconds ping{30000};
-        std::chrono::milliseconds reconnect{5000};
+        std::chrono::milliseconds ping {30000};
+        std::chrono::milliseconds reconnect {5000};
         // Second look for a session cookie that is not there yet.
-        std::chrono::milliseconds cookieRecheck{100};
+        std::chrono::milliseconds cookieRecheck {100};
         // A handshake without an answer counts as failed after this long.
-        std::chrono::milliseconds handshake{30000};
+        std::chrono::milliseconds handshake {30000};
     };
 
     explicit RealtimeService(ApiService* api, QObject* parent = nullptr);
@@ -175,8 +174,8 @@ Q_SIGNALS:
 
 private:
     template <class Arg>
-    typename ListenerList<Arg>::Listener addOwned(ListenerList<Arg>& list, QObject* owner,
-                                                  std::function<void(const Arg&)> callback);
+    typename ListenerList<Arg>::Listener addOwned(
+        ListenerList<Arg>& list, QObject* owner, std::function<void(const Arg&)> callback);
     void _dispatch(const QJsonObject& envelope);
     void _scheduleReconnect();
     void _handleDisconnection();
@@ -190,7 +189,7 @@ private:
     QPointer<ApiService> m_api;
     QWebSocket* m_socket = nullptr; // the channel, open or being opened
     bool m_isConnected = false;
-    quint64 m_attempt = 0;          // bumped by every connect and disconnect
+    quint64 m_attempt = 0; // bumped by every connect and disconnect
     QTimer m_reconnectTimer;
     QTimer m_pingTimer;
     Timing m_timing;

@@ -22,7 +22,8 @@ bool TokenStorage::allowsFallback(const QString& failureText)
 }
 
 template <class T>
-QCoro::Task<T> TokenStorage::_withFallback(std::function<QCoro::Task<T>()> primary, std::function<QCoro::Task<T>()> fallback)
+QCoro::Task<T> TokenStorage::_withFallback(
+    std::function<QCoro::Task<T>()> primary, std::function<QCoro::Task<T>()> fallback)
 {
     try {
         auto first = primary();
@@ -47,7 +48,8 @@ namespace {
 SecureStore* requireStore(SecureStore* store)
 {
     if (!store)
-        throw SecureStoreException(QStringLiteral("libsecret secure store unusable: no secure credential store on this system"));
+        throw SecureStoreException(
+            QStringLiteral("libsecret secure store unusable: no secure credential store on this system"));
     return store;
 }
 
@@ -68,8 +70,8 @@ QCoro::Task<TokenStorage::Read> TokenStorage::secureRead(QString key)
     if (r.status == SecureStore::Result::Status::Failed)
         throwFailure(r);
     if (r.status == SecureStore::Result::Status::NotFound)
-        co_return Read{std::nullopt, false};
-    co_return Read{r.value, false};
+        co_return Read {std::nullopt, false};
+    co_return Read {r.value, false};
 }
 
 QCoro::Task<> TokenStorage::secureRemove(QString key)
@@ -91,7 +93,7 @@ QCoro::Task<> TokenStorage::fallbackSave(QString key, QString value)
 
 QCoro::Task<TokenStorage::Read> TokenStorage::fallbackRead(QString key)
 {
-    co_return Read{m_preferences ? m_preferences->readString(key) : std::nullopt, true};
+    co_return Read {m_preferences ? m_preferences->readString(key) : std::nullopt, true};
 }
 
 QCoro::Task<> TokenStorage::fallbackRemove(QString key)
@@ -105,8 +107,8 @@ QCoro::Task<> TokenStorage::fallbackRemove(QString key)
 
 QCoro::Task<> TokenStorage::save(QString key, QString value)
 {
-    auto op = _withFallback<void>([this, key, value] { return secureSave(key, value); },
-                                  [this, key, value] { return fallbackSave(key, value); });
+    auto op = _withFallback<void>(
+        [this, key, value] { return secureSave(key, value); }, [this, key, value] { return fallbackSave(key, value); });
     co_await std::move(op);
 }
 
@@ -118,7 +120,8 @@ QCoro::Task<TokenStorage::Read> TokenStorage::read(QString key)
 
 QCoro::Task<> TokenStorage::remove(QString key)
 {
-    auto op = _withFallback<void>([this, key] { return secureRemove(key); }, [this, key] { return fallbackRemove(key); });
+    auto op
+        = _withFallback<void>([this, key] { return secureRemove(key); }, [this, key] { return fallbackRemove(key); });
     co_await std::move(op);
 }
 
@@ -128,8 +131,9 @@ void logRead(const char* what, bool fromFallback, bool found)
     // Never the value itself.
     qDebug().noquote() << QStringLiteral("[TokenStorage] %1 read from %2: %3")
                               .arg(QLatin1String(what),
-                                   fromFallback ? QStringLiteral("preference storage (fallback)") : QStringLiteral("secure storage"),
-                                   found ? QStringLiteral("found") : QStringLiteral("not found"));
+                                  fromFallback ? QStringLiteral("preference storage (fallback)")
+                                               : QStringLiteral("secure storage"),
+                                  found ? QStringLiteral("found") : QStringLiteral("not found"));
 }
 } // namespace
 

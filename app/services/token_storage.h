@@ -46,7 +46,8 @@ private:
     // Runs `primary`; when it fails with a text that names "libsecret" or
     // "keyring", runs `fallback` instead. Other failures propagate.
     template <class T>
-    static QCoro::Task<T> _withFallback(std::function<QCoro::Task<T>()> primary, std::function<QCoro::Task<T>()> fallback);
+    static QCoro::Task<T> _withFallback(
+        std::function<QCoro::Task<T>()> primary, std::function<QCoro::Task<T>()> fallback);
 
     QCoro::Task<> save(QString key, QString value);
     QCoro::Task<Read> read(QString key);

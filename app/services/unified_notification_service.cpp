@@ -22,8 +22,7 @@ UnifiedNotificationService::UnifiedNotificationService(DesktopNotificationServic
 {
 }
 
-template <class Fn>
-void UnifiedNotificationService::later(Fn fn)
+template <class Fn> void UnifiedNotificationService::later(Fn fn)
 {
     QTimer::singleShot(0, this, std::move(fn));
 }
@@ -70,19 +69,31 @@ void UnifiedNotificationService::fillHooks()
     realtime->onDisconnected = [] {};
     realtime->onBookingCreated = [self](const QJsonObject& booking) {
         if (self)
-            self->later([self, booking] { if (self) Q_EMIT self->bookingCreated(booking); });
+            self->later([self, booking] {
+                if (self)
+                    Q_EMIT self->bookingCreated(booking);
+            });
     };
     realtime->onBookingUpdated = [self](const QJsonObject& booking) {
         if (self)
-            self->later([self, booking] { if (self) Q_EMIT self->bookingUpdated(booking); });
+            self->later([self, booking] {
+                if (self)
+                    Q_EMIT self->bookingUpdated(booking);
+            });
     };
     realtime->onBookingApproved = [self](const QJsonObject& booking) {
         if (self)
-            self->later([self, booking] { if (self) Q_EMIT self->bookingApproved(booking); });
+            self->later([self, booking] {
+                if (self)
+                    Q_EMIT self->bookingApproved(booking);
+            });
     };
     realtime->onBookingDeleted = [self](const QString& id) {
         if (self)
-            self->later([self, id] { if (self) Q_EMIT self->bookingDeleted(id); });
+            self->later([self, id] {
+                if (self)
+                    Q_EMIT self->bookingDeleted(id);
+            });
     };
 }
 

@@ -75,8 +75,7 @@ private:
     QCoro::Task<bool> _sendMark(QCoro::Task<> request);
     void setCount(int count, bool publishAlways = false);
     void _onNotification(const QJsonObject& data);
-    template <class Fn>
-    void later(Fn fn);
+    template <class Fn> void later(Fn fn);
 
     QPointer<DesktopNotificationService> m_desktop;
     QPointer<RealtimeService> m_realtime;

@@ -125,13 +125,13 @@ void WebSocketService::_setupConnection(QWebSocket* socket)
     m_heartbeatTimer.start(m_timing.heartbeat);
     QObject::connect(socket, &QWebSocket::disconnected, this, [this, socket] { _onSocketEnded(socket); });
     QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-                     [this, socket](QAbstractSocket::SocketError) { _onSocketEnded(socket); });
+        [this, socket](QAbstractSocket::SocketError) { _onSocketEnded(socket); });
     m_isConnecting = false;
 }
 
 void WebSocketService::_onFrame(const QString& text)
 {
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return; // dropped; the attempt count stays
@@ -166,7 +166,7 @@ void WebSocketService::_heartbeat()
 {
     if (!isOpen())
         return;
-    if (!_send(QJsonObject{{QStringLiteral("type"), QStringLiteral("ping")}}))
+    if (!_send(QJsonObject {{QStringLiteral("type"), QStringLiteral("ping")}}))
         _handleDisconnect();
 }
 

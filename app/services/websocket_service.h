@@ -46,10 +46,10 @@ public:
     static constexpr int kMaxReconnectAttempts = 10;
 
     struct Timing {
-        std::chrono::milliseconds heartbeat{30000};
-        std::chrono::milliseconds reconnect{3000};
+        std::chrono::milliseconds heartbeat {30000};
+        std::chrono::milliseconds reconnect {3000};
         // A handshake without an answer counts as failed after this long.
-        std::chrono::milliseconds handshake{30000};
+        std::chrono::milliseconds handshake {30000};
     };
 
     WebSocketService(TokenStorage* tokens, QString baseUrl, QObject* parent = nullptr);

@@ -59,7 +59,7 @@ public:
         if (m_until == Until::Open) {
             QObject::connect(socket, &QWebSocket::connected, relay, [relay] { relay->finish(true); });
             QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), relay,
-                             [relay](QAbstractSocket::SocketError) { relay->finish(false); });
+                [relay](QAbstractSocket::SocketError) { relay->finish(false); });
             QObject::connect(socket, &QWebSocket::disconnected, relay, [relay] { relay->finish(false); });
             QObject::connect(socket, &QObject::destroyed, relay, [relay] { relay->finish(false); });
         } else {

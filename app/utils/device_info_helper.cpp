@@ -32,7 +32,8 @@ QString registryText(const wchar_t* name)
 {
     const wchar_t* key = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
     DWORD size = 0;
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, key, name, RRF_RT_REG_SZ, nullptr, nullptr, &size) != ERROR_SUCCESS || size == 0)
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, key, name, RRF_RT_REG_SZ, nullptr, nullptr, &size) != ERROR_SUCCESS
+        || size == 0)
         return {};
     std::wstring buffer(size / sizeof(wchar_t), L'\0');
     if (RegGetValueW(HKEY_LOCAL_MACHINE, key, name, RRF_RT_REG_SZ, nullptr, buffer.data(), &size) != ERROR_SUCCESS)
@@ -126,7 +127,7 @@ QJsonObject DeviceInfoHelper::getDeviceInfo() const
 
 QJsonObject DeviceInfoHelper::getDeviceInfo(const VersionInfo& version, const Sources& sources)
 {
-    QJsonObject info{
+    QJsonObject info {
         {QStringLiteral("appName"), version.name},
         {QStringLiteral("appVersion"), version.version},
         {QStringLiteral("buildNumber"), version.buildNumber},

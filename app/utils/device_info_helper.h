@@ -16,7 +16,7 @@ namespace nimbrel {
 // Where the Linux details come from; tests point these elsewhere.
 struct DeviceInfoSources {
     QString meminfo = QStringLiteral("/proc/meminfo");
-    QStringList osRelease{QStringLiteral("/etc/os-release"), QStringLiteral("/usr/lib/os-release")};
+    QStringList osRelease {QStringLiteral("/etc/os-release"), QStringLiteral("/usr/lib/os-release")};
 };
 
 // Facts about the program and the machine for support tickets:

@@ -55,8 +55,8 @@ DocumentOpener::DocumentOpener(QObject* parent)
 {
 }
 
-DocumentOpener::DocumentOpener(const platform::PlatformRegistry* registry, QNetworkAccessManager* network,
-                               QObject* parent)
+DocumentOpener::DocumentOpener(
+    const platform::PlatformRegistry* registry, QNetworkAccessManager* network, QObject* parent)
     : QObject(parent)
     , m_registry(registry)
     , m_network(network)
@@ -88,8 +88,9 @@ QString DocumentOpener::defaultFolder()
     const auto isPrivate = [uid](const QString& path) {
         const QFileInfo info(path);
         return !info.isSymLink() && info.isDir() && info.ownerId() == uid
-            && (info.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-                                      | QFile::WriteOther | QFile::ExeOther))
+            && (info.permissions()
+                   & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
+                       | QFile::ExeOther))
             == 0;
     };
     if (!folder.isEmpty() && isPrivate(folder))
@@ -180,8 +181,8 @@ QCoro::Task<> DocumentOpener::openDocumentAsync(QUrl url)
         if (status == 0) {
             // No answer at all: the connection failed or went quiet.
             throw TextException(reply->error() == QNetworkReply::OperationCanceledError
-                                    ? QStringLiteral("The download timed out")
-                                    : reply->errorString());
+                    ? QStringLiteral("The download timed out")
+                    : reply->errorString());
         }
         if (status != 200)
             throw PlainException(QStringLiteral("Failed to download file: %1").arg(status));

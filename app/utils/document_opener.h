@@ -48,8 +48,8 @@ public:
     explicit DocumentOpener(QObject* parent = nullptr);
     // From C++: the given facilities and network access (each may be null:
     // no registry means no opener; no network access means a shared one).
-    DocumentOpener(const platform::PlatformRegistry* registry, QNetworkAccessManager* network,
-                   QObject* parent = nullptr);
+    DocumentOpener(
+        const platform::PlatformRegistry* registry, QNetworkAccessManager* network, QObject* parent = nullptr);
     ~DocumentOpener() override;
 
     // Starts opening and returns at once.

@@ -17,7 +17,8 @@ QString downloadFolder()
         return downloads;
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (documents.isEmpty())
-        throw FileWriteException(QStringLiteral("(downloads)"), QStringLiteral("the system names no downloads or documents folder"));
+        throw FileWriteException(
+            QStringLiteral("(downloads)"), QStringLiteral("the system names no downloads or documents folder"));
     QDir().mkpath(documents);
     return documents;
 }

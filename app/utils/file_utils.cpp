@@ -80,8 +80,13 @@ bool isDeviceName(const QString& name)
     // The device names apply to the part before the first dot, blanks ignored.
     const QString base = name.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
     static const QSet<QString> kFixed = {
-        QStringLiteral("CON"),   QStringLiteral("PRN"),     QStringLiteral("AUX"),      QStringLiteral("NUL"),
-        QStringLiteral("CLOCK$"), QStringLiteral("CONIN$"), QStringLiteral("CONOUT$"),
+        QStringLiteral("CON"),
+        QStringLiteral("PRN"),
+        QStringLiteral("AUX"),
+        QStringLiteral("NUL"),
+        QStringLiteral("CLOCK$"),
+        QStringLiteral("CONIN$"),
+        QStringLiteral("CONOUT$"),
     };
     if (kFixed.contains(base))
         return true;
@@ -131,8 +136,9 @@ QString FileUtils::extension(const QString& pathOrUrl)
 
 bool FileUtils::isImage(const QString& pathOrUrl)
 {
-    return hasExtensionIn(pathOrUrl, {QLatin1String("jpg"), QLatin1String("jpeg"), QLatin1String("png"),
-                                      QLatin1String("gif"), QLatin1String("webp"), QLatin1String("bmp")});
+    return hasExtensionIn(pathOrUrl,
+        {QLatin1String("jpg"), QLatin1String("jpeg"), QLatin1String("png"), QLatin1String("gif"), QLatin1String("webp"),
+            QLatin1String("bmp")});
 }
 
 bool FileUtils::isPdf(const QString& pathOrUrl)
@@ -213,7 +219,13 @@ QString FileUtils::safeFileName(const QString& untrustedName)
 
     for (QChar& c : name) {
         switch (c.unicode()) {
-        case '<': case '>': case ':': case '"': case '|': case '?': case '*':
+        case '<':
+        case '>':
+        case ':':
+        case '"':
+        case '|':
+        case '?':
+        case '*':
             c = QLatin1Char('_');
             break;
         default:
@@ -233,27 +245,96 @@ bool FileUtils::isExecutableType(const QString& fileName)
 {
     static const QSet<QString> kExecutable = {
         // Windows programs, installers, scripts, shortcuts and registry files
-        QStringLiteral("exe"), QStringLiteral("msi"), QStringLiteral("msp"), QStringLiteral("mst"), QStringLiteral("bat"),
-        QStringLiteral("cmd"), QStringLiteral("com"), QStringLiteral("scr"), QStringLiteral("pif"), QStringLiteral("cpl"),
-        QStringLiteral("msc"), QStringLiteral("ps1"), QStringLiteral("ps1xml"), QStringLiteral("ps2"), QStringLiteral("psc1"),
-        QStringLiteral("psd1"), QStringLiteral("psm1"), QStringLiteral("pssc"), QStringLiteral("vb"), QStringLiteral("vbe"),
-        QStringLiteral("vbs"), QStringLiteral("js"), QStringLiteral("jse"), QStringLiteral("ws"), QStringLiteral("wsc"),
-        QStringLiteral("wsf"), QStringLiteral("wsh"), QStringLiteral("hta"), QStringLiteral("lnk"), QStringLiteral("url"),
-        QStringLiteral("scf"), QStringLiteral("reg"), QStringLiteral("inf"), QStringLiteral("ins"), QStringLiteral("isp"),
-        QStringLiteral("job"), QStringLiteral("gadget"), QStringLiteral("chm"), QStringLiteral("dll"), QStringLiteral("sys"),
-        QStringLiteral("ocx"), QStringLiteral("drv"), QStringLiteral("application"), QStringLiteral("appref-ms"),
-        QStringLiteral("appx"), QStringLiteral("appxbundle"), QStringLiteral("msix"), QStringLiteral("msixbundle"),
-        QStringLiteral("xbap"), QStringLiteral("xll"), QStringLiteral("settingcontent-ms"), QStringLiteral("library-ms"),
-        QStringLiteral("iso"), QStringLiteral("img"), QStringLiteral("vhd"), QStringLiteral("vhdx"),
+        QStringLiteral("exe"),
+        QStringLiteral("msi"),
+        QStringLiteral("msp"),
+        QStringLiteral("mst"),
+        QStringLiteral("bat"),
+        QStringLiteral("cmd"),
+        QStringLiteral("com"),
+        QStringLiteral("scr"),
+        QStringLiteral("pif"),
+        QStringLiteral("cpl"),
+        QStringLiteral("msc"),
+        QStringLiteral("ps1"),
+        QStringLiteral("ps1xml"),
+        QStringLiteral("ps2"),
+        QStringLiteral("psc1"),
+        QStringLiteral("psd1"),
+        QStringLiteral("psm1"),
+        QStringLiteral("pssc"),
+        QStringLiteral("vb"),
+        QStringLiteral("vbe"),
+        QStringLiteral("vbs"),
+        QStringLiteral("js"),
+        QStringLiteral("jse"),
+        QStringLiteral("ws"),
+        QStringLiteral("wsc"),
+        QStringLiteral("wsf"),
+        QStringLiteral("wsh"),
+        QStringLiteral("hta"),
+        QStringLiteral("lnk"),
+        QStringLiteral("url"),
+        QStringLiteral("scf"),
+        QStringLiteral("reg"),
+        QStringLiteral("inf"),
+        QStringLiteral("ins"),
+        QStringLiteral("isp"),
+        QStringLiteral("job"),
+        QStringLiteral("gadget"),
+        QStringLiteral("chm"),
+        QStringLiteral("dll"),
+        QStringLiteral("sys"),
+        QStringLiteral("ocx"),
+        QStringLiteral("drv"),
+        QStringLiteral("application"),
+        QStringLiteral("appref-ms"),
+        QStringLiteral("appx"),
+        QStringLiteral("appxbundle"),
+        QStringLiteral("msix"),
+        QStringLiteral("msixbundle"),
+        QStringLiteral("xbap"),
+        QStringLiteral("xll"),
+        QStringLiteral("settingcontent-ms"),
+        QStringLiteral("library-ms"),
+        QStringLiteral("iso"),
+        QStringLiteral("img"),
+        QStringLiteral("vhd"),
+        QStringLiteral("vhdx"),
         // Java, Python, Perl, Ruby, PHP
-        QStringLiteral("jar"), QStringLiteral("jnlp"), QStringLiteral("py"), QStringLiteral("pyc"), QStringLiteral("pyw"),
-        QStringLiteral("pyz"), QStringLiteral("pl"), QStringLiteral("rb"), QStringLiteral("php"),
+        QStringLiteral("jar"),
+        QStringLiteral("jnlp"),
+        QStringLiteral("py"),
+        QStringLiteral("pyc"),
+        QStringLiteral("pyw"),
+        QStringLiteral("pyz"),
+        QStringLiteral("pl"),
+        QStringLiteral("rb"),
+        QStringLiteral("php"),
         // Linux and macOS programs, scripts, packages and launchers
-        QStringLiteral("sh"), QStringLiteral("bash"), QStringLiteral("zsh"), QStringLiteral("csh"), QStringLiteral("ksh"),
-        QStringLiteral("fish"), QStringLiteral("command"), QStringLiteral("run"), QStringLiteral("bin"), QStringLiteral("out"),
-        QStringLiteral("elf"), QStringLiteral("desktop"), QStringLiteral("appimage"), QStringLiteral("deb"),
-        QStringLiteral("rpm"), QStringLiteral("snap"), QStringLiteral("flatpak"), QStringLiteral("flatpakref"),
-        QStringLiteral("apk"), QStringLiteral("so"), QStringLiteral("ko"), QStringLiteral("app"), QStringLiteral("pkg"),
+        QStringLiteral("sh"),
+        QStringLiteral("bash"),
+        QStringLiteral("zsh"),
+        QStringLiteral("csh"),
+        QStringLiteral("ksh"),
+        QStringLiteral("fish"),
+        QStringLiteral("command"),
+        QStringLiteral("run"),
+        QStringLiteral("bin"),
+        QStringLiteral("out"),
+        QStringLiteral("elf"),
+        QStringLiteral("desktop"),
+        QStringLiteral("appimage"),
+        QStringLiteral("deb"),
+        QStringLiteral("rpm"),
+        QStringLiteral("snap"),
+        QStringLiteral("flatpak"),
+        QStringLiteral("flatpakref"),
+        QStringLiteral("apk"),
+        QStringLiteral("so"),
+        QStringLiteral("ko"),
+        QStringLiteral("app"),
+        QStringLiteral("pkg"),
         QStringLiteral("dmg"),
     };
     const QString name = QFileInfo(fileName).fileName();
@@ -267,14 +348,22 @@ bool FileUtils::looksExecutable(const QString& filePath)
     if (isExecutableType(filePath))
         return true;
     static const QLatin1String kExecutableMimeTypes[] = {
-        QLatin1String("application/x-executable"),     QLatin1String("application/x-pie-executable"),
-        QLatin1String("application/x-sharedlib"),      QLatin1String("application/x-ms-dos-executable"),
-        QLatin1String("application/x-msdownload"),     QLatin1String("application/vnd.microsoft.portable-executable"),
-        QLatin1String("application/x-msi"),            QLatin1String("application/x-ms-shortcut"),
-        QLatin1String("application/x-shellscript"),    QLatin1String("application/x-desktop"),
-        QLatin1String("application/x-perl"),           QLatin1String("text/x-python"),
-        QLatin1String("text/x-python3"),               QLatin1String("application/x-ruby"),
-        QLatin1String("application/x-java-archive"),   QLatin1String("application/x-php"),
+        QLatin1String("application/x-executable"),
+        QLatin1String("application/x-pie-executable"),
+        QLatin1String("application/x-sharedlib"),
+        QLatin1String("application/x-ms-dos-executable"),
+        QLatin1String("application/x-msdownload"),
+        QLatin1String("application/vnd.microsoft.portable-executable"),
+        QLatin1String("application/x-msi"),
+        QLatin1String("application/x-ms-shortcut"),
+        QLatin1String("application/x-shellscript"),
+        QLatin1String("application/x-desktop"),
+        QLatin1String("application/x-perl"),
+        QLatin1String("text/x-python"),
+        QLatin1String("text/x-python3"),
+        QLatin1String("application/x-ruby"),
+        QLatin1String("application/x-java-archive"),
+        QLatin1String("application/x-php"),
     };
     const QMimeType type = QMimeDatabase().mimeTypeForFile(filePath, QMimeDatabase::MatchContent);
     for (const QLatin1String& name : kExecutableMimeTypes)

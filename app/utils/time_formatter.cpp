@@ -25,7 +25,7 @@ std::optional<HoursMinutes> splitTime(const QString& time)
     const int minutes = parts.at(1).toInt(&minutesOk);
     if (!hoursOk || !minutesOk)
         return std::nullopt;
-    return HoursMinutes{hours, minutes};
+    return HoursMinutes {hours, minutes};
 }
 
 QString twoDigits(int value)
@@ -70,8 +70,12 @@ int TimeFormatter::durationHours(const QString& durationName)
         QLatin1String name;
         int hours;
     } kDurations[] = {
-        {QLatin1String("ONE_HOUR"), 1},    {QLatin1String("TWO_HOURS"), 2},  {QLatin1String("THREE_HOURS"), 3},
-        {QLatin1String("FOUR_HOURS"), 4},  {QLatin1String("FIVE_HOURS"), 5}, {QLatin1String("SIX_HOURS"), 6},
+        {QLatin1String("ONE_HOUR"), 1},
+        {QLatin1String("TWO_HOURS"), 2},
+        {QLatin1String("THREE_HOURS"), 3},
+        {QLatin1String("FOUR_HOURS"), 4},
+        {QLatin1String("FIVE_HOURS"), 5},
+        {QLatin1String("SIX_HOURS"), 6},
     };
     const QString upper = durationName.toUpper();
     for (const auto& d : kDurations)

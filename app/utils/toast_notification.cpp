@@ -43,8 +43,8 @@ QColor withAlpha(QColor color, double alpha)
 
 const QList<int>& motionRoles()
 {
-    static const QList<int> roles{ToastNotification::ProgressRole, ToastNotification::OffsetRole,
-                                  ToastNotification::ScaleRole, ToastNotification::OpacityRole};
+    static const QList<int> roles {ToastNotification::ProgressRole, ToastNotification::OffsetRole,
+        ToastNotification::ScaleRole, ToastNotification::OpacityRole};
     return roles;
 }
 
@@ -55,19 +55,19 @@ ToastNotification::Palette ToastNotification::palette(ToastType type, bool dark)
     const auto rgb = [](QRgb value) { return QColor::fromRgb(value); };
     switch (type) {
     case ToastType::Success:
-        return dark ? Palette{rgb(0x14532D), rgb(0xBBF7D0), rgb(0x22C55E)}
-                    : Palette{rgb(0xBBF7D0), rgb(0x14532D), rgb(0x16A34A)};
+        return dark ? Palette {rgb(0x14532D), rgb(0xBBF7D0), rgb(0x22C55E)}
+                    : Palette {rgb(0xBBF7D0), rgb(0x14532D), rgb(0x16A34A)};
     case ToastType::Error:
-        return dark ? Palette{rgb(0x7F1D1D), rgb(0xFECDD3), rgb(0xEF4444)}
-                    : Palette{rgb(0xFECDD3), rgb(0x7F1D1D), rgb(0xDC2626)};
+        return dark ? Palette {rgb(0x7F1D1D), rgb(0xFECDD3), rgb(0xEF4444)}
+                    : Palette {rgb(0xFECDD3), rgb(0x7F1D1D), rgb(0xDC2626)};
     case ToastType::Warning:
-        return dark ? Palette{rgb(0x78350F), rgb(0xFEF3C7), rgb(0xF05E1B)}
-                    : Palette{rgb(0xFEF3C7), rgb(0x78350F), rgb(0xD97706)};
+        return dark ? Palette {rgb(0x78350F), rgb(0xFEF3C7), rgb(0xF05E1B)}
+                    : Palette {rgb(0xFEF3C7), rgb(0x78350F), rgb(0xD97706)};
     case ToastType::Info:
         break;
     }
-    return dark ? Palette{rgb(0x18181B), rgb(0xFFFFFF), rgb(0xFFFFFF)}
-                : Palette{rgb(0xFFFFFF), rgb(0x000000), rgb(0x000000)};
+    return dark ? Palette {rgb(0x18181B), rgb(0xFFFFFF), rgb(0xFFFFFF)}
+                : Palette {rgb(0xFFFFFF), rgb(0x000000), rgb(0x000000)};
 }
 
 namespace {
@@ -167,8 +167,8 @@ void ToastNotification::setDark(bool dark)
         return;
     m_dark = dark;
     if (!m_toasts.empty())
-        Q_EMIT dataChanged(index(0), index(count() - 1),
-                           {BackgroundRole, TextColorRole, AccentRole, BorderColorRole, CloseColorRole});
+        Q_EMIT dataChanged(
+            index(0), index(count() - 1), {BackgroundRole, TextColorRole, AccentRole, BorderColorRole, CloseColorRole});
     Q_EMIT darkChanged();
 }
 
@@ -192,7 +192,7 @@ int ToastNotification::show(const QString& message, ToastType type, int duration
     toast.motion->setEndValue(1.0);
     toast.motion->setDuration(kMotionMs);
     connect(toast.motion, &QVariantAnimation::valueChanged, this,
-            [this, id](const QVariant& value) { _onMotion(id, value.toDouble()); });
+        [this, id](const QVariant& value) { _onMotion(id, value.toDouble()); });
     connect(toast.motion, &QAbstractAnimation::finished, this, [this, id] { _onMotionFinished(id); });
 
     beginInsertRows(QModelIndex(), 0, 0);

@@ -90,7 +90,7 @@ public:
 
     // Shows a toast and returns its id at once. A negative duration counts as 0.
     Q_INVOKABLE int show(const QString& message, nimbrel::ToastNotification::ToastType type = ToastType::Info,
-                         int durationMs = kDefaultDurationMs);
+        int durationMs = kDefaultDurationMs);
     // Plays the entrance of that toast backwards, then removes it.
     Q_INVOKABLE void close(int id);
     // Starts the leaving of every toast.

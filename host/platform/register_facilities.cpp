@@ -48,8 +48,9 @@ void registerFacilities(platform::PlatformRegistry& registry, QWindow* window)
     QStringList summary;
     for (const auto& slot : registry.entries())
         summary << platform::facilityName(slot.facility)
-                       + (slot.implementation ? QStringLiteral(" (") + slot.implementation->implementationName() + QLatin1Char(')')
-                                              : QStringLiteral(" (reserved)"));
+                + (slot.implementation
+                        ? QStringLiteral(" (") + slot.implementation->implementationName() + QLatin1Char(')')
+                        : QStringLiteral(" (reserved)"));
     qDebug().noquote() << "[Host] Facilities:" << summary.join(QStringLiteral(", "));
 }
 

@@ -55,8 +55,7 @@ void check_length(const std::string& text, std::string_view label, std::size_t m
     if (text.size() < min)
         throw HttpError(Status::bad_request, "The " + what + " must be at least " + std::to_string(min) + " characters.");
     if (text.size() > max)
-        throw HttpError(Status::bad_request,
-                        "The " + what + " is too long (at most " + std::to_string(max) + " characters).");
+        throw HttpError(Status::bad_request, "The " + what + " is too long (at most " + std::to_string(max) + " characters).");
 }
 
 void validate_nickname(const std::string& nickname) {
@@ -130,8 +129,7 @@ Response set_roles(RequestContext& request, Accounts& accounts) {
         throw HttpError(Status::forbidden, "Only an administrator can change the roles of an account.");
     const json::object body = http::object_body(request);
     const auto* value = body.if_contains("roles");
-    if (!value || !value->is_array())
-        throw HttpError(Status::bad_request, "The field \"roles\" must be a list of role names.");
+    if (!value || !value->is_array()) throw HttpError(Status::bad_request, "The field \"roles\" must be a list of role names.");
     std::vector<Role> roles;
     for (const auto& item : value->as_array()) {
         if (!item.is_string()) throw HttpError(Status::bad_request, "The field \"roles\" must be a list of role names.");
@@ -172,8 +170,8 @@ asio::awaitable<Response> reset_password(RequestContext& request, Accounts& acco
     accounts.auth.close_sessions_of(*connection, user.id);
     transaction.commit();
     json::object out = user_body(user);
-    out["message"] = "The password was reset to the initial password; " + user.name +
-                     " must choose a new one at the next sign-in.";
+    out["message"]
+        = "The password was reset to the initial password; " + user.name + " must choose a new one at the next sign-in.";
     co_return http::json_response(Status::ok, out);
 }
 
@@ -197,10 +195,8 @@ Response remove(RequestContext& request, Accounts& accounts) {
 void register_admin_routes(http::Router& router, Accounts& accounts) {
     using http::Verb;
     router.get("/api/auth/users", [&accounts](RequestContext& request) { return list(request, accounts); });
-    router.add_async(Verb::post, "/api/auth/users",
-                     [&accounts](RequestContext& request) { return create(request, accounts); });
-    router.post("/api/auth/users/:id/roles",
-                [&accounts](RequestContext& request) { return set_roles(request, accounts); });
+    router.add_async(Verb::post, "/api/auth/users", [&accounts](RequestContext& request) { return create(request, accounts); });
+    router.post("/api/auth/users/:id/roles", [&accounts](RequestContext& request) { return set_roles(request, accounts); });
     router.add_async(Verb::patch, "/api/auth/users/:id/password",
                      [&accounts](RequestContext& request) { return reset_password(request, accounts); });
     router.del("/api/auth/users/:id", [&accounts](RequestContext& request) { return remove(request, accounts); });

@@ -15,9 +15,7 @@ namespace {
 
 using Millis = std::chrono::milliseconds;
 
-std::int64_t now_ms() {
-    return std::chrono::duration_cast<Millis>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
+std::int64_t now_ms() { return std::chrono::duration_cast<Millis>(std::chrono::system_clock::now().time_since_epoch()).count(); }
 
 std::string_view trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -166,15 +164,15 @@ Principal Auth::require_user(const http::RequestContext& request) {
 
 void Auth::require_role(const Principal& caller, std::initializer_list<Role> roles) {
     if (std::find(roles.begin(), roles.end(), caller.user.role) != roles.end()) return;
-    throw http::HttpError(http::Status::forbidden, "This needs the " + role_list(roles) + " role; you are signed in as " +
-                                                       std::string(role_name(caller.user.role)) + ".");
+    throw http::HttpError(http::Status::forbidden,
+                          "This needs the " + role_list(roles) + " role; you are signed in as "
+                              + std::string(role_name(caller.user.role)) + ".");
 }
 
 std::string Auth::session_cookie(std::string_view token) const {
     const auto max_age = std::chrono::duration_cast<std::chrono::seconds>(settings_.max).count();
-    std::string cookie = std::string(session_cookie_name) + "=" + std::string(token) +
-                         "; Path=/; Max-Age=" + std::to_string(std::max<std::int64_t>(1, max_age)) +
-                         "; HttpOnly; SameSite=Lax";
+    std::string cookie = std::string(session_cookie_name) + "=" + std::string(token)
+        + "; Path=/; Max-Age=" + std::to_string(std::max<std::int64_t>(1, max_age)) + "; HttpOnly; SameSite=Lax";
     if (settings_.secure_cookies) cookie += "; Secure";
     return cookie;
 }

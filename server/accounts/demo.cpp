@@ -157,8 +157,8 @@ std::string demo_accounts_listing(const std::string& data_dir) {
                 if (r.is_string()) roles += (roles.empty() ? "" : ",") + std::string(r.as_string());
         std::string email = text_of(account, "email");
         std::string password = text_of(account, "password");
-        out << "  " << email << std::string(email.size() < 10 ? 10 - email.size() : 1, ' ') << "password "
-            << password << std::string(password.size() < 18 ? 18 - password.size() : 1, ' ') << roles;
+        out << "  " << email << std::string(email.size() < 10 ? 10 - email.size() : 1, ' ') << "password " << password
+            << std::string(password.size() < 18 ? 18 - password.size() : 1, ' ') << roles;
         if (const auto* must = account.if_contains("mustChangePassword"); must && must->is_bool() && must->as_bool())
             out << " (must change the password)";
         out << '\n';

@@ -27,14 +27,12 @@ constexpr std::string_view special_characters = "!@#$%^&*(),.?\":{}|<>";
 
 asio::awaitable<std::string> hash_job(std::string password) { co_return hash_password(password); }
 
-asio::awaitable<bool> verify_job(std::string hash, std::string password) {
-    co_return verify_password(hash, password);
-}
+asio::awaitable<bool> verify_job(std::string hash, std::string password) { co_return verify_password(hash, password); }
 
 // Counts a job as waiting for as long as it lives.
 class Admission {
 public:
-    explicit Admission(std::atomic<std::size_t>& waiting) : waiting_(waiting) {}
+    explicit Admission(std::atomic<std::size_t>& waiting) : waiting_(waiting) { }
     ~Admission() { --waiting_; }
     Admission(const Admission&) = delete;
     Admission& operator=(const Admission&) = delete;
@@ -109,9 +107,7 @@ bool verify_password(const std::string& hash, std::string_view password) {
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 
-bool needs_rehash(const std::string& hash) {
-    return crypto_pwhash_str_needs_rehash(hash.c_str(), ops_limit, mem_limit) != 0;
-}
+bool needs_rehash(const std::string& hash) { return crypto_pwhash_str_needs_rehash(hash.c_str(), ops_limit, mem_limit) != 0; }
 
 PasswordHasher::PasswordHasher(unsigned threads, std::size_t max_waiting)
     : pool_(std::max(1u, threads)), max_waiting_(max_waiting) {
@@ -149,7 +145,7 @@ asio::awaitable<bool> PasswordHasher::verify(std::string hash, std::string passw
     std::string against = real ? std::move(hash) : dummy_hash_;
     auto op = asio::co_spawn(pool_, verify_job(std::move(against), std::move(password)), asio::use_awaitable);
     const bool matches = co_await std::move(op);
-    co_return real && matches;
+    co_return real&& matches;
 }
 
 }  // namespace nimbrel::accounts

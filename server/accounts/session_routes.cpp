@@ -29,8 +29,7 @@ asio::awaitable<Response> login(RequestContext& request, Accounts& accounts) {
     const json::object body = http::object_body(request);
     const std::string email = http::trim_blanks(http::text_field(body, "email"));
     const std::string password = http::text_field(body, "password");
-    if (email.empty() || password.empty())
-        throw HttpError(Status::bad_request, "Please enter your user name and password.");
+    if (email.empty() || password.empty()) throw HttpError(Status::bad_request, "Please enter your user name and password.");
 
     std::optional<User> user;
     {
@@ -113,15 +112,13 @@ asio::awaitable<Response> change_password(RequestContext& request, Accounts& acc
     const std::string next = http::text_field(body, "newPassword");
     if (current.empty()) throw HttpError(Status::bad_request, "Please enter your current password.");
     if (next.empty()) throw HttpError(Status::bad_request, "Please enter a new password.");
-    if (std::string problem = password_problem(next); !problem.empty())
-        throw HttpError(Status::bad_request, problem);
+    if (std::string problem = password_problem(next); !problem.empty()) throw HttpError(Status::bad_request, problem);
 
     auto check = accounts.hasher.verify(caller.user.password_hash, current);
     const bool matches = co_await std::move(check);
     // 400, not 401: the session is fine, only the typed password is wrong.
     if (!matches) throw HttpError(Status::bad_request, "The current password is incorrect.");
-    if (next == current)
-        throw HttpError(Status::bad_request, "The new password must be different from the current password.");
+    if (next == current) throw HttpError(Status::bad_request, "The new password must be different from the current password.");
 
     auto hashing = accounts.hasher.hash(next);
     const std::string hash = co_await std::move(hashing);
@@ -204,10 +201,8 @@ Response upload_avatar(RequestContext& request, Accounts& accounts) {
 }  // namespace
 
 Accounts::Accounts(const config::Config& config, db::Pool& db, uploads::Store& store)
-    : auth(db, SessionSettings{config.session_idle, config.session_max, config.secure_cookies}),
-      hasher(config.password_threads),
-      initial_password(config.initial_password),
-      uploads(store) {
+    : auth(db, SessionSettings{config.session_idle, config.session_max, config.secure_cookies}), hasher(config.password_threads),
+      initial_password(config.initial_password), uploads(store) {
     if (std::string problem = password_problem(initial_password); !problem.empty())
         throw std::runtime_error("the initial password does not meet the password rules: " + problem);
 }
@@ -216,19 +211,16 @@ json::object user_body(const User& user) { return {{"user", user_json(user)}}; }
 
 void register_session_routes(http::Router& router, Accounts& accounts) {
     using http::Verb;
-    router.add_async(Verb::post, "/api/auth/login",
-                     [&accounts](RequestContext& request) { return login(request, accounts); });
+    router.add_async(Verb::post, "/api/auth/login", [&accounts](RequestContext& request) { return login(request, accounts); });
     router.get("/api/auth/me", [&accounts](RequestContext& request) { return me(request, accounts); });
     router.post("/api/auth/logout", [&accounts](RequestContext& request) { return logout(request, accounts); });
-    router.post("/api/auth/switch-role",
-                [&accounts](RequestContext& request) { return switch_role(request, accounts); });
+    router.post("/api/auth/switch-role", [&accounts](RequestContext& request) { return switch_role(request, accounts); });
     router.add_async(Verb::post, "/api/auth/me/change-password",
                      [&accounts](RequestContext& request) { return change_password(request, accounts); });
-    router.patch("/api/auth/me/profile",
-                 [&accounts](RequestContext& request) { return update_profile(request, accounts); });
-    router.post("/api/upload/avatar",
-                [&accounts](RequestContext& request) { return upload_avatar(request, accounts); },
-                http::RouteOptions{.body_limit = avatar_body_limit});
+    router.patch("/api/auth/me/profile", [&accounts](RequestContext& request) { return update_profile(request, accounts); });
+    router.post(
+        "/api/upload/avatar", [&accounts](RequestContext& request) { return upload_avatar(request, accounts); },
+        http::RouteOptions{.body_limit = avatar_body_limit});
 }
 
 }  // namespace nimbrel::accounts

@@ -14,8 +14,7 @@ namespace nimbrel::accounts {
 
 namespace {
 
-constexpr std::string_view columns =
-    "id, email, name, role, roles, avatar_url, must_change_password, created_at, password_hash";
+constexpr std::string_view columns = "id, email, name, role, roles, avatar_url, must_change_password, created_at, password_hash";
 
 std::string roles_text(const std::vector<Role>& roles) {
     std::string text;
@@ -127,8 +126,7 @@ std::optional<User> find_user_by_email(db::Connection& connection, std::string_v
 }
 
 std::vector<User> list_users(db::Connection& connection) {
-    db::Statement query(connection,
-                        "SELECT " + std::string(columns) + " FROM users ORDER BY created_at, email COLLATE NOCASE");
+    db::Statement query(connection, "SELECT " + std::string(columns) + " FROM users ORDER BY created_at, email COLLATE NOCASE");
     std::vector<User> users;
     while (query.step()) users.push_back(read_user(query));
     return users;

@@ -22,7 +22,7 @@ struct User {
     std::string id;
     std::string email;  // the sign-in name; a nickname or an e-mail address
     std::string name;
-    Role role = Role::user;   // the active one
+    Role role = Role::user;  // the active one
     std::vector<Role> roles;  // every role the account holds, in its order; holds `role`
     std::optional<std::string> avatar_url;
     bool must_change_password = false;

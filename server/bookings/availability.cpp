@@ -89,8 +89,8 @@ Response day(RequestContext& request, accounts::Auth& auth) {
     for (const auto& period : periods) {
         bool available = true;
         for (const auto& booking : that_day) available = available && !takes(booking, period);
-        json::object item{{"period", period.code}, {"label", period.label}, {"startTime", period.start},
-                          {"available", available}};
+        json::object item{
+            {"period", period.code}, {"label", period.label}, {"startTime", period.start}, {"available", available}};
         if (!available) item["blockedBy"] = "Booked";
         if (available) {
             free.push_back(item);
@@ -100,20 +100,20 @@ Response day(RequestContext& request, accounts::Auth& auth) {
     }
     json::array existing;
     for (auto& booking : that_day) existing.push_back(as_seen_by(caller, std::move(booking)));
-    return http::json_response(Status::ok, {{"date", *date},
-                                            {"isFull", free.empty()},
-                                            {"availableTimeSlots", std::move(slots)},
-                                            {"availablePeriods", std::move(free)},
-                                            {"allPeriods", std::move(all)},
-                                            {"existingBookings", std::move(existing)}});
+    return http::json_response(Status::ok,
+                               {{"date", *date},
+                                {"isFull", free.empty()},
+                                {"availableTimeSlots", std::move(slots)},
+                                {"availablePeriods", std::move(free)},
+                                {"allPeriods", std::move(all)},
+                                {"existingBookings", std::move(existing)}});
 }
 
 }  // namespace
 
 void register_availability_routes(http::Router& router, accounts::Auth& auth) {
     router.get("/api/bookings/availability", [&auth](RequestContext& request) { return list(request, auth, false); });
-    router.get("/api/bookings/availability-admin",
-               [&auth](RequestContext& request) { return list(request, auth, true); });
+    router.get("/api/bookings/availability-admin", [&auth](RequestContext& request) { return list(request, auth, true); });
     router.get("/api/bookings/availability/:date", [&auth](RequestContext& request) { return day(request, auth); });
 }
 

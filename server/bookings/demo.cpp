@@ -18,9 +18,9 @@ namespace {
 constexpr std::string_view seeded_key = "demo_bookings_seeded";
 
 struct DemoBooking {
-    int day;                  // from today; weekends move to the Monday after
-    int days;                 // more than one: a multi-day engagement
-    std::string_view owner;   // demo sign-in name
+    int day;  // from today; weekends move to the Monday after
+    int days;  // more than one: a multi-day engagement
+    std::string_view owner;  // demo sign-in name
     std::string_view status;
     std::string_view visit_type;
     std::string_view company;
@@ -34,33 +34,77 @@ struct DemoBooking {
 const DemoBooking demo_bookings[] = {
     {-3, 1, "user", "APPROVED", "QUORIN_TOUR", "Helvion Bank", "Banking", "EXISTING_CUSTOMER", "BFSI", "14:00", {}},
     {2, 1, "user", "APPROVED", "QUORIN_TOUR", "Marisca Retail", "Retail", "PROSPECT", "RETAIL_CPG", "14:00", {}},
-    {3, 1, "user", "CREATED", "QUORIN_VISIT_FULLDAY", "Ostara Health", "Healthcare", "EXISTING_CUSTOMER",
-     "LIFE_SCIENCES_HEALTHCARE", "09:00", {}},
+    {3,
+     1,
+     "user",
+     "CREATED",
+     "QUORIN_VISIT_FULLDAY",
+     "Ostara Health",
+     "Healthcare",
+     "EXISTING_CUSTOMER",
+     "LIFE_SCIENCES_HEALTHCARE",
+     "09:00",
+     {}},
     {5, 1, "multi", "UNDER_REVIEW", "QUORIN_TOUR", "Tervane Motors", "Automotive", "PARTNER", "MANUFACTURING", "14:00", {}},
-    {7, 1, "user", "NEED_EDIT", "QUORIN_VISIT_FULLDAY", "Quillon Telecom", "Telecommunications", "PROSPECT", "CMT",
-     "09:00", "Please add the attendees' roles and the objective of the visit."},
+    {7, 1, "user", "NEED_EDIT", "QUORIN_VISIT_FULLDAY", "Quillon Telecom", "Telecommunications", "PROSPECT", "CMT", "09:00",
+     "Please add the attendees' roles and the objective of the visit."},
     {9, 1, "user", "NEED_RESCHEDULE", "QUORIN_TOUR", "Brightwater Energy", "Energy", "EXISTING_CUSTOMER", "ERU", "14:00",
      "The venue is closed for maintenance that day; please pick another date."},
-    {10, 1, "multi", "APPROVED", "QUORIN_VISIT_FULLDAY", "Caldera Airlines", "Aviation", "EXISTING_CUSTOMER",
-     "TRAVEL_HOSPITALITY", "09:00", {}},
+    {10,
+     1,
+     "multi",
+     "APPROVED",
+     "QUORIN_VISIT_FULLDAY",
+     "Caldera Airlines",
+     "Aviation",
+     "EXISTING_CUSTOMER",
+     "TRAVEL_HOSPITALITY",
+     "09:00",
+     {}},
     {12, 1, "user", "NOT_APPROVED", "QUORIN_TOUR", "Northfield Council", "Public sector", "GOVERNMENTAL_INSTITUTION",
      "PUBLIC_SERVICES", "14:00", "The group is larger than the tour allows."},
     {14, 1, "multi", "CANCELLED", "QUORIN_TOUR", "Lumenic Labs", "Technology", "PROSPECT", "HI_TECH", "14:00",
      "The customer postponed the trip."},
     {16, 1, "multi", "CREATED", "QUORIN_TOUR", "Arbor Insurance", "Insurance", "PROSPECT", "BFSI", "14:00", {}},
-    {18, 1, "user", "UNDER_REVIEW", "QUORIN_VISIT_FULLDAY", "Vesta Foods", "Consumer goods", "EXISTING_CUSTOMER",
-     "RETAIL_CPG", "09:00", {}},
-    {21, 1, "user", "APPROVED", "QUORIN_VISIT_FULLDAY", "Kestrel Logistics", "Logistics", "PARTNER", "BUSINESS_SERVICES",
-     "09:00", {}},
+    {18,
+     1,
+     "user",
+     "UNDER_REVIEW",
+     "QUORIN_VISIT_FULLDAY",
+     "Vesta Foods",
+     "Consumer goods",
+     "EXISTING_CUSTOMER",
+     "RETAIL_CPG",
+     "09:00",
+     {}},
+    {21,
+     1,
+     "user",
+     "APPROVED",
+     "QUORIN_VISIT_FULLDAY",
+     "Kestrel Logistics",
+     "Logistics",
+     "PARTNER",
+     "BUSINESS_SERVICES",
+     "09:00",
+     {}},
     {24, 1, "user", "CREATED", "QUORIN_TOUR", "Solano University", "Education", "OTHER", "PUBLIC_SERVICES", "14:00", {}},
-    {28, 3, "multi", "APPROVED", "INNOVATION_EXCHANGE", "Pinecrest Partners", "Consulting", "PARTNER", "BUSINESS_SERVICES",
-     "09:00", {}},
+    {28,
+     3,
+     "multi",
+     "APPROVED",
+     "INNOVATION_EXCHANGE",
+     "Pinecrest Partners",
+     "Consulting",
+     "PARTNER",
+     "BUSINESS_SERVICES",
+     "09:00",
+     {}},
 };
 
 constexpr std::string_view first_names[] = {"Alex", "Bea", "Carlos", "Dana", "Elif", "Femi", "Greta", "Hiro"};
 constexpr std::string_view last_names[] = {"Moreau", "Okafor", "Lindqvist", "Tanaka", "Rossi", "Novak"};
-constexpr std::string_view positions[] = {"Chief Technology Officer", "Head of Innovation", "IT Director",
-                                          "Operations Manager"};
+constexpr std::string_view positions[] = {"Chief Technology Officer", "Head of Innovation", "IT Director", "Operations Manager"};
 constexpr std::string_view supporters[] = {"SUPPORTER", "NEUTRAL", "DETRACTOR"};
 
 std::string day_text(std::chrono::sys_days day) {
@@ -120,8 +164,8 @@ json::object body_of(const DemoBooking& demo, std::size_t index, const accounts:
         {"accountName", demo.company},
         {"companyName", demo.company},
         {"companySector", demo.sector},
-        {"contactName", std::string(first_names[index % std::size(first_names)]) + " " +
-                            std::string(last_names[index % std::size(last_names)])},
+        {"contactName",
+         std::string(first_names[index % std::size(first_names)]) + " " + std::string(last_names[index % std::size(last_names)])},
         {"contactEmail", "visits@" + slug(demo.company) + ".example"},
         {"contactPhone", "+1 555 01" + std::to_string(10 + index)},
         {"venue", "Nimbrel Experience Center"},
@@ -209,17 +253,18 @@ std::string seed(db::Connection& connection) {
         if (!booking) continue;
         const std::string company(demo.company);
         json::object metadata{{"companyName", company}, {"date", day_of(*booking)}, {"time", demo.start}};
-        std::string message = "Your booking for " + company + " on " + day_of(*booking) + " at " +
-                              std::string(demo.start) + " " + notification_phrase(demo.status);
+        std::string message = "Your booking for " + company + " on " + day_of(*booking) + " at " + std::string(demo.start) + " "
+            + notification_phrase(demo.status);
         message += reason.empty() ? std::string(".") : ": " + reason;
-        notifications::insert(connection, {owner->id, notification_type(demo.status), notification_title(demo.status),
-                                           message, id, metadata});
+        notifications::insert(
+            connection, {owner->id, notification_type(demo.status), notification_title(demo.status), message, id, metadata});
         ++notes;
         if ((demo.status == "CREATED" || demo.status == "UNDER_REVIEW") && reviewer) {
-            notifications::insert(connection, {reviewer->id, "BOOKING_UNDER_REVIEW", "New booking request",
-                                               owner->name + " requested a visit for " + company + " on " +
-                                                   day_of(*booking) + " at " + std::string(demo.start) + ".",
-                                               id, metadata});
+            notifications::insert(connection,
+                                  {reviewer->id, "BOOKING_UNDER_REVIEW", "New booking request",
+                                   owner->name + " requested a visit for " + company + " on " + day_of(*booking) + " at "
+                                       + std::string(demo.start) + ".",
+                                   id, metadata});
             ++notes;
         }
     }

@@ -27,18 +27,17 @@ using Names = std::span<const std::string_view>;
 
 std::string random_id();
 
-constexpr std::string_view visit_types[] = {"QUORIN_TOUR", "QUORIN_VISIT_FULLDAY", "INNOVATION_EXCHANGE",
-                                            "QUORIN_EXPERIENCE"};
+constexpr std::string_view visit_types[] = {"QUORIN_TOUR", "QUORIN_VISIT_FULLDAY", "INNOVATION_EXCHANGE", "QUORIN_EXPERIENCE"};
 constexpr std::string_view engagement_types[] = {"QUORIN_VISIT", "INNOVATION_EXCHANGE", "HACKATHON", "VISIT"};
-constexpr std::string_view durations[] = {"ONE_HOUR",  "TWO_HOURS", "THREE_HOURS", "FOUR_HOURS",
-                                          "FIVE_HOURS", "SIX_HOURS", "SEVEN_HOURS", "EIGHT_HOURS"};
-constexpr std::string_view organization_types[] = {"GOVERNMENTAL_INSTITUTION", "PARTNER", "EXISTING_CUSTOMER",
-                                                   "PROSPECT", "OTHER"};
-constexpr std::string_view audiences[] = {"EXECUTIVES", "MIDDLE_MANAGEMENT", "TECHNICAL_TEAM", "TRAINEES",
-                                          "STUDENTS",   "CELEBRITIES",       "PARTNERS",       "OTHER"};
-constexpr std::string_view verticals[] = {"BFSI",    "RETAIL_CPG", "LIFE_SCIENCES_HEALTHCARE", "MANUFACTURING",
-                                          "HI_TECH", "CMT",        "ERU",                      "TRAVEL_HOSPITALITY",
-                                          "PUBLIC_SERVICES", "BUSINESS_SERVICES"};
+constexpr std::string_view durations[]
+    = {"ONE_HOUR", "TWO_HOURS", "THREE_HOURS", "FOUR_HOURS", "FIVE_HOURS", "SIX_HOURS", "SEVEN_HOURS", "EIGHT_HOURS"};
+constexpr std::string_view organization_types[]
+    = {"GOVERNMENTAL_INSTITUTION", "PARTNER", "EXISTING_CUSTOMER", "PROSPECT", "OTHER"};
+constexpr std::string_view audiences[]
+    = {"EXECUTIVES", "MIDDLE_MANAGEMENT", "TECHNICAL_TEAM", "TRAINEES", "STUDENTS", "CELEBRITIES", "PARTNERS", "OTHER"};
+constexpr std::string_view verticals[]
+    = {"BFSI", "RETAIL_CPG", "LIFE_SCIENCES_HEALTHCARE", "MANUFACTURING",   "HI_TECH",
+       "CMT",  "ERU",        "TRAVEL_HOSPITALITY",       "PUBLIC_SERVICES", "BUSINESS_SERVICES"};
 constexpr std::string_view event_types[] = {"ZELVAN", "PARTNER"};
 constexpr std::string_view deal_statuses[] = {"SWON", "WON"};
 constexpr std::string_view supporter_levels[] = {"SUPPORTER", "NEUTRAL", "DETRACTOR"};
@@ -51,7 +50,7 @@ enum class Kind { text, integer, flag, date, time, choice, choice_list, object, 
 struct FieldSpec {
     std::string_view key;  // the JSON key and the column
     Kind kind;
-    Names names{};         // for choices
+    Names names{};  // for choices
     bool required = false;
     std::optional<Cell> fallback{};  // the value of a new record without it, and of null
     std::int64_t low = 0, high = 0;  // for whole numbers
@@ -106,10 +105,21 @@ const std::vector<FieldSpec>& booking_fields() {
 }
 
 // Kept by the server; text, written only when set.
-constexpr std::string_view server_columns[] = {
-    "id",         "status",         "createdById",  "createdAt",          "updatedAt",
-    "approvedAt", "approvedById",   "rejectionReason", "rejectedAt",      "rejectedById",
-    "editRequestMessage", "rescheduleRequestMessage", "cancellationReason", "cancelledAt", "cancelledById"};
+constexpr std::string_view server_columns[] = {"id",
+                                               "status",
+                                               "createdById",
+                                               "createdAt",
+                                               "updatedAt",
+                                               "approvedAt",
+                                               "approvedById",
+                                               "rejectionReason",
+                                               "rejectedAt",
+                                               "rejectedById",
+                                               "editRequestMessage",
+                                               "rescheduleRequestMessage",
+                                               "cancellationReason",
+                                               "cancelledAt",
+                                               "cancelledById"};
 
 const std::vector<FieldSpec>& attendee_fields() {
     static const std::vector<FieldSpec> list = {
@@ -149,8 +159,8 @@ std::string name_list(Names names) {
 }
 
 bool two_digits(std::string_view text, std::size_t at, int& out) {
-    if (at + 2 > text.size() || !std::isdigit(static_cast<unsigned char>(text[at])) ||
-        !std::isdigit(static_cast<unsigned char>(text[at + 1])))
+    if (at + 2 > text.size() || !std::isdigit(static_cast<unsigned char>(text[at]))
+        || !std::isdigit(static_cast<unsigned char>(text[at + 1])))
         return false;
     out = (text[at] - '0') * 10 + (text[at + 1] - '0');
     return true;
@@ -160,8 +170,8 @@ bool two_digits(std::string_view text, std::size_t at, int& out) {
 std::optional<std::string> day_from(std::string_view text) {
     if (text.size() < 10 || (text.size() > 10 && text[10] != 'T' && text[10] != ' ')) return std::nullopt;
     int y1, y2, m, d;
-    if (!two_digits(text, 0, y1) || !two_digits(text, 2, y2) || text[4] != '-' || !two_digits(text, 5, m) ||
-        text[7] != '-' || !two_digits(text, 8, d))
+    if (!two_digits(text, 0, y1) || !two_digits(text, 2, y2) || text[4] != '-' || !two_digits(text, 5, m) || text[7] != '-'
+        || !two_digits(text, 8, d))
         return std::nullopt;
     using namespace std::chrono;
     const year_month_day day{year{y1 * 100 + y2}, month{static_cast<unsigned>(m)}, std::chrono::day{static_cast<unsigned>(d)}};
@@ -174,9 +184,7 @@ bool is_time(std::string_view text) {
     return text.size() == 5 && two_digits(text, 0, h) && text[2] == ':' && two_digits(text, 3, m) && h < 24 && m < 60;
 }
 
-bool is_name(Names names, std::string_view text) {
-    return std::find(names.begin(), names.end(), text) != names.end();
-}
+bool is_name(Names names, std::string_view text) { return std::find(names.begin(), names.end(), text) != names.end(); }
 
 std::string shown(const json::value& value) { return http::printable(json::serialize(value), 40); }
 
@@ -194,11 +202,14 @@ Cell check(const FieldSpec& field, const json::value& value, std::string_view wh
         }
         case Kind::integer: {
             std::int64_t number = 0;
-            if (value.is_int64()) number = value.as_int64();
-            else if (value.is_uint64() && value.as_uint64() <= 1'000'000'000) number = static_cast<std::int64_t>(value.as_uint64());
+            if (value.is_int64())
+                number = value.as_int64();
+            else if (value.is_uint64() && value.as_uint64() <= 1'000'000'000)
+                number = static_cast<std::int64_t>(value.as_uint64());
             else if (value.is_double() && value.as_double() == static_cast<double>(static_cast<std::int64_t>(value.as_double())))
                 number = static_cast<std::int64_t>(value.as_double());
-            else bad(where, "must be a whole number.");
+            else
+                bad(where, "must be a whole number.");
             if (number < field.low || number > field.high)
                 bad(where, "must be from " + std::to_string(field.low) + " to " + std::to_string(field.high) + ".");
             return Cell::of(number);
@@ -240,8 +251,7 @@ Cell check(const FieldSpec& field, const json::value& value, std::string_view wh
 std::vector<AttendeeCells> check_attendees(const json::value& value) {
     if (!value.is_array()) bad("attendees", "must be a list.");
     const auto& list = value.as_array();
-    if (list.size() > max_attendees)
-        bad("attendees", "holds too many entries (at most " + std::to_string(max_attendees) + ").");
+    if (list.size() > max_attendees) bad("attendees", "holds too many entries (at most " + std::to_string(max_attendees) + ").");
     std::vector<AttendeeCells> out;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const std::string where = "attendees[" + std::to_string(i) + "]";
@@ -252,12 +262,11 @@ std::vector<AttendeeCells> check_attendees(const json::value& value) {
             const std::string key = where + "." + std::string(field.key);
             const auto* item = object.if_contains(field.key);
             Cell cell = check(field, item ? *item : json::value(nullptr), key);
-            if (field.key == "name" && cell.text.find_first_not_of(" \t\r\n") == std::string::npos)
-                bad(key, "cannot be blank.");
+            if (field.key == "name" && cell.text.find_first_not_of(" \t\r\n") == std::string::npos) bad(key, "cannot be blank.");
             if (field.key == "email") {
                 const auto at = cell.text.find('@');
-                if (at == std::string::npos || at == 0 || at + 1 == cell.text.size() ||
-                    cell.text.find_first_of(" \t\r\n") != std::string::npos)
+                if (at == std::string::npos || at == 0 || at + 1 == cell.text.size()
+                    || cell.text.find_first_of(" \t\r\n") != std::string::npos)
                     bad(key, "must be an e-mail address.");
             }
             cells.push_back(std::move(cell));
@@ -428,8 +437,8 @@ std::vector<json::object> load_many(db::Connection& connection, std::optional<st
         std::snprintf(next, sizeof next, "%04d-%02d-01", m == 12 ? y + 1 : y, m == 12 ? 1 : m + 1);
         args.push_back(*month + "-01");
         args.push_back(next);
-        where += " AND b.\"date\" < ?" + std::to_string(args.size()) + " AND COALESCE(b.endDate, b.\"date\") >= ?" +
-                 std::to_string(args.size() - 1);
+        where += " AND b.\"date\" < ?" + std::to_string(args.size()) + " AND COALESCE(b.endDate, b.\"date\") >= ?"
+            + std::to_string(args.size() - 1);
     }
     if (!wanted.empty()) {
         where += " AND b.status IN (";
@@ -443,8 +452,9 @@ std::vector<json::object> load_many(db::Connection& connection, std::optional<st
         args.push_back(*owner_id);
         where += " AND b.createdById = ?" + std::to_string(args.size());
     }
-    db::Statement query(connection, "SELECT " + select_list() + " FROM bookings b WHERE " + where +
-                                        " ORDER BY b.\"date\", b.startTime, b.createdAt");
+    db::Statement query(connection,
+                        "SELECT " + select_list() + " FROM bookings b WHERE " + where
+                            + " ORDER BY b.\"date\", b.startTime, b.createdAt");
     for (std::size_t i = 0; i < args.size(); ++i) query.bind(static_cast<int>(i) + 1, args[i]);
     std::vector<json::object> list;
     std::map<std::string, std::size_t> index;
@@ -453,9 +463,9 @@ std::vector<json::object> load_many(db::Connection& connection, std::optional<st
         index[std::string(list.back().at("id").as_string())] = list.size() - 1;
     }
     if (list.empty()) return list;
-    db::Statement people(connection, "SELECT " + attendee_select() +
-                                         " FROM booking_attendees a JOIN bookings b ON b.id = a.bookingId WHERE " +
-                                         where + " ORDER BY a.bookingId, a.sortOrder");
+    db::Statement people(connection,
+                         "SELECT " + attendee_select() + " FROM booking_attendees a JOIN bookings b ON b.id = a.bookingId WHERE "
+                             + where + " ORDER BY a.bookingId, a.sortOrder");
     for (std::size_t i = 0; i < args.size(); ++i) people.bind(static_cast<int>(i) + 1, args[i]);
     while (people.step()) {
         auto it = index.find(people.column_text(1));
@@ -469,8 +479,8 @@ std::optional<json::object> load(db::Connection& connection, std::string_view id
     query.bind(1, id);
     if (!query.step()) return std::nullopt;
     json::object booking = read_booking(query);
-    db::Statement people(connection, "SELECT " + attendee_select() +
-                                         " FROM booking_attendees a WHERE a.bookingId = ?1 ORDER BY a.sortOrder");
+    db::Statement people(connection,
+                         "SELECT " + attendee_select() + " FROM booking_attendees a WHERE a.bookingId = ?1 ORDER BY a.sortOrder");
     people.bind(1, id);
     auto& attendees = booking["attendees"].as_array();
     while (people.step()) attendees.push_back(read_attendee(people));
@@ -512,10 +522,9 @@ void update(db::Connection& connection, const std::string& id, const Changes& ch
 }
 
 json::object redacted(const json::object& booking) {
-    static constexpr std::string_view kept[] = {
-        "id",         "date",         "endDate",    "startTime",   "duration",   "visitType",
-        "status",     "totalDays",    "bufferBefore", "bufferAfter", "createdAt", "updatedAt",
-        "approvedAt", "rejectedAt",   "cancelledAt"};
+    static constexpr std::string_view kept[]
+        = {"id",           "date",        "endDate",   "startTime", "duration",   "visitType",  "status",     "totalDays",
+           "bufferBefore", "bufferAfter", "createdAt", "updatedAt", "approvedAt", "rejectedAt", "cancelledAt"};
     json::object out;
     for (auto key : kept)
         if (const auto* value = booking.if_contains(key)) out[key] = *value;

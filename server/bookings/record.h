@@ -14,8 +14,8 @@
 namespace nimbrel::bookings {
 
 // The status names in life-cycle order.
-inline constexpr std::string_view statuses[] = {"CREATED",  "UNDER_REVIEW", "NEED_EDIT", "NEED_RESCHEDULE",
-                                                "APPROVED", "NOT_APPROVED", "CANCELLED"};
+inline constexpr std::string_view statuses[]
+    = {"CREATED", "UNDER_REVIEW", "NEED_EDIT", "NEED_RESCHEDULE", "APPROVED", "NOT_APPROVED", "CANCELLED"};
 bool is_status(std::string_view name);
 // "NEED_RESCHEDULE" -> "Need Reschedule"
 std::string label_of(std::string_view name);
@@ -59,8 +59,7 @@ std::optional<boost::json::object> load(db::Connection& connection, std::string_
 // it), with one of the statuses, of the owner; each filter only when given.
 // Ordered by date and start time.
 std::vector<boost::json::object> load_many(db::Connection& connection, std::optional<std::string> month,
-                                           const std::vector<std::string>& statuses,
-                                           std::optional<std::string> owner_id);
+                                           const std::vector<std::string>& statuses, std::optional<std::string> owner_id);
 
 // Writes the cells and the attendees of a new booking (the id and the
 // server-kept columns are in `cells` too).

@@ -50,18 +50,65 @@ struct Operation {
 
 const std::vector<Operation>& operations() {
     static const std::vector<Operation> list = {
-        {"approve", "approved", {"CREATED", "UNDER_REVIEW"}, "APPROVED", {}, {}, false, "approvedAt", "approvedById",
-         "booking_approved", "BOOKING_APPROVED", "Booking approved"},
-        {"reject", "rejected", {"CREATED", "UNDER_REVIEW", "NEED_EDIT", "NEED_RESCHEDULE"}, "NOT_APPROVED",
-         "rejectionReason", "rejectionReason", true, "rejectedAt", "rejectedById", "booking_updated",
-         "BOOKING_NOT_APPROVED", "Booking not approved"},
-        {"cancel", "cancelled", {"CREATED", "UNDER_REVIEW", "NEED_EDIT", "NEED_RESCHEDULE"}, "CANCELLED",
-         "cancellationReason", "cancellationReason", true, "cancelledAt", "cancelledById", "booking_updated",
-         "BOOKING_CANCELLED", "Booking cancelled"},
-        {"request-edit", "sent back for changes", {"CREATED", "UNDER_REVIEW"}, "NEED_EDIT", "message",
-         "editRequestMessage", false, {}, {}, "booking_updated", "BOOKING_NEED_EDIT", "Changes requested"},
-        {"request-reschedule", "sent back for a new date", {"CREATED", "UNDER_REVIEW"}, "NEED_RESCHEDULE", "message",
-         "rescheduleRequestMessage", false, {}, {}, "booking_updated", "BOOKING_NEED_RESCHEDULE",
+        {"approve",
+         "approved",
+         {"CREATED", "UNDER_REVIEW"},
+         "APPROVED",
+         {},
+         {},
+         false,
+         "approvedAt",
+         "approvedById",
+         "booking_approved",
+         "BOOKING_APPROVED",
+         "Booking approved"},
+        {"reject",
+         "rejected",
+         {"CREATED", "UNDER_REVIEW", "NEED_EDIT", "NEED_RESCHEDULE"},
+         "NOT_APPROVED",
+         "rejectionReason",
+         "rejectionReason",
+         true,
+         "rejectedAt",
+         "rejectedById",
+         "booking_updated",
+         "BOOKING_NOT_APPROVED",
+         "Booking not approved"},
+        {"cancel",
+         "cancelled",
+         {"CREATED", "UNDER_REVIEW", "NEED_EDIT", "NEED_RESCHEDULE"},
+         "CANCELLED",
+         "cancellationReason",
+         "cancellationReason",
+         true,
+         "cancelledAt",
+         "cancelledById",
+         "booking_updated",
+         "BOOKING_CANCELLED",
+         "Booking cancelled"},
+        {"request-edit",
+         "sent back for changes",
+         {"CREATED", "UNDER_REVIEW"},
+         "NEED_EDIT",
+         "message",
+         "editRequestMessage",
+         false,
+         {},
+         {},
+         "booking_updated",
+         "BOOKING_NEED_EDIT",
+         "Changes requested"},
+        {"request-reschedule",
+         "sent back for a new date",
+         {"CREATED", "UNDER_REVIEW"},
+         "NEED_RESCHEDULE",
+         "message",
+         "rescheduleRequestMessage",
+         false,
+         {},
+         {},
+         "booking_updated",
+         "BOOKING_NEED_RESCHEDULE",
          "Reschedule requested"},
     };
     return list;
@@ -82,10 +129,10 @@ json::object metadata_of(const json::object& booking) {
     return {{"companyName", company_of(booking)}, {"date", day_of(booking)}, {"time", text_of(booking, "startTime")}};
 }
 
-notifications::Draft note_for(const json::object& booking, std::string user_id, std::string_view type,
-                              std::string_view title, std::string message) {
-    return {std::move(user_id), std::string(type), std::string(title), std::move(message),
-            text_of(booking, "id"), metadata_of(booking)};
+notifications::Draft note_for(const json::object& booking, std::string user_id, std::string_view type, std::string_view title,
+                              std::string message) {
+    return {std::move(user_id), std::string(type),      std::string(title),
+            std::move(message), text_of(booking, "id"), metadata_of(booking)};
 }
 
 std::string labels(const std::vector<std::string_view>& names) {
@@ -110,9 +157,7 @@ json::object must_load(db::Connection& connection, std::string_view id) {
     return std::move(*booking);
 }
 
-std::string id_param(const RequestContext& request) {
-    return std::string(request.params.get("id").value_or(""));
-}
+std::string id_param(const RequestContext& request) { return std::string(request.params.get("id").value_or("")); }
 
 // The accounts that review bookings: every account holding ADMIN or MANAGER.
 std::vector<std::string> reviewers(db::Connection& connection) {
@@ -124,8 +169,7 @@ std::vector<std::string> reviewers(db::Connection& connection) {
     return ids;
 }
 
-void announce(Services& services, std::string_view event, const json::object& booking,
-              const std::vector<json::object>& notes) {
+void announce(Services& services, std::string_view event, const json::object& booking, const std::vector<json::object>& notes) {
     publish(services.hub, event, booking);
     notifications::push(services.hub, notes);
 }
@@ -134,13 +178,13 @@ std::optional<std::string> month_query(const RequestContext& request) {
     auto month = request.query("month");
     if (!month) return std::nullopt;
     const std::string& m = *month;
-    const bool shape = m.size() == 7 && m[4] == '-' &&
-                       std::all_of(m.begin(), m.begin() + 4, [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) &&
-                       std::isdigit(static_cast<unsigned char>(m[5])) && std::isdigit(static_cast<unsigned char>(m[6]));
+    const bool shape = m.size() == 7 && m[4] == '-'
+        && std::all_of(m.begin(), m.begin() + 4, [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })
+        && std::isdigit(static_cast<unsigned char>(m[5])) && std::isdigit(static_cast<unsigned char>(m[6]));
     const int number = shape ? (m[5] - '0') * 10 + (m[6] - '0') : 0;
     if (!shape || number < 1 || number > 12)
-        throw HttpError(Status::bad_request, "\"month\" must be a month in the form yyyy-MM; \"" +
-                                                 http::printable(m, 20) + "\" is not one.");
+        throw HttpError(Status::bad_request,
+                        "\"month\" must be a month in the form yyyy-MM; \"" + http::printable(m, 20) + "\" is not one.");
     return month;
 }
 
@@ -153,10 +197,11 @@ std::vector<std::string> status_query(const RequestContext& request) {
         auto comma = rest.find(',');
         std::string name = http::trim_blanks(rest.substr(0, comma));
         if (!is_status(name))
-            throw HttpError(Status::bad_request, "\"" + http::printable(name, 40) +
-                                                     "\" is not a booking status. The statuses are CREATED, "
-                                                     "UNDER_REVIEW, NEED_EDIT, NEED_RESCHEDULE, APPROVED, "
-                                                     "NOT_APPROVED and CANCELLED.");
+            throw HttpError(Status::bad_request,
+                            "\"" + http::printable(name, 40)
+                                + "\" is not a booking status. The statuses are CREATED, "
+                                  "UNDER_REVIEW, NEED_EDIT, NEED_RESCHEDULE, APPROVED, "
+                                  "NOT_APPROVED and CANCELLED.");
         list.push_back(std::move(name));
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 1);
@@ -203,14 +248,14 @@ Response create(RequestContext& request, Services& services) {
     json::object booking = must_load(*connection, id);
     std::vector<json::object> notes;
     const std::string who = http::trim_blanks(text_of(booking, "requesterName")).empty()
-                                ? caller.user.name
-                                : http::trim_blanks(text_of(booking, "requesterName"));
+        ? caller.user.name
+        : http::trim_blanks(text_of(booking, "requesterName"));
     for (const auto& reviewer : reviewers(*connection)) {
         if (reviewer == caller.user.id) continue;
-        notes.push_back(notifications::insert(
-            *connection, note_for(booking, reviewer, "BOOKING_UNDER_REVIEW", "New booking request",
-                                  who + " requested a visit for " + company_of(booking) + " on " + day_of(booking) +
-                                      " at " + text_of(booking, "startTime") + ".")));
+        notes.push_back(notifications::insert(*connection,
+                                              note_for(booking, reviewer, "BOOKING_UNDER_REVIEW", "New booking request",
+                                                       who + " requested a visit for " + company_of(booking) + " on "
+                                                           + day_of(booking) + " at " + text_of(booking, "startTime") + ".")));
     }
     transaction.commit();
     announce(services, "booking_created", booking, notes);
@@ -238,23 +283,23 @@ Response edit(RequestContext& request, Services& services) {
     if (caller.user.role != Role::admin) {
         if (!owner) throw HttpError(Status::forbidden, "Only the person who made this booking or an administrator can edit it.");
         if (status != "NEED_EDIT")
-            throw HttpError(Status::conflict, "You can edit this booking only while changes are requested; it is " +
-                                                  label_of(status) + ".");
+            throw HttpError(Status::conflict,
+                            "You can edit this booking only while changes are requested; it is " + label_of(status) + ".");
     }
     const std::string now = accounts::iso_now();
     changes.cells.emplace_back("status", Cell::of(std::string("UNDER_REVIEW")));
     changes.cells.emplace_back("updatedAt", Cell::of(now));
     update(*connection, id, changes);
     json::object booking = must_load(*connection, id);
-    if (auto end = booking.if_contains("endDate"); end && end->is_string() && std::string_view(end->as_string()) <
-                                                                                  std::string_view(booking.at("date").as_string()))
+    if (auto end = booking.if_contains("endDate");
+        end && end->is_string() && std::string_view(end->as_string()) < std::string_view(booking.at("date").as_string()))
         throw HttpError(Status::bad_request, "The field \"endDate\" cannot be before the date of the visit.");
     std::vector<json::object> notes;
     if (status != "UNDER_REVIEW")
         notes.push_back(notifications::insert(
-            *connection, note_for(booking, text_of(booking, "createdById"), "BOOKING_UNDER_REVIEW", "Booking under review",
-                                  "Your booking for " + company_of(booking) + " on " + day_of(booking) +
-                                      " is under review again.")));
+            *connection,
+            note_for(booking, text_of(booking, "createdById"), "BOOKING_UNDER_REVIEW", "Booking under review",
+                     "Your booking for " + company_of(booking) + " on " + day_of(booking) + " is under review again.")));
     transaction.commit();
     announce(services, "booking_updated", booking, notes);
     return http::json_response(Status::ok, booking);
@@ -271,8 +316,7 @@ Response change_status(RequestContext& request, Services& services, const Operat
         if (text && text->empty()) text.reset();
         if (op.reason_required && !text)
             throw HttpError(Status::bad_request, "Please give a reason (the field \"" + std::string(op.text_key) + "\").");
-        if (text && text->size() > 5000)
-            throw HttpError(Status::bad_request, "The text is too long (at most 5000 characters).");
+        if (text && text->size() > 5000) throw HttpError(Status::bad_request, "The text is too long (at most 5000 characters).");
     }
     const std::string id = id_param(request);
 
@@ -281,9 +325,9 @@ Response change_status(RequestContext& request, Services& services, const Operat
     const json::object before = must_load(*connection, id);
     const std::string status = text_of(before, "status");
     if (std::find(op.from.begin(), op.from.end(), status) == op.from.end())
-        throw HttpError(Status::conflict, "This booking cannot be " + std::string(op.verb) + " because it is " +
-                                              label_of(status) + "; only bookings that are " + labels(op.from) +
-                                              " can.");
+        throw HttpError(Status::conflict,
+                        "This booking cannot be " + std::string(op.verb) + " because it is " + label_of(status)
+                            + "; only bookings that are " + labels(op.from) + " can.");
     const std::string now = accounts::iso_now();
     Changes changes;
     changes.cells.emplace_back("status", Cell::of(std::string(op.to)));
@@ -294,8 +338,8 @@ Response change_status(RequestContext& request, Services& services, const Operat
     update(*connection, id, changes);
     json::object booking = must_load(*connection, id);
 
-    std::string message = "Your booking for " + company_of(booking) + " on " + day_of(booking) + " at " +
-                          text_of(booking, "startTime") + " has been " + std::string(op.verb);
+    std::string message = "Your booking for " + company_of(booking) + " on " + day_of(booking) + " at "
+        + text_of(booking, "startTime") + " has been " + std::string(op.verb);
     message += text ? ": " + *text : std::string(".");
     std::vector<json::object> notes{notifications::insert(
         *connection, note_for(booking, text_of(booking, "createdById"), op.notification_type, op.title, message))};

@@ -43,13 +43,11 @@ std::optional<bool> to_bool(const std::string& text) {
     return std::nullopt;
 }
 
-template <typename T>
-Setter number(T Config::*field, std::uint64_t min, std::uint64_t max) {
+template <typename T> Setter number(T Config::*field, std::uint64_t min, std::uint64_t max) {
     return [=](Config& c, const std::string& text) -> std::string {
         auto value = to_number(text);
         if (!value || *value < min || *value > max)
-            return "expects a whole number from " + std::to_string(min) + " to " + std::to_string(max) + ", got \"" +
-                   text + "\"";
+            return "expects a whole number from " + std::to_string(min) + " to " + std::to_string(max) + ", got \"" + text + "\"";
         c.*field = static_cast<T>(*value);
         return {};
     };
@@ -66,11 +64,10 @@ Setter millis(std::chrono::milliseconds Config::*field) {
 }
 
 // A whole or fractional number of `unit`s ("480", "0.05"), at most `max` units.
-template <typename Unit>
-Setter duration(std::chrono::milliseconds Config::*field, double max) {
+template <typename Unit> Setter duration(std::chrono::milliseconds Config::*field, double max) {
     return [=](Config& c, const std::string& text) -> std::string {
-        const std::string error = "expects a positive number (at most " + std::to_string(static_cast<long>(max)) +
-                                  ", fractions allowed), got \"" + text + "\"";
+        const std::string error = "expects a positive number (at most " + std::to_string(static_cast<long>(max))
+            + ", fractions allowed), got \"" + text + "\"";
         if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return error;
         double value = 0;
         auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -82,16 +79,14 @@ Setter duration(std::chrono::milliseconds Config::*field, double max) {
     };
 }
 
-template <typename Field>
-Setter text(Field field) {
+template <typename Field> Setter text(Field field) {
     return [=](Config& c, const std::string& value) -> std::string {
         field(c) = value;
         return {};
     };
 }
 
-template <typename Field>
-Setter boolean(Field field) {
+template <typename Field> Setter boolean(Field field) {
     return [=](Config& c, const std::string& value) -> std::string {
         auto parsed = to_bool(value);
         if (!parsed) return "expects true or false, got \"" + value + "\"";
@@ -104,8 +99,7 @@ const std::vector<Option>& options() {
     static const std::vector<Option> table = {
         {"address", Kind::text, "address to listen on (default 127.0.0.1)",
          text([](Config& c) -> std::string& { return c.address; })},
-        {"port", Kind::number, "port to listen on; 0 picks a free one (default 7777)",
-         number(&Config::port, 0, 65535)},
+        {"port", Kind::number, "port to listen on; 0 picks a free one (default 7777)", number(&Config::port, 0, 65535)},
         {"data-dir", Kind::text, "folder of the database (default $XDG_DATA_HOME/nimbrel-server)",
          text([](Config& c) -> std::string& { return c.data_dir; })},
         {"environment", Kind::text, "name reported by GET /version (default development)",
@@ -249,8 +243,8 @@ std::string usage() {
         std::string flag = "--" + std::string(option.name);
         if (option.kind != Kind::boolean) flag += " VALUE";
         out << "  " << flag;
-        out << std::string(flag.size() < 28 ? 28 - flag.size() : 1, ' ') << option.help << "  ["
-            << env_name(option.name) << "]\n";
+        out << std::string(flag.size() < 28 ? 28 - flag.size() : 1, ' ') << option.help << "  [" << env_name(option.name)
+            << "]\n";
     }
     out << "  --help                      show this text\n";
     return out.str();

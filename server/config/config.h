@@ -37,11 +37,11 @@ struct Config {
     VersionRecord version;
 
     // Accounts and sessions.
-    std::chrono::milliseconds session_idle{480ll * 60 * 1000};      // signed out after this long unused
-    std::chrono::milliseconds session_max{168ll * 3600 * 1000};     // signed out this long after sign-in
-    std::string initial_password = "Lumo@507";                      // of new and reset accounts
-    unsigned password_threads = 2;                                  // Argon2 workers
-    bool secure_cookies = false;                                    // behind a TLS front end
+    std::chrono::milliseconds session_idle{480ll * 60 * 1000};  // signed out after this long unused
+    std::chrono::milliseconds session_max{168ll * 3600 * 1000};  // signed out this long after sign-in
+    std::string initial_password = "Lumo@507";  // of new and reset accounts
+    unsigned password_threads = 2;  // Argon2 workers
+    bool secure_cookies = false;  // behind a TLS front end
 };
 
 enum class Command { serve, seed, help };

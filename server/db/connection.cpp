@@ -42,8 +42,7 @@ std::int64_t Connection::last_insert_id() const { return sqlite3_last_insert_row
 int Connection::changes() const { return sqlite3_changes(db_); }
 
 Statement::Statement(Connection& connection, std::string_view sql) : connection_(connection) {
-    if (sqlite3_prepare_v3(connection.handle(), sql.data(), static_cast<int>(sql.size()), 0, &stmt_, nullptr) !=
-        SQLITE_OK)
+    if (sqlite3_prepare_v3(connection.handle(), sql.data(), static_cast<int>(sql.size()), 0, &stmt_, nullptr) != SQLITE_OK)
         fail(connection.handle(), "cannot prepare \"" + std::string(sql) + "\"");
 }
 
@@ -89,8 +88,7 @@ bool Statement::step() {
 }
 
 void Statement::run() {
-    while (step()) {
-    }
+    while (step()) { }
 }
 
 void Statement::reset() { sqlite3_reset(stmt_); }

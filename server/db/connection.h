@@ -55,15 +55,11 @@ public:
     Statement& bind(int index, std::string_view value);
     Statement& bind(int index, const char* value) { return bind(index, std::string_view(value)); }
     Statement& bind(int index, std::nullptr_t);
-    template <typename T>
-    Statement& bind(int index, const std::optional<T>& value) {
+    template <typename T> Statement& bind(int index, const std::optional<T>& value) {
         return value ? bind(index, *value) : bind(index, nullptr);
     }
     // Named parameters, written with their prefix: ":name", "@name" or "$name".
-    template <typename T>
-    Statement& bind(std::string_view name, const T& value) {
-        return bind(index_of(name), value);
-    }
+    template <typename T> Statement& bind(std::string_view name, const T& value) { return bind(index_of(name), value); }
 
     // Advances to the next row: true when a row is available, false when done.
     bool step();

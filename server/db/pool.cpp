@@ -6,12 +6,11 @@ namespace {
 constexpr std::size_t max_idle_connections = 16;
 }
 
-Pool::Pool(std::string path) : path_(std::move(path)) {}
+Pool::Pool(std::string path) : path_(std::move(path)) { }
 
-Pool::Lease::Lease(Pool& pool, std::unique_ptr<Connection> connection)
-    : pool_(&pool), connection_(std::move(connection)) {}
+Pool::Lease::Lease(Pool& pool, std::unique_ptr<Connection> connection) : pool_(&pool), connection_(std::move(connection)) { }
 
-Pool::Lease::Lease(Lease&& other) noexcept : pool_(other.pool_), connection_(std::move(other.connection_)) {}
+Pool::Lease::Lease(Lease&& other) noexcept : pool_(other.pool_), connection_(std::move(other.connection_)) { }
 
 Pool::Lease::~Lease() {
     if (connection_) pool_->give_back(std::move(connection_));

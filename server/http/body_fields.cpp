@@ -11,8 +11,7 @@ boost::json::object object_body(const RequestContext& request) {
 std::optional<std::string> optional_text_field(const boost::json::object& body, std::string_view key) {
     const auto* value = body.if_contains(key);
     if (!value || value->is_null()) return std::nullopt;
-    if (!value->is_string())
-        throw HttpError(Status::bad_request, "The field \"" + std::string(key) + "\" must be text.");
+    if (!value->is_string()) throw HttpError(Status::bad_request, "The field \"" + std::string(key) + "\" must be text.");
     return std::string(value->as_string());
 }
 

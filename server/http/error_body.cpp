@@ -11,8 +11,6 @@ std::string error_body(std::string_view message) {
     return boost::json::serialize(body);
 }
 
-Response error_response(Status status, std::string_view message) {
-    return json_text_response(status, error_body(message));
-}
+Response error_response(Status status, std::string_view message) { return json_text_response(status, error_body(message)); }
 
 }  // namespace nimbrel::http

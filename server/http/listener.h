@@ -13,8 +13,7 @@ namespace nimbrel::http {
 class Listener {
 public:
     // Binds and listens; throws boost::system::system_error when it cannot.
-    Listener(boost::asio::io_context& io, const boost::asio::ip::tcp::endpoint& endpoint,
-             const ServerContext& context);
+    Listener(boost::asio::io_context& io, const boost::asio::ip::tcp::endpoint& endpoint, const ServerContext& context);
 
     std::uint16_t port() const { return port_; }
     void start();

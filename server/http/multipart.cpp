@@ -16,9 +16,7 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-[[noreturn]] void malformed(const std::string& why) {
-    throw HttpError(Status::bad_request, "The upload is malformed: " + why);
-}
+[[noreturn]] void malformed(const std::string& why) { throw HttpError(Status::bad_request, "The upload is malformed: " + why); }
 
 // The value of `key` among the "; key=value" parameters after the first item
 // of a header value; quoted values may hold ";" and backslash escapes.

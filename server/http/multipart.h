@@ -9,7 +9,7 @@ namespace nimbrel::http {
 // One part of a multipart/form-data body. `data` points into the body.
 struct FormPart {
     std::string name;
-    std::string filename;      // empty for a plain field
+    std::string filename;  // empty for a plain field
     std::string content_type;  // as the client sent it; empty when absent
     std::string_view data;
 };

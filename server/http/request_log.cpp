@@ -79,8 +79,7 @@ void log_line(std::string_view line) {
     std::fflush(stderr);
 }
 
-void log_request(std::string_view method, std::string_view target, unsigned status,
-                 std::chrono::microseconds duration) {
+void log_request(std::string_view method, std::string_view target, unsigned status, std::chrono::microseconds duration) {
     log_line(format_request_line(method, target, status, duration));
 }
 

@@ -22,7 +22,6 @@ std::string format_request_line(std::string_view method, std::string_view target
 // Writes one whole line to stderr (lines from several threads never mix).
 void log_line(std::string_view line);
 
-void log_request(std::string_view method, std::string_view target, unsigned status,
-                 std::chrono::microseconds duration);
+void log_request(std::string_view method, std::string_view target, unsigned status, std::chrono::microseconds duration);
 
 }  // namespace nimbrel::http

@@ -42,7 +42,7 @@ struct RouteOptions {
 struct Route {
     Verb method;
     std::string pattern;
-    Handler handler;             // set for synchronous handlers
+    Handler handler;  // set for synchronous handlers
     AsyncHandler async_handler;  // set for asynchronous handlers
     RouteOptions options;
     std::vector<std::string> segments;  // pattern split at '/'; ":name" is a parameter
@@ -56,11 +56,21 @@ public:
     Route& add(Verb method, std::string pattern, Handler handler, RouteOptions options = {});
     Route& add_async(Verb method, std::string pattern, AsyncHandler handler, RouteOptions options = {});
 
-    Route& get(std::string pattern, Handler h, RouteOptions o = {}) { return add(Verb::get, std::move(pattern), std::move(h), o); }
-    Route& post(std::string pattern, Handler h, RouteOptions o = {}) { return add(Verb::post, std::move(pattern), std::move(h), o); }
-    Route& put(std::string pattern, Handler h, RouteOptions o = {}) { return add(Verb::put, std::move(pattern), std::move(h), o); }
-    Route& patch(std::string pattern, Handler h, RouteOptions o = {}) { return add(Verb::patch, std::move(pattern), std::move(h), o); }
-    Route& del(std::string pattern, Handler h, RouteOptions o = {}) { return add(Verb::delete_, std::move(pattern), std::move(h), o); }
+    Route& get(std::string pattern, Handler h, RouteOptions o = {}) {
+        return add(Verb::get, std::move(pattern), std::move(h), o);
+    }
+    Route& post(std::string pattern, Handler h, RouteOptions o = {}) {
+        return add(Verb::post, std::move(pattern), std::move(h), o);
+    }
+    Route& put(std::string pattern, Handler h, RouteOptions o = {}) {
+        return add(Verb::put, std::move(pattern), std::move(h), o);
+    }
+    Route& patch(std::string pattern, Handler h, RouteOptions o = {}) {
+        return add(Verb::patch, std::move(pattern), std::move(h), o);
+    }
+    Route& del(std::string pattern, Handler h, RouteOptions o = {}) {
+        return add(Verb::delete_, std::move(pattern), std::move(h), o);
+    }
 
     struct Match {
         enum class Kind { found, not_found, method_not_allowed } kind = Kind::not_found;

@@ -53,8 +53,8 @@ asio::awaitable<void> close_gracefully(beast::tcp_stream& stream) {
 
 // Writes the response and logs the request. Returns false when the
 // connection must end.
-asio::awaitable<bool> respond(beast::tcp_stream& stream, const Request& request, Response response,
-                              const ServerContext& context, Clock::time_point started) {
+asio::awaitable<bool> respond(beast::tcp_stream& stream, const Request& request, Response response, const ServerContext& context,
+                              Clock::time_point started) {
     finish_response(response, request);
     log_request(bhttp::to_string(request.method()), request.target(), response.result_int(), since(started));
     stream.expires_after(context.config.body_timeout);
@@ -65,8 +65,8 @@ asio::awaitable<bool> respond(beast::tcp_stream& stream, const Request& request,
 
 // Answers with an error and ends the connection. (Coroutine parameters are
 // taken by value where a caller may pass a temporary.)
-asio::awaitable<void> refuse(beast::tcp_stream& stream, const Request& request, Status status,
-                             std::string message, const ServerContext& context, Clock::time_point started) {
+asio::awaitable<void> refuse(beast::tcp_stream& stream, const Request& request, Status status, std::string message,
+                             const ServerContext& context, Clock::time_point started) {
     Response response = error_response(status, message);
     response.keep_alive(false);
     auto write = respond(stream, request, std::move(response), context, started);
@@ -84,9 +84,9 @@ asio::awaitable<Response> dispatch(const ServerContext& context, const Request& 
     if (match.kind == Router::Match::Kind::not_found)
         co_return error_response(Status::not_found, "Not found: " + std::string(url.encoded_path()));
     if (match.kind == Router::Match::Kind::method_not_allowed) {
-        Response response = error_response(
-            Status::method_not_allowed,
-            "The method " + std::string(request.method_string()) + " is not allowed here; use " + match.allow + ".");
+        Response response = error_response(Status::method_not_allowed,
+                                           "The method " + std::string(request.method_string()) + " is not allowed here; use "
+                                               + match.allow + ".");
         response.set(Field::allow, match.allow);
         co_return response;
     }
@@ -106,10 +106,9 @@ asio::awaitable<Response> dispatch(const ServerContext& context, const Request& 
     } catch (...) {
         failure = "unknown exception";
     }
-    log_line("handler " + std::string(bhttp::to_string(route.method)) + " " + route.pattern +
-             " failed: " + printable(failure, 500));
-    co_return error_response(Status::internal_server_error,
-                             "Something went wrong on the server. Please try again later.");
+    log_line("handler " + std::string(bhttp::to_string(route.method)) + " " + route.pattern
+             + " failed: " + printable(failure, 500));
+    co_return error_response(Status::internal_server_error, "Something went wrong on the server. Please try again later.");
 }
 
 // The client offers subprotocols as a comma-separated list; we speak only
@@ -130,8 +129,8 @@ std::string chosen_subprotocol(const Request& request) {
 // What the handshake would refuse, checked here so that the refusal is JSON
 // like every other error. Empty when the upgrade request is well formed.
 std::string upgrade_problem(const Request& request) {
-    if (request.method() != Verb::get || request.version() != 11 ||
-        !bhttp::token_list(request[Field::connection]).exists("upgrade"))
+    if (request.method() != Verb::get || request.version() != 11
+        || !bhttp::token_list(request[Field::connection]).exists("upgrade"))
         return "A WebSocket upgrade must be an HTTP/1.1 GET request with Connection: Upgrade.";
     if (request[Field::sec_websocket_key].size() != 24) return "The Sec-WebSocket-Key header is missing or invalid.";
     if (request[Field::sec_websocket_version] != "13") return "Only WebSocket version 13 is supported.";
@@ -159,8 +158,8 @@ asio::awaitable<void> upgrade_to_websocket(beast::tcp_stream& stream, Request re
 }
 
 bool is_http_parse_error(const boost::system::error_code& ec) {
-    return ec.category() == bhttp::make_error_code(bhttp::error::bad_target).category() &&
-           ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message;
+    return ec.category() == bhttp::make_error_code(bhttp::error::bad_target).category() && ec != bhttp::error::end_of_stream
+        && ec != bhttp::error::partial_message;
 }
 
 }  // namespace
@@ -197,8 +196,7 @@ asio::awaitable<void> run_session(beast::tcp_stream stream, const ServerContext&
                 co_return;
             }
             if (is_http_parse_error(header_error)) {
-                auto refusal = refuse(stream, parser.get(), Status::bad_request, "The request is malformed.",
-                                      context, started);
+                auto refusal = refuse(stream, parser.get(), Status::bad_request, "The request is malformed.", context, started);
                 co_await std::move(refusal);
                 co_return;
             }
@@ -207,8 +205,7 @@ asio::awaitable<void> run_session(beast::tcp_stream stream, const ServerContext&
             Request& request = parser.get();
             auto url = boost::urls::parse_origin_form(request.target());
             if (!url) {
-                auto refusal = refuse(stream, request, Status::bad_request, "The request target is not valid.",
-                                      context, started);
+                auto refusal = refuse(stream, request, Status::bad_request, "The request target is not valid.", context, started);
                 co_await std::move(refusal);
                 co_return;
             }
@@ -220,12 +217,10 @@ asio::awaitable<void> run_session(beast::tcp_stream stream, const ServerContext&
             }
 
             Router::Match match = context.router.match(request.method(), url->encoded_path());
-            const std::size_t limit = match.route && match.route->options.body_limit
-                                          ? *match.route->options.body_limit
-                                          : config.max_body_bytes;
+            const std::size_t limit
+                = match.route && match.route->options.body_limit ? *match.route->options.body_limit : config.max_body_bytes;
             if (auto length = parser.content_length(); length && *length > limit) {
-                auto refusal = refuse(stream, request, Status::payload_too_large, too_large_message(limit), context,
-                                      started);
+                auto refusal = refuse(stream, request, Status::payload_too_large, too_large_message(limit), context, started);
                 co_await std::move(refusal);
                 co_return;
             }
@@ -243,21 +238,19 @@ asio::awaitable<void> run_session(beast::tcp_stream stream, const ServerContext&
                 auto read_body = bhttp::async_read(stream, buffer, parser, token);
                 auto [body_error, body_bytes] = co_await std::move(read_body);
                 if (body_error == bhttp::error::body_limit) {
-                    auto refusal = refuse(stream, request, Status::payload_too_large, too_large_message(limit),
-                                          context, started);
+                    auto refusal = refuse(stream, request, Status::payload_too_large, too_large_message(limit), context, started);
                     co_await std::move(refusal);
                     co_return;
                 }
                 if (is_http_parse_error(body_error)) {
-                    auto refusal = refuse(stream, request, Status::bad_request, "The request body is malformed.",
-                                          context, started);
+                    auto refusal
+                        = refuse(stream, request, Status::bad_request, "The request body is malformed.", context, started);
                     co_await std::move(refusal);
                     co_return;
                 }
                 if (body_error) {
-                    log_line("connection closed while reading the body of " +
-                             std::string(bhttp::to_string(request.method())) + " " + redact_target(request.target()) +
-                             ": " + body_error.message());
+                    log_line("connection closed while reading the body of " + std::string(bhttp::to_string(request.method()))
+                             + " " + redact_target(request.target()) + ": " + body_error.message());
                     co_return;
                 }
             }

@@ -20,7 +20,7 @@ using Field = boost::beast::http::field;
 // people as it is.
 class HttpError : public std::runtime_error {
 public:
-    HttpError(Status status, const std::string& message) : std::runtime_error(message), status_(status) {}
+    HttpError(Status status, const std::string& message) : std::runtime_error(message), status_(status) { }
     Status status() const { return status_; }
 
 private:

@@ -21,13 +21,12 @@ using http::Status;
 
 namespace {
 
-constexpr std::string_view columns = "id, userId, type, title, message, bookingId, isRead, readAt, actionUrl, metadata, createdAt";
+constexpr std::string_view columns
+    = "id, userId, type, title, message, bookingId, isRead, readAt, actionUrl, metadata, createdAt";
 constexpr std::int64_t default_limit = 20;
 constexpr std::int64_t max_limit = 100;
 
-json::value nullable(const std::optional<std::string>& text) {
-    return text ? json::value(*text) : json::value(nullptr);
-}
+json::value nullable(const std::optional<std::string>& text) { return text ? json::value(*text) : json::value(nullptr); }
 
 json::object read_row(db::Statement& row) {
     json::value metadata = nullptr;
@@ -49,15 +48,16 @@ json::object read_row(db::Statement& row) {
             {"createdAt", row.column_text(10)}};
 }
 
-std::int64_t count_query(const RequestContext& request, std::string_view key, std::int64_t fallback,
-                         std::int64_t low, std::int64_t high) {
+std::int64_t count_query(const RequestContext& request, std::string_view key, std::int64_t fallback, std::int64_t low,
+                         std::int64_t high) {
     auto text = request.query(key);
     if (!text) return fallback;
     std::int64_t value = 0;
     auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
     if (ec != std::errc() || end != text->data() + text->size() || value < low || value > high)
-        throw HttpError(Status::bad_request, "\"" + std::string(key) + "\" must be a whole number from " +
-                                                 std::to_string(low) + " to " + std::to_string(high) + ".");
+        throw HttpError(Status::bad_request,
+                        "\"" + std::string(key) + "\" must be a whole number from " + std::to_string(low) + " to "
+                            + std::to_string(high) + ".");
     return value;
 }
 
@@ -74,9 +74,12 @@ Response list(RequestContext& request, accounts::Auth& auth) {
     const auto caller = auth.require_user(request);
     std::optional<bool> read;
     if (auto text = request.query("isRead")) {
-        if (*text == "true") read = true;
-        else if (*text == "false") read = false;
-        else throw HttpError(Status::bad_request, "\"isRead\" must be true or false.");
+        if (*text == "true")
+            read = true;
+        else if (*text == "false")
+            read = false;
+        else
+            throw HttpError(Status::bad_request, "\"isRead\" must be true or false.");
     }
     const std::int64_t limit = count_query(request, "limit", default_limit, 1, max_limit);
     const std::int64_t offset = count_query(request, "offset", 0, 0, 1'000'000'000);
@@ -84,18 +87,17 @@ Response list(RequestContext& request, accounts::Auth& auth) {
     auto connection = request.db.lease();
     std::string where = "userId = ?1";
     if (read) where += " AND isRead = ?2";
-    db::Statement query(*connection, "SELECT " + std::string(columns) + " FROM notifications WHERE " + where +
-                                         " ORDER BY createdAt DESC, rowid DESC LIMIT ?3 OFFSET ?4");
+    db::Statement query(*connection,
+                        "SELECT " + std::string(columns) + " FROM notifications WHERE " + where
+                            + " ORDER BY createdAt DESC, rowid DESC LIMIT ?3 OFFSET ?4");
     query.bind(1, caller.user.id).bind(3, limit).bind(4, offset);
     if (read) query.bind(2, *read ? 1 : 0);
     json::array items;
     while (query.step()) items.push_back(read_row(query));
-    const std::int64_t total =
-        count_of(*connection, "SELECT COUNT(*) FROM notifications WHERE " + where, caller.user.id, read);
-    const std::int64_t unread =
-        count_of(*connection, "SELECT COUNT(*) FROM notifications WHERE userId = ?1 AND isRead = 0", caller.user.id);
-    return http::json_response(Status::ok,
-                               {{"notifications", std::move(items)}, {"unreadCount", unread}, {"total", total}});
+    const std::int64_t total = count_of(*connection, "SELECT COUNT(*) FROM notifications WHERE " + where, caller.user.id, read);
+    const std::int64_t unread
+        = count_of(*connection, "SELECT COUNT(*) FROM notifications WHERE userId = ?1 AND isRead = 0", caller.user.id);
+    return http::json_response(Status::ok, {{"notifications", std::move(items)}, {"unreadCount", unread}, {"total", total}});
 }
 
 json::object own_notification(db::Connection& connection, std::string_view id, std::string_view user_id) {
@@ -122,8 +124,8 @@ Response mark_read(RequestContext& request, accounts::Auth& auth) {
         record["readAt"] = now;
     }
     transaction.commit();
-    const std::int64_t unread =
-        count_of(*connection, "SELECT COUNT(*) FROM notifications WHERE userId = ?1 AND isRead = 0", caller.user.id);
+    const std::int64_t unread
+        = count_of(*connection, "SELECT COUNT(*) FROM notifications WHERE userId = ?1 AND isRead = 0", caller.user.id);
     return http::json_response(Status::ok, {{"notification", std::move(record)}, {"unreadCount", unread}});
 }
 
@@ -176,8 +178,8 @@ json::object insert(db::Connection& connection, const Draft& draft) {
 void push(realtime::Hub& hub, const std::vector<json::object>& records) {
     for (const auto& record : records) {
         const std::string user_id(record.at("userId").as_string());
-        auto text = std::make_shared<const std::string>(
-            json::serialize(json::object{{"type", "notification"}, {"data", record}}));
+        auto text
+            = std::make_shared<const std::string>(json::serialize(json::object{{"type", "notification"}, {"data", record}}));
         hub.send_each([&](const realtime::Peer& peer) -> std::shared_ptr<const std::string> {
             return peer.channel == realtime::Channel::bookings && peer.user_id == user_id ? text : nullptr;
         });
@@ -187,8 +189,7 @@ void push(realtime::Hub& hub, const std::vector<json::object>& records) {
 void register_routes(http::Router& router, accounts::Auth& auth) {
     router.get("/api/notifications", [&auth](RequestContext& request) { return list(request, auth); });
     router.patch("/api/notifications/:id/read", [&auth](RequestContext& request) { return mark_read(request, auth); });
-    router.post("/api/notifications/mark-all-read",
-                [&auth](RequestContext& request) { return mark_all_read(request, auth); });
+    router.post("/api/notifications/mark-all-read", [&auth](RequestContext& request) { return mark_all_read(request, auth); });
     router.del("/api/notifications/:id", [&auth](RequestContext& request) { return remove(request, auth); });
 }
 

@@ -30,18 +30,14 @@ UpgradeDecision authenticate_channel(const http::Request& request, accounts::Aut
     if (auto session_id = query_value(request, "sessionId")) {
         auto principal = auth.principal_for_token(*session_id);
         if (!principal)
-            return UpgradeDecision::refuse(http::Status::unauthorized,
-                                           "Your session is no longer valid. Please sign in again.");
+            return UpgradeDecision::refuse(http::Status::unauthorized, "Your session is no longer valid. Please sign in again.");
         return accepted(*principal, Channel::bookings);
     }
     auto token = accounts::Auth::token_from(request);
-    if (!token)
-        return UpgradeDecision::refuse(http::Status::unauthorized,
-                                       "You are not signed in. Please sign in to continue.");
+    if (!token) return UpgradeDecision::refuse(http::Status::unauthorized, "You are not signed in. Please sign in to continue.");
     auto principal = auth.principal_for_token(*token);
     if (!principal)
-        return UpgradeDecision::refuse(http::Status::unauthorized,
-                                       "Your session is no longer valid. Please sign in again.");
+        return UpgradeDecision::refuse(http::Status::unauthorized, "Your session is no longer valid. Please sign in again.");
     auto user_id = query_value(request, "userId");
     if (!user_id || user_id->empty())
         return UpgradeDecision::refuse(http::Status::bad_request, "The live channel needs the userId of your account.");
@@ -55,9 +51,8 @@ void connect_channels(Hub& hub, accounts::Auth& auth) {
     hub.set_authenticator([&auth](const http::Request& request) { return authenticate_channel(request, auth); });
     accounts::SessionEvents events;
     events.ended = [&hub](const std::string& token_hash) { hub.close_session(token_hash); };
-    events.role_changed = [&hub](const std::string& user_id, accounts::Role role) {
-        hub.set_role(user_id, accounts::role_name(role));
-    };
+    events.role_changed
+        = [&hub](const std::string& user_id, accounts::Role role) { hub.set_role(user_id, accounts::role_name(role)); };
     auth.set_events(std::move(events));
 }
 

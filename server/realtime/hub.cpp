@@ -18,7 +18,7 @@ std::shared_ptr<const std::string> serialize_shared(const boost::json::value& me
 
 }  // namespace
 
-Hub::Hub(std::size_t max_queued_messages) : max_queued_(max_queued_messages) {}
+Hub::Hub(std::size_t max_queued_messages) : max_queued_(max_queued_messages) { }
 
 void Hub::set_authenticator(Authenticator authenticator) {
     std::lock_guard lock(mutex_);
@@ -97,8 +97,7 @@ std::vector<std::string> Hub::sessions() const {
     std::vector<std::string> list;
     std::lock_guard lock(mutex_);
     for (const auto& [key, entry] : connections_)
-        if (!entry.peer.session.empty() &&
-            std::find(list.begin(), list.end(), entry.peer.session) == list.end())
+        if (!entry.peer.session.empty() && std::find(list.begin(), list.end(), entry.peer.session) == list.end())
             list.push_back(entry.peer.session);
     return list;
 }
@@ -143,8 +142,7 @@ void Hub::handle_text(WsConnection& connection, std::string_view text) {
     MessageHandler handler;
     {
         std::lock_guard lock(mutex_);
-        if (auto it = handlers_.find(std::string(type->c_str(), type->size())); it != handlers_.end())
-            handler = it->second;
+        if (auto it = handlers_.find(std::string(type->c_str(), type->size())); it != handlers_.end()) handler = it->second;
     }
     if (!handler) {
         http::log_line("ws: ignored a message of unknown type \"" + http::printable(*type, 64) + "\"");

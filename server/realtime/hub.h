@@ -40,9 +40,7 @@ struct UpgradeDecision {
     std::string session;  // hash of the session token; empty for none
     Channel channel = Channel::bookings;
 
-    static UpgradeDecision refuse(http::Status status, std::string message) {
-        return {false, {}, status, std::move(message)};
-    }
+    static UpgradeDecision refuse(http::Status status, std::string message) { return {false, {}, status, std::move(message)}; }
     Peer peer() const { return {user_id, role, session, channel}; }
 };
 

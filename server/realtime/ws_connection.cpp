@@ -27,7 +27,7 @@ constexpr std::chrono::seconds handshake_timeout{15};
 }  // namespace
 
 WsConnection::WsConnection(beast::tcp_stream stream, Hub& hub, Peer peer)
-    : ws_(std::move(stream)), hub_(hub), peer_(std::move(peer)), wake_(ws_.get_executor()) {}
+    : ws_(std::move(stream)), hub_(hub), peer_(std::move(peer)), wake_(ws_.get_executor()) { }
 
 WsConnection::~WsConnection() { hub_.remove(this); }
 
@@ -50,8 +50,7 @@ asio::awaitable<void> write_loop(std::shared_ptr<WsConnection> self) {
     }
 }
 
-asio::awaitable<void> WsConnection::run(http::Request upgrade, std::string subprotocol,
-                                        std::chrono::milliseconds idle_timeout) {
+asio::awaitable<void> WsConnection::run(http::Request upgrade, std::string subprotocol, std::chrono::milliseconds idle_timeout) {
     beast::get_lowest_layer(ws_).expires_never();
     websocket::stream_base::timeout timeouts{};
     timeouts.handshake_timeout = handshake_timeout;

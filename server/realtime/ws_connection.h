@@ -25,8 +25,7 @@ public:
 
     // Answers the handshake (echoing the subprotocol when not empty), then reads
     // until the client leaves. The caller keeps the connection alive meanwhile.
-    boost::asio::awaitable<void> run(http::Request upgrade, std::string subprotocol,
-                                     std::chrono::milliseconds idle_timeout);
+    boost::asio::awaitable<void> run(http::Request upgrade, std::string subprotocol, std::chrono::milliseconds idle_timeout);
 
     // Thread-safe.
     void send(std::shared_ptr<const std::string> text);

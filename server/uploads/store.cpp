@@ -37,9 +37,8 @@ std::string extension(std::string_view name) {
 bool safe_name(std::string_view name) {
     if (name.empty() || name.size() > max_name_length) return false;
     if (!std::isalnum(static_cast<unsigned char>(name.front()))) return false;  // no ".", "..", hidden files
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-';
-    });
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-'; });
 }
 
 struct TypeByExtension {
@@ -122,9 +121,7 @@ std::string_view content_type_of(std::string_view stored_name) {
     return "application/octet-stream";
 }
 
-Store::Store(std::filesystem::path folder) : folder_(std::move(folder)) {
-    std::filesystem::create_directories(folder_);
-}
+Store::Store(std::filesystem::path folder) : folder_(std::move(folder)) { std::filesystem::create_directories(folder_); }
 
 std::string Store::save(std::string_view bytes, std::string_view ext) {
     unsigned char random[16];
@@ -158,7 +155,7 @@ std::string Store::save(std::string_view bytes, std::string_view ext) {
 std::optional<std::filesystem::path> Store::find(std::string_view name) const {
     if (!safe_name(name)) return std::nullopt;
     auto path = folder_ / std::string(name);
-    struct stat info {};
+    struct stat info { };
     // lstat: a symbolic link placed in the folder is not followed.
     if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     return path;

@@ -20,8 +20,8 @@ namespace nimbrel::test {
 class AuthScreenClient {
 public:
     // `registry` may be null (no facilities: the preference file stands in for the secure store).
-    AuthScreenClient(const QString& serverUrl, const QString& preferencesFile, const platform::PlatformRegistry* registry,
-                     QStringList extraArguments = {})
+    AuthScreenClient(const QString& serverUrl, const QString& preferencesFile,
+        const platform::PlatformRegistry* registry, QStringList extraArguments = {})
         : m_root(options(serverUrl, preferencesFile, registry, std::move(extraArguments)))
     {
         m_view.resize(900, 820);
@@ -77,13 +77,13 @@ public:
 
 private:
     static TestRoot::Options options(const QString& serverUrl, const QString& preferencesFile,
-                                     const platform::PlatformRegistry* registry, QStringList extra)
+        const platform::PlatformRegistry* registry, QStringList extra)
     {
         TestRoot::Options o;
         o.registry = registry;
-        o.arguments = QStringList{QStringLiteral("--server-url"), serverUrl, QStringLiteral("--preferences-file"),
-                                  preferencesFile}
-                    + extra;
+        o.arguments = QStringList {QStringLiteral("--server-url"), serverUrl, QStringLiteral("--preferences-file"),
+                          preferencesFile}
+            + extra;
         return o;
     }
 

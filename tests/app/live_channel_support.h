@@ -39,10 +39,10 @@ public:
             while (QWebSocket* socket = m_server.nextPendingConnection()) {
                 const QNetworkRequest request = socket->request();
                 m_handshakes.append({socket->requestUrl(), request.rawHeader("Authorization"),
-                                     request.rawHeader("Cookie"), request.rawHeader("Sec-WebSocket-Protocol")});
+                    request.rawHeader("Cookie"), request.rawHeader("Sec-WebSocket-Protocol")});
                 m_sockets.append(socket);
                 QObject::connect(socket, &QWebSocket::textMessageReceived, socket,
-                                 [this](const QString& text) { m_received.append(text); });
+                    [this](const QString& text) { m_received.append(text); });
                 QObject::connect(socket, &QWebSocket::disconnected, socket, [socket] { socket->deleteLater(); });
                 if (onConnection)
                     onConnection(socket, m_handshakes.size());

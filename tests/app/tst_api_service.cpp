@@ -23,8 +23,7 @@ namespace {
 using Client = test::ScriptedClient;
 
 // The exception's kind and text, or ("ok", "") when the call succeeded.
-template <class T>
-std::pair<QString, QString> outcome(QCoro::Task<T> task)
+template <class T> std::pair<QString, QString> outcome(QCoro::Task<T> task)
 {
     try {
         test::await(std::move(task));
@@ -53,11 +52,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("joined");
         QTest::addColumn<QString>("expected"); // empty: no cookie taken
         QTest::newRow("two cookies, comma in a date")
-            << "a=1; Path=/; HttpOnly,b=2; Expires=Wed, 21 Oct 2026 07:28:00 GMT" << "a=1; b=2";
-        QTest::newRow("blank after the comma") << "a=1, b=2; Max-Age=10" << "a=1; b=2";
-        QTest::newRow("one cookie") << "sid=abc; SameSite=Lax" << "sid=abc";
-        QTest::newRow("attributes only") << ";Path=/" << "";
-        QTest::newRow("empty value kept") << "a=; Path=/" << "a=";
+            << "a=1; Path=/; HttpOnly,b=2; Expires=Wed, 21 Oct 2026 07:28:00 GMT"
+            << "a=1; b=2";
+        QTest::newRow("blank after the comma") << "a=1, b=2; Max-Age=10"
+                                               << "a=1; b=2";
+        QTest::newRow("one cookie") << "sid=abc; SameSite=Lax"
+                                    << "sid=abc";
+        QTest::newRow("attributes only") << ";Path=/"
+                                         << "";
+        QTest::newRow("empty value kept") << "a=; Path=/"
+                                          << "a=";
     }
     void setCookieRule()
     {
@@ -70,7 +74,8 @@ private Q_SLOTS:
     void cookiesFromResponsesReplaceEarlierOnes()
     {
         Client c;
-        c.server.respond(200, "{}", {"Set-Cookie: a=1; Path=/; HttpOnly", "Set-Cookie: b=2; Expires=Wed, 21 Oct 2026 07:28:00 GMT"});
+        c.server.respond(
+            200, "{}", {"Set-Cookie: a=1; Path=/; HttpOnly", "Set-Cookie: b=2; Expires=Wed, 21 Oct 2026 07:28:00 GMT"});
         QCOMPARE(outcome(c.api.get(QStringLiteral("/api/x"))).first, QStringLiteral("ok"));
         QCOMPARE(c.api.sessionCookie().value_or(QString()), QStringLiteral("a=1; b=2"));
         QCOMPARE(c.prefs.readString(TokenStorage::kSessionCookieKey).value_or(QString()), QStringLiteral("a=1; b=2"));
@@ -111,14 +116,15 @@ private Q_SLOTS:
     {
         Client c;
         c.prefs.writeString(TokenStorage::kSessionCookieKey, QStringLiteral("sid=stored"));
-        test::await(c.api.post(QStringLiteral("/api/bookings?month=2026-12&status=CREATED"), QJsonObject{{QStringLiteral("k"), 1}}));
+        test::await(c.api.post(
+            QStringLiteral("/api/bookings?month=2026-12&status=CREATED"), QJsonObject {{QStringLiteral("k"), 1}}));
         const auto r = c.server.lastRequest();
         QCOMPARE(r.method, QByteArray("POST"));
         QCOMPARE(r.target, QByteArray("/api/bookings?month=2026-12&status=CREATED"));
         QCOMPARE(r.headers.value("content-type"), QByteArray("application/json"));
         QCOMPARE(r.headers.value("cookie"), QByteArray("sid=stored")); // loaded by initialize
         QVERIFY(!r.headers.contains("authorization"));
-        QCOMPARE(QJsonDocument::fromJson(r.body).object(), (QJsonObject{{QStringLiteral("k"), 1}}));
+        QCOMPARE(QJsonDocument::fromJson(r.body).object(), (QJsonObject {{QStringLiteral("k"), 1}}));
         QVERIFY(c.api.isInitialized());
 
         // The store is read once: a value written there later does not reach the header.
@@ -140,26 +146,51 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("text"); // for "ok": the returned object as compact JSON
         const QByteArray json = "application/json";
-        QTest::newRow("object") << 200 << json << QByteArray(R"({"a":1})") << "ok" << R"({"a":1})";
-        QTest::newRow("array under data") << 200 << json << QByteArray("[1,2]") << "ok" << R"({"data":[1,2]})";
-        QTest::newRow("empty body") << 204 << json << QByteArray() << "ok" << "{}";
-        QTest::newRow("scalar body") << 200 << json << QByteArray("3") << "json" << "";
-        QTest::newRow("not json") << 200 << json << QByteArray("<html>") << "json" << "";
-        QTest::newRow("error text") << 400 << json << QByteArray(R"({"error":"Date is in the past"})") << "api" << "Date is in the past";
-        QTest::newRow("error object with message") << 409 << json << QByteArray(R"({"error":{"message":"Already approved"}})") << "api" << "Already approved";
-        QTest::newRow("error object without message") << 500 << json << QByteArray(R"({"error":{"code":7}})") << "api" << R"({"code":7})";
-        QTest::newRow("error number") << 400 << json << QByteArray(R"({"error":42})") << "api" << "42";
-        QTest::newRow("message only") << 403 << json << QByteArray(R"({"message":"Only managers"})") << "api" << "Only managers";
-        QTest::newRow("null error, message") << 400 << json << QByteArray(R"({"error":null,"message":"m"})") << "api" << "m";
-        QTest::newRow("empty object") << 400 << json << QByteArray("{}") << "api" << "Unknown error";
-        QTest::newRow("empty error body") << 502 << json << QByteArray() << "api" << "Request failed";
-        QTest::newRow("error body not json") << 502 << QByteArray("text/html") << QByteArray("<h1>Bad gateway</h1>") << "json" << "";
-        QTest::newRow("error array") << 400 << json << QByteArray("[1]") << "api" << "Unknown error";
-        QTest::newRow("401 with a message") << 401 << json << QByteArray(R"({"error":"Session expired"})") << "unauthorized" << "Unauthorized";
-        QTest::newRow("401 empty") << 401 << json << QByteArray() << "unauthorized" << "Unauthorized";
-        QTest::newRow("json without charset is UTF-8") << 400 << json << QByteArray("{\"error\":\"S\xc3\xa3o\"}") << "api" << QString::fromUtf8("S\xc3\xa3o");
-        QTest::newRow("named charset") << 400 << QByteArray("application/json; charset=iso-8859-1") << QByteArray("{\"error\":\"S\xe3o\"}") << "api" << QString::fromUtf8("S\xc3\xa3o");
-        QTest::newRow("other type without charset is Latin-1") << 400 << QByteArray("text/plain") << QByteArray("{\"error\":\"\xc3\xa9\"}") << "api" << QString::fromUtf8("\xc3\x83\xc2\xa9");
+        QTest::newRow("object") << 200 << json << QByteArray(R"({"a":1})") << "ok"
+                                << R"({"a":1})";
+        QTest::newRow("array under data") << 200 << json << QByteArray("[1,2]") << "ok"
+                                          << R"({"data":[1,2]})";
+        QTest::newRow("empty body") << 204 << json << QByteArray() << "ok"
+                                    << "{}";
+        QTest::newRow("scalar body") << 200 << json << QByteArray("3") << "json"
+                                     << "";
+        QTest::newRow("not json") << 200 << json << QByteArray("<html>") << "json"
+                                  << "";
+        QTest::newRow("error text") << 400 << json << QByteArray(R"({"error":"Date is in the past"})") << "api"
+                                    << "Date is in the past";
+        QTest::newRow("error object with message")
+            << 409 << json << QByteArray(R"({"error":{"message":"Already approved"}})") << "api"
+            << "Already approved";
+        QTest::newRow("error object without message") << 500 << json << QByteArray(R"({"error":{"code":7}})") << "api"
+                                                      << R"({"code":7})";
+        QTest::newRow("error number") << 400 << json << QByteArray(R"({"error":42})") << "api"
+                                      << "42";
+        QTest::newRow("message only") << 403 << json << QByteArray(R"({"message":"Only managers"})") << "api"
+                                      << "Only managers";
+        QTest::newRow("null error, message") << 400 << json << QByteArray(R"({"error":null,"message":"m"})") << "api"
+                                             << "m";
+        QTest::newRow("empty object") << 400 << json << QByteArray("{}") << "api"
+                                      << "Unknown error";
+        QTest::newRow("empty error body") << 502 << json << QByteArray() << "api"
+                                          << "Request failed";
+        QTest::newRow("error body not json")
+            << 502 << QByteArray("text/html") << QByteArray("<h1>Bad gateway</h1>") << "json"
+            << "";
+        QTest::newRow("error array") << 400 << json << QByteArray("[1]") << "api"
+                                     << "Unknown error";
+        QTest::newRow("401 with a message")
+            << 401 << json << QByteArray(R"({"error":"Session expired"})") << "unauthorized"
+            << "Unauthorized";
+        QTest::newRow("401 empty") << 401 << json << QByteArray() << "unauthorized"
+                                   << "Unauthorized";
+        QTest::newRow("json without charset is UTF-8")
+            << 400 << json << QByteArray("{\"error\":\"S\xc3\xa3o\"}") << "api" << QString::fromUtf8("S\xc3\xa3o");
+        QTest::newRow("named charset") << 400 << QByteArray("application/json; charset=iso-8859-1")
+                                       << QByteArray("{\"error\":\"S\xe3o\"}") << "api"
+                                       << QString::fromUtf8("S\xc3\xa3o");
+        QTest::newRow("other type without charset is Latin-1")
+            << 400 << QByteArray("text/plain") << QByteArray("{\"error\":\"\xc3\xa9\"}") << "api"
+            << QString::fromUtf8("\xc3\x83\xc2\xa9");
     }
     void responses()
     {
@@ -184,7 +215,8 @@ private Q_SLOTS:
     void silentServerTimesOut()
     {
         Client c;
-        c.api.setTimeouts({std::chrono::milliseconds(300), std::chrono::milliseconds(300), std::chrono::milliseconds(300)});
+        c.api.setTimeouts(
+            {std::chrono::milliseconds(300), std::chrono::milliseconds(300), std::chrono::milliseconds(300)});
         c.server.neverAnswer();
         const auto [kind, text] = outcome(c.api.get(QStringLiteral("/api/x")));
         QCOMPARE(kind, QStringLiteral("timeout"));
@@ -209,7 +241,9 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("partType");
         QTest::newRow("avatar png") << true << "me.PNG" << QByteArray("image/png");
         QTest::newRow("avatar unknown") << true << "me.tiff" << QByteArray("image/jpeg");
-        QTest::newRow("attachment docx") << false << "plan.docx" << QByteArray("application/vnd.openxmlformats-officedocument.wordprocessingml.document");
+        QTest::newRow("attachment docx")
+            << false << "plan.docx"
+            << QByteArray("application/vnd.openxmlformats-officedocument.wordprocessingml.document");
         QTest::newRow("attachment no dot") << false << "pdf" << QByteArray("application/pdf");
         QTest::newRow("attachment unknown") << false << "notes.md" << QByteArray("application/octet-stream");
         QTest::newRow("quote in name") << false << "a\"b\r\n.txt" << QByteArray("text/plain");
@@ -223,7 +257,8 @@ private Q_SLOTS:
         test::await(c.api.setSessionCookie(QStringLiteral("sid=1")));
         c.server.respond(200, R"({"url":"/uploads/x"})", {"Set-Cookie: ignored=1"});
         const QByteArray bytes("\x89PNG-bytes", 10);
-        const QJsonObject r = test::await(avatar ? c.api.uploadAvatar(bytes, fileName) : c.api.uploadAttachment(bytes, fileName));
+        const QJsonObject r
+            = test::await(avatar ? c.api.uploadAvatar(bytes, fileName) : c.api.uploadAttachment(bytes, fileName));
         QCOMPARE(r.value(QStringLiteral("url")).toString(), QStringLiteral("/uploads/x"));
         const auto req = c.server.lastRequest();
         QCOMPARE(req.target, avatar ? QByteArray("/api/upload/avatar") : QByteArray("/api/upload/attachment"));
@@ -241,8 +276,10 @@ private Q_SLOTS:
     void absoluteUrls()
     {
         Client c;
-        QCOMPARE(c.api.absoluteUrl(QStringLiteral("/uploads/a.png")), c.server.baseUrl() + QStringLiteral("/uploads/a.png"));
-        QCOMPARE(c.api.absoluteUrl(QStringLiteral("https://cdn.example/a.png")), QStringLiteral("https://cdn.example/a.png"));
+        QCOMPARE(
+            c.api.absoluteUrl(QStringLiteral("/uploads/a.png")), c.server.baseUrl() + QStringLiteral("/uploads/a.png"));
+        QCOMPARE(c.api.absoluteUrl(QStringLiteral("https://cdn.example/a.png")),
+            QStringLiteral("https://cdn.example/a.png"));
     }
 };
 

@@ -36,7 +36,8 @@ private Q_SLOTS:
         QVERIFY(!c.receptionPhone().isEmpty());
         QVERIFY(!c.developerEmail().isEmpty());
         QCOMPARE(c.settingsFile(), m_dir.filePath(QStringLiteral(".config/zelvan-nimbrel-scheduler/settings.ini")));
-        QCOMPARE(c.preferencesFile(), m_dir.filePath(QStringLiteral(".config/zelvan-nimbrel-scheduler/preferences.ini")));
+        QCOMPARE(
+            c.preferencesFile(), m_dir.filePath(QStringLiteral(".config/zelvan-nimbrel-scheduler/preferences.ini")));
         QVERIFY(c.warnings().isEmpty());
         for (const auto& s : AppConfig::settings())
             QCOMPARE(c.sourceOf(s.key), QStringLiteral("default"));
@@ -66,19 +67,20 @@ private Q_SLOTS:
             const QString fileValue = QStringLiteral("123");
             const QString envValue = QStringLiteral("456");
             const QString flagValue = QStringLiteral("789");
-            const QString file = writeSettings(inFile ? (key + QStringLiteral("=") + fileValue).toUtf8() : QByteArray());
+            const QString file
+                = writeSettings(inFile ? (key + QStringLiteral("=") + fileValue).toUtf8() : QByteArray());
             QHash<QString, QString> env;
             if (inEnv)
                 env.insert(QString::fromLatin1(s.environment), envValue);
-            QStringList args{QStringLiteral("-platform"), QStringLiteral("offscreen")}; // toolkit options pass through
+            QStringList args {QStringLiteral("-platform"), QStringLiteral("offscreen")}; // toolkit options pass through
             if (inFlag)
                 args << QStringLiteral("--") + QString::fromLatin1(s.flag) << flagValue;
             const AppConfig c = AppConfig::load(args, env, file);
             QCOMPARE(c.sourceOf(s.key), expectedSource);
-            const QString expected = expectedSource == QLatin1String("flag")          ? flagValue
-                                     : expectedSource == QLatin1String("environment") ? envValue
-                                     : expectedSource == QLatin1String("file")        ? fileValue
-                                                                                        : QString::fromUtf8(s.defaultValue);
+            const QString expected = expectedSource == QLatin1String("flag") ? flagValue
+                : expectedSource == QLatin1String("environment")             ? envValue
+                : expectedSource == QLatin1String("file")                    ? fileValue
+                                                                             : QString::fromUtf8(s.defaultValue);
             if (key != QLatin1String("preferences_file") || expectedSource != QLatin1String("default"))
                 QCOMPARE(c.value(s.key), expected);
         }
@@ -88,8 +90,9 @@ private Q_SLOTS:
     {
         const AppConfig eq = AppConfig::load({QStringLiteral("--server-url=http://a:1/")}, {});
         QCOMPARE(eq.serverBaseUrl(), QStringLiteral("http://a:1")); // trailing slash dropped
-        const AppConfig last = AppConfig::load({QStringLiteral("--server-url"), QStringLiteral("http://a"),
-                                                QStringLiteral("--server-url=http://b//")}, {});
+        const AppConfig last = AppConfig::load(
+            {QStringLiteral("--server-url"), QStringLiteral("http://a"), QStringLiteral("--server-url=http://b//")},
+            {});
         QCOMPARE(last.serverBaseUrl(), QStringLiteral("http://b"));
         const AppConfig dangling = AppConfig::load({QStringLiteral("--server-url")}, {});
         QCOMPARE(dangling.sourceOf("server_base_url"), QStringLiteral("default"));

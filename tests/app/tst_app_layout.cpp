@@ -1,9 +1,9 @@
 // The main layout against the real server: menus per role, width classes,
 // the header's parts, the sidebar switch and the page changes.
 #include "await.h"
+#include "components/layout/app_layout_controller.h"
 #include "demo_accounts.h"
 #include "find_item.h"
-#include "components/layout/app_layout_controller.h"
 #include "my_app.h"
 #include "page_driver.h"
 #include "providers/auth_provider.h"
@@ -42,7 +42,7 @@ using test::findItem;
 struct Client {
     std::unique_ptr<test::TestRoot> root;
     QQuickView view;
-    test::PageDriver pages{&view};
+    test::PageDriver pages {&view};
 
     Client(const QUrl& server, bool dark, int width)
     {
@@ -77,7 +77,8 @@ struct Client {
             return false;
         test::await(auth()->login(account.name, account.password));
         const QString start = AppRouter::startPage(auth()->user());
-        return QTest::qWaitFor([&] { return router()->location() == start && item(QStringLiteral("appLayout")); }, 5000);
+        return QTest::qWaitFor(
+            [&] { return router()->location() == start && item(QStringLiteral("appLayout")); }, 5000);
     }
 
     void click(QQuickItem* target)
@@ -99,13 +100,13 @@ struct Client {
     }
 };
 
-const QStringList kUserMenu{QStringLiteral("Events"), QStringLiteral("Rooms"), QStringLiteral("My Bookings"),
-                            QStringLiteral("Support")};
-const QStringList kManagerMenu{QStringLiteral("Dashboard"), QStringLiteral("Pending"), QStringLiteral("Agenda"),
-                               QStringLiteral("Users"), QStringLiteral("Support")};
-const QStringList kAdminMenu{QStringLiteral("Dashboard"), QStringLiteral("Pending"), QStringLiteral("Events"),
-                             QStringLiteral("Agenda"),    QStringLiteral("Rooms"),   QStringLiteral("Users"),
-                             QStringLiteral("Audit"),     QStringLiteral("Support")};
+const QStringList kUserMenu {
+    QStringLiteral("Events"), QStringLiteral("Rooms"), QStringLiteral("My Bookings"), QStringLiteral("Support")};
+const QStringList kManagerMenu {QStringLiteral("Dashboard"), QStringLiteral("Pending"), QStringLiteral("Agenda"),
+    QStringLiteral("Users"), QStringLiteral("Support")};
+const QStringList kAdminMenu {QStringLiteral("Dashboard"), QStringLiteral("Pending"), QStringLiteral("Events"),
+    QStringLiteral("Agenda"), QStringLiteral("Rooms"), QStringLiteral("Users"), QStringLiteral("Audit"),
+    QStringLiteral("Support")};
 
 } // namespace
 
@@ -132,13 +133,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("initial");
         QTest::newRow("short") << QStringLiteral("Ada") << QStringLiteral("Ada") << QStringLiteral("A");
-        QTest::newRow("15 characters") << QStringLiteral("Abcdefghijklmno") << QStringLiteral("Abcdefghijklmno") << QStringLiteral("A");
-        QTest::newRow("16 characters") << QStringLiteral("Abcdefghijklmnop") << QStringLiteral("Abcdefghijklmno...") << QStringLiteral("A");
+        QTest::newRow("15 characters") << QStringLiteral("Abcdefghijklmno") << QStringLiteral("Abcdefghijklmno")
+                                       << QStringLiteral("A");
+        QTest::newRow("16 characters") << QStringLiteral("Abcdefghijklmnop") << QStringLiteral("Abcdefghijklmno...")
+                                       << QStringLiteral("A");
         QTest::newRow("empty") << QString() << QString() << QStringLiteral("U");
-        QTest::newRow("lower-case start") << QStringLiteral("élodie") << QStringLiteral("élodie") << QStringLiteral("É");
+        QTest::newRow("lower-case start")
+            << QStringLiteral("élodie") << QStringLiteral("élodie") << QStringLiteral("É");
         // 14 letters and then a character outside the basic plane: it is not split.
-        QTest::newRow("astral at the cut") << (QStringLiteral("Abcdefghijklmn") + QString::fromUcs4(U"\U0001F600x"))
-                                           << (QStringLiteral("Abcdefghijklmn") + QString::fromUcs4(U"\U0001F600...")) << QStringLiteral("A");
+        QTest::newRow("astral at the cut")
+            << (QStringLiteral("Abcdefghijklmn") + QString::fromUcs4(U"\U0001F600x"))
+            << (QStringLiteral("Abcdefghijklmn") + QString::fromUcs4(U"\U0001F600...")) << QStringLiteral("A");
     }
     void chipRules()
     {
@@ -157,9 +162,9 @@ private Q_SLOTS:
 
         ApiService api(QStringLiteral("http://127.0.0.1:7777"), nullptr);
         QCOMPARE(AppLayoutController::avatarSource(QStringLiteral("/uploads/a.png"), &api),
-                 QUrl(QStringLiteral("http://127.0.0.1:7777/uploads/a.png")));
+            QUrl(QStringLiteral("http://127.0.0.1:7777/uploads/a.png")));
         QCOMPARE(AppLayoutController::avatarSource(QStringLiteral("https://cdn.example.com/a.png"), &api),
-                 QUrl(QStringLiteral("https://cdn.example.com/a.png")));
+            QUrl(QStringLiteral("https://cdn.example.com/a.png")));
         QVERIFY(AppLayoutController::avatarSource(QString(), &api).isEmpty());
     }
 
@@ -174,10 +179,12 @@ private Q_SLOTS:
         for (const bool dark : {true, false}) {
             for (const int width : {767, 768}) {
                 const QByteArray suffix = QByteArray::number(width) + (dark ? " dark" : " light");
-                QTest::newRow(QByteArray("user " + suffix).constData()) << QStringLiteral("user") << width << dark << kUserMenu << QStringLiteral("calendarScreen");
-                QTest::newRow(QByteArray("manager " + suffix).constData()) << QStringLiteral("manager") << width << dark << kManagerMenu
-                                                   << QStringLiteral("dashboardScreen");
-                QTest::newRow(QByteArray("admin " + suffix).constData()) << QStringLiteral("admin") << width << dark << kAdminMenu << QStringLiteral("dashboardScreen");
+                QTest::newRow(QByteArray("user " + suffix).constData())
+                    << QStringLiteral("user") << width << dark << kUserMenu << QStringLiteral("calendarScreen");
+                QTest::newRow(QByteArray("manager " + suffix).constData())
+                    << QStringLiteral("manager") << width << dark << kManagerMenu << QStringLiteral("dashboardScreen");
+                QTest::newRow(QByteArray("admin " + suffix).constData())
+                    << QStringLiteral("admin") << width << dark << kAdminMenu << QStringLiteral("dashboardScreen");
             }
         }
     }
@@ -201,14 +208,23 @@ private Q_SLOTS:
         for (const QVariant& v : c.controller()->menu()) {
             // The side menu creates its items when it is laid out: give it the frame it needs.
             const QString name = prefix + v.toMap().value(QStringLiteral("path")).toString();
-            QVERIFY2(QTest::qWaitFor([&] { QQuickItem* entry = c.item(name); return entry && entry->isVisible(); }, 3000),
-                     qPrintable(name));
+            QVERIFY2(QTest::qWaitFor(
+                         [&] {
+                             QQuickItem* entry = c.item(name);
+                             return entry && entry->isVisible();
+                         },
+                         3000),
+                qPrintable(name));
         }
         QCOMPARE(c.controller()->activeIndex(), 0);
         QCOMPARE(c.item(QStringLiteral("headerLogo"))->property("source").toUrl().fileName(),
-                 dark ? QStringLiteral("quorin-scheduler-logo-w.svg") : QStringLiteral("quorin-scheduler-logo-b.svg"));
+            dark ? QStringLiteral("quorin-scheduler-logo-w.svg") : QStringLiteral("quorin-scheduler-logo-b.svg"));
         QVERIFY(QTest::qWaitFor([&] { return c.settled(); }, 3000)); // transitions end before the picture
-        QVERIFY(test::saveScreenshot(c.view, shotPath(QStringLiteral("layout-%1-%2-%3").arg(account).arg(width).arg(dark ? QStringLiteral("dark") : QStringLiteral("light")))));
+        QVERIFY(test::saveScreenshot(c.view,
+            shotPath(QStringLiteral("layout-%1-%2-%3")
+                         .arg(account)
+                         .arg(width)
+                         .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")))));
     }
 
     void activeItemFollowsThePathAndItemsNavigate()
@@ -219,8 +235,12 @@ private Q_SLOTS:
         QCOMPARE(c.router()->location(), QStringLiteral("/app/pending?bookingId=42"));
         QCOMPARE(c.controller()->activeIndex(), 1);
         QVERIFY(QTest::qWaitFor([&] { return c.item(QStringLiteral("approvalsScreen")) != nullptr; }, 3000));
-        QCOMPARE(c.item(QStringLiteral("approvalsScreen"))->property("routeParams").toMap().value(QStringLiteral("bookingId")).toString(),
-                 QStringLiteral("42"));
+        QCOMPARE(c.item(QStringLiteral("approvalsScreen"))
+                     ->property("routeParams")
+                     .toMap()
+                     .value(QStringLiteral("bookingId"))
+                     .toString(),
+            QStringLiteral("42"));
         QVERIFY(c.shown(QStringLiteral("sideItem_/app/pending"))->property("active").toBool());
         QVERIFY(!c.shown(QStringLiteral("sideItem_/app/dashboard"))->property("active").toBool());
 
@@ -228,7 +248,8 @@ private Q_SLOTS:
         QQuickItem* pending = c.item(QStringLiteral("approvalsScreen"));
         c.app()->navigationService()->navigateTo(QStringLiteral("/app/pending?bookingId=43"));
         QCOMPARE(c.item(QStringLiteral("approvalsScreen")), pending);
-        QCOMPARE(pending->property("routeParams").toMap().value(QStringLiteral("bookingId")).toString(), QStringLiteral("43"));
+        QCOMPARE(pending->property("routeParams").toMap().value(QStringLiteral("bookingId")).toString(),
+            QStringLiteral("43"));
 
         // Pressing an item goes to its path; the new page slides and fades in.
         c.click(c.shown(QStringLiteral("sideItem_/app/agenda")));
@@ -251,12 +272,13 @@ private Q_SLOTS:
     {
         Client c(m_server.baseUrl(), true, 1024);
         QVERIFY(c.signIn(account("user")));
-        QCOMPARE(c.item(QStringLiteral("themeSwitchSymbol"))->property("text").toString(), QStringLiteral("light_mode"));
+        QCOMPARE(
+            c.item(QStringLiteral("themeSwitchSymbol"))->property("text").toString(), QStringLiteral("light_mode"));
         c.click(c.item(QStringLiteral("themeSwitch")));
         QVERIFY(!c.app()->themeProvider()->isDark());
         QCOMPARE(c.item(QStringLiteral("themeSwitchSymbol"))->property("text").toString(), QStringLiteral("dark_mode"));
         QCOMPARE(c.item(QStringLiteral("headerLogo"))->property("source").toUrl().fileName(),
-                 QStringLiteral("quorin-scheduler-logo-b.svg"));
+            QStringLiteral("quorin-scheduler-logo-b.svg"));
     }
 
     void sidebarCollapsesWithTooltipsOnly()
@@ -270,7 +292,8 @@ private Q_SLOTS:
         QVERIFY(c.controller()->sidebarCollapsed());
         QVERIFY(sidebar->width() > 64.0); // animated, not a jump
         QVERIFY(QTest::qWaitFor([&] { return sidebar->width() == 64.0; }, 2000));
-        QCOMPARE(c.item(QStringLiteral("collapseSymbol"))->property("text").toString(), QStringLiteral("chevron_right"));
+        QCOMPARE(
+            c.item(QStringLiteral("collapseSymbol"))->property("text").toString(), QStringLiteral("chevron_right"));
         QQuickItem* rooms = c.shown(QStringLiteral("sideItem_/app/rooms"));
         QVERIFY(!findItem(rooms, QStringLiteral("sideLabel"))->isVisible());
         QVERIFY(test::saveScreenshot(c.view, shotPath(QStringLiteral("layout-user-collapsed-light"))));
@@ -302,16 +325,20 @@ private Q_SLOTS:
         QVERIFY(c.signIn(account("user")));
         QQuickItem* avatar = c.item(QStringLiteral("headerAvatar"));
         const QString name = c.auth()->user()->name;
-        QCOMPARE(findItem(avatar, QStringLiteral("avatarInitial"))->property("text").toString(), name.left(1).toUpper());
+        QCOMPARE(
+            findItem(avatar, QStringLiteral("avatarInitial"))->property("text").toString(), name.left(1).toUpper());
         QJsonObject record = c.auth()->user()->toJson();
         record.insert(QStringLiteral("avatarUrl"), QStringLiteral("/uploads/missing.png"));
         c.auth()->updateUser(record);
-        QCOMPARE(avatar->property("source").toUrl(), QUrl(m_server.baseUrl().toString() + QStringLiteral("/uploads/missing.png")));
+        QCOMPARE(avatar->property("source").toUrl(),
+            QUrl(m_server.baseUrl().toString() + QStringLiteral("/uploads/missing.png")));
         // The server has no such picture: the initial stays.
-        QVERIFY(QTest::qWaitFor([&] {
-            const int status = findItem(avatar, QStringLiteral("avatarImage"))->property("status").toInt();
-            return status == 3; // Image.Error
-        }, 5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const int status = findItem(avatar, QStringLiteral("avatarImage"))->property("status").toInt();
+                return status == 3; // Image.Error
+            },
+            5000));
         QVERIFY(findItem(avatar, QStringLiteral("avatarInitial"))->isVisible());
     }
 

@@ -14,20 +14,24 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("labels");
         QTest::addColumn<QStringList>("paths");
         QTest::newRow("USER") << UserRole::USER
-                              << QStringList{QStringLiteral("Events"), QStringLiteral("Rooms"), QStringLiteral("My Bookings"), QStringLiteral("Support")}
-                              << QStringList{QStringLiteral("/app/schedule"), QStringLiteral("/app/rooms"), QStringLiteral("/app/my-visits"),
-                                             QStringLiteral("/app/support")};
+                              << QStringList {QStringLiteral("Events"), QStringLiteral("Rooms"),
+                                     QStringLiteral("My Bookings"), QStringLiteral("Support")}
+                              << QStringList {QStringLiteral("/app/schedule"), QStringLiteral("/app/rooms"),
+                                     QStringLiteral("/app/my-visits"), QStringLiteral("/app/support")};
         QTest::newRow("MANAGER") << UserRole::MANAGER
-                                 << QStringList{QStringLiteral("Dashboard"), QStringLiteral("Pending"), QStringLiteral("Agenda"),
-                                                QStringLiteral("Users"), QStringLiteral("Support")}
-                                 << QStringList{QStringLiteral("/app/dashboard"), QStringLiteral("/app/pending"), QStringLiteral("/app/agenda"),
-                                                QStringLiteral("/app/users"), QStringLiteral("/app/support")};
+                                 << QStringList {QStringLiteral("Dashboard"), QStringLiteral("Pending"),
+                                        QStringLiteral("Agenda"), QStringLiteral("Users"), QStringLiteral("Support")}
+                                 << QStringList {QStringLiteral("/app/dashboard"), QStringLiteral("/app/pending"),
+                                        QStringLiteral("/app/agenda"), QStringLiteral("/app/users"),
+                                        QStringLiteral("/app/support")};
         QTest::newRow("ADMIN") << UserRole::ADMIN
-                               << QStringList{QStringLiteral("Dashboard"), QStringLiteral("Pending"), QStringLiteral("Events"), QStringLiteral("Agenda"),
-                                              QStringLiteral("Rooms"), QStringLiteral("Users"), QStringLiteral("Audit"), QStringLiteral("Support")}
-                               << QStringList{QStringLiteral("/app/dashboard"), QStringLiteral("/app/pending"), QStringLiteral("/app/schedule"),
-                                              QStringLiteral("/app/agenda"), QStringLiteral("/app/rooms"), QStringLiteral("/app/users"),
-                                              QStringLiteral("/app/audit"), QStringLiteral("/app/support")};
+                               << QStringList {QStringLiteral("Dashboard"), QStringLiteral("Pending"),
+                                      QStringLiteral("Events"), QStringLiteral("Agenda"), QStringLiteral("Rooms"),
+                                      QStringLiteral("Users"), QStringLiteral("Audit"), QStringLiteral("Support")}
+                               << QStringList {QStringLiteral("/app/dashboard"), QStringLiteral("/app/pending"),
+                                      QStringLiteral("/app/schedule"), QStringLiteral("/app/agenda"),
+                                      QStringLiteral("/app/rooms"), QStringLiteral("/app/users"),
+                                      QStringLiteral("/app/audit"), QStringLiteral("/app/support")};
     }
     void menuPerRole()
     {

@@ -12,13 +12,14 @@ using namespace nimbrel;
 
 namespace {
 
-const char* kRequired = R"("id":"n1","title":"Booking approved","message":"Your visit is on","userId":"u1","isRead":false,)"
-                        R"("createdAt":"2026-03-01T12:30:00.000Z")";
+const char* kRequired
+    = R"("id":"n1","title":"Booking approved","message":"Your visit is on","userId":"u1","isRead":false,)"
+      R"("createdAt":"2026-03-01T12:30:00.000Z")";
 
 QJsonObject notification(const QString& extra = {})
 {
     const QString text = QStringLiteral("{") + QString::fromLatin1(kRequired) + extra + QStringLiteral("}");
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError)
         qFatal("bad test JSON: %s", qPrintable(text));
@@ -37,19 +38,45 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("icon");
         QTest::addColumn<QString>("colour");
-        QTest::newRow("invitation") << 0 << "BOOKING_INVITATION" << "mail_outline" << "#2196f3";
-        QTest::newRow("confirmed") << 1 << "BOOKING_CONFIRMED" << "check_circle_outline" << "#4caf50";
-        QTest::newRow("approved") << 2 << "BOOKING_APPROVED" << "verified" << "#4caf50";
-        QTest::newRow("updated") << 3 << "BOOKING_UPDATED" << "update" << "#ff9800";
-        QTest::newRow("cancelled") << 4 << "BOOKING_CANCELLED" << "highlight_off" << "#f44336";
-        QTest::newRow("important change") << 5 << "BOOKING_IMPORTANT_CHANGE" << "priority_high" << "#ff5722";
-        QTest::newRow("rescheduled") << 6 << "BOOKING_RESCHEDULED" << "event_repeat" << "#2196f3";
-        QTest::newRow("need edit") << 7 << "BOOKING_NEED_EDIT" << "mode_edit_outline" << "#f59e0b";
-        QTest::newRow("need reschedule") << 8 << "BOOKING_NEED_RESCHEDULE" << "calendar_month" << "#8b5cf6";
-        QTest::newRow("not approved") << 9 << "BOOKING_NOT_APPROVED" << "block" << "#f44336";
-        QTest::newRow("under review") << 10 << "BOOKING_UNDER_REVIEW" << "reviews" << "#f05e1b";
-        QTest::newRow("participant confirmed") << 11 << "PARTICIPANT_CONFIRMED" << "person_add_alt" << "#4caf50";
-        QTest::newRow("participant rejected") << 12 << "PARTICIPANT_REJECTED" << "person_remove" << "#f44336";
+        QTest::newRow("invitation") << 0 << "BOOKING_INVITATION"
+                                    << "mail_outline"
+                                    << "#2196f3";
+        QTest::newRow("confirmed") << 1 << "BOOKING_CONFIRMED"
+                                   << "check_circle_outline"
+                                   << "#4caf50";
+        QTest::newRow("approved") << 2 << "BOOKING_APPROVED"
+                                  << "verified"
+                                  << "#4caf50";
+        QTest::newRow("updated") << 3 << "BOOKING_UPDATED"
+                                 << "update"
+                                 << "#ff9800";
+        QTest::newRow("cancelled") << 4 << "BOOKING_CANCELLED"
+                                   << "highlight_off"
+                                   << "#f44336";
+        QTest::newRow("important change") << 5 << "BOOKING_IMPORTANT_CHANGE"
+                                          << "priority_high"
+                                          << "#ff5722";
+        QTest::newRow("rescheduled") << 6 << "BOOKING_RESCHEDULED"
+                                     << "event_repeat"
+                                     << "#2196f3";
+        QTest::newRow("need edit") << 7 << "BOOKING_NEED_EDIT"
+                                   << "mode_edit_outline"
+                                   << "#f59e0b";
+        QTest::newRow("need reschedule") << 8 << "BOOKING_NEED_RESCHEDULE"
+                                         << "calendar_month"
+                                         << "#8b5cf6";
+        QTest::newRow("not approved") << 9 << "BOOKING_NOT_APPROVED"
+                                      << "block"
+                                      << "#f44336";
+        QTest::newRow("under review") << 10 << "BOOKING_UNDER_REVIEW"
+                                      << "reviews"
+                                      << "#f05e1b";
+        QTest::newRow("participant confirmed") << 11 << "PARTICIPANT_CONFIRMED"
+                                               << "person_add_alt"
+                                               << "#4caf50";
+        QTest::newRow("participant rejected") << 12 << "PARTICIPANT_REJECTED"
+                                              << "person_remove"
+                                              << "#f44336";
     }
     void types()
     {
@@ -69,21 +96,24 @@ private Q_SLOTS:
         QCOMPARE(n.color().name(), colour);
     }
 
-    void thirteenTypesExactly()
-    {
-        QCOMPARE(QMetaEnum::fromType<NotificationType>().keyCount(), 13);
-    }
+    void thirteenTypesExactly() { QCOMPARE(QMetaEnum::fromType<NotificationType>().keyCount(), 13); }
 
     void typeReading_data()
     {
         QTest::addColumn<QString>("extra");
         QTest::addColumn<QString>("type");
-        QTest::newRow("absent") << "" << "BOOKING_UPDATED";
-        QTest::newRow("null") << R"(,"type":null)" << "BOOKING_UPDATED";
-        QTest::newRow("unknown") << R"(,"type":"BOOKING_DELETED")" << "BOOKING_UPDATED";
-        QTest::newRow("lower case") << R"(,"type":"booking_approved")" << "BOOKING_UPDATED";
-        QTest::newRow("not a text") << R"(,"type":4)" << "BOOKING_UPDATED";
-        QTest::newRow("exact") << R"(,"type":"BOOKING_NEED_EDIT")" << "BOOKING_NEED_EDIT";
+        QTest::newRow("absent") << ""
+                                << "BOOKING_UPDATED";
+        QTest::newRow("null") << R"(,"type":null)"
+                              << "BOOKING_UPDATED";
+        QTest::newRow("unknown") << R"(,"type":"BOOKING_DELETED")"
+                                 << "BOOKING_UPDATED";
+        QTest::newRow("lower case") << R"(,"type":"booking_approved")"
+                                    << "BOOKING_UPDATED";
+        QTest::newRow("not a text") << R"(,"type":4)"
+                                    << "BOOKING_UPDATED";
+        QTest::newRow("exact") << R"(,"type":"BOOKING_NEED_EDIT")"
+                               << "BOOKING_NEED_EDIT";
     }
     void typeReading()
     {
@@ -98,12 +128,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("bookingId"); // "<none>" when absent
         QTest::addColumn<QString>("actionUrl");
         QTest::addColumn<QString>("metadata"); // compact JSON or "<none>"
-        QTest::newRow("only required") << "" << "<none>" << "<none>" << "<none>";
-        QTest::newRow("nulls") << R"(,"bookingId":null,"actionUrl":null,"metadata":null,"readAt":null)" << "<none>" << "<none>" << "<none>";
+        QTest::newRow("only required") << ""
+                                       << "<none>"
+                                       << "<none>"
+                                       << "<none>";
+        QTest::newRow("nulls") << R"(,"bookingId":null,"actionUrl":null,"metadata":null,"readAt":null)"
+                               << "<none>"
+                               << "<none>"
+                               << "<none>";
         QTest::newRow("all set")
             << R"(,"bookingId":"b1","actionUrl":"/app/my-visits","metadata":{"companyName":"Acme","date":"2026-03-10","time":"14:00"},"readAt":"2026-03-02T10:00:00Z")"
-            << "b1" << "/app/my-visits" << R"({"companyName":"Acme","date":"2026-03-10","time":"14:00"})";
-        QTest::newRow("empty metadata") << R"(,"metadata":{})" << "<none>" << "<none>" << "{}";
+            << "b1"
+            << "/app/my-visits"
+            << R"({"companyName":"Acme","date":"2026-03-10","time":"14:00"})";
+        QTest::newRow("empty metadata") << R"(,"metadata":{})"
+                                        << "<none>"
+                                        << "<none>"
+                                        << "{}";
     }
     void reading()
     {
@@ -120,8 +161,9 @@ private Q_SLOTS:
         QCOMPARE(n.createdAt, QDateTime(QDate(2026, 3, 1), QTime(12, 30), Qt::UTC));
         QCOMPARE(n.bookingId.value_or(QStringLiteral("<none>")), bookingId);
         QCOMPARE(n.actionUrl.value_or(QStringLiteral("<none>")), actionUrl);
-        QCOMPARE(n.metadata ? QString::fromUtf8(QJsonDocument(*n.metadata).toJson(QJsonDocument::Compact)) : QStringLiteral("<none>"),
-                 metadata);
+        QCOMPARE(n.metadata ? QString::fromUtf8(QJsonDocument(*n.metadata).toJson(QJsonDocument::Compact))
+                            : QStringLiteral("<none>"),
+            metadata);
         // Written and read back: the same record.
         QCOMPARE(AppNotification::fromJson(n.toJson()), n);
     }
@@ -129,32 +171,49 @@ private Q_SLOTS:
     void unreadable_data()
     {
         QTest::addColumn<QByteArray>("json");
-        QTest::newRow("no id") << QByteArray(R"({"title":"t","message":"m","userId":"u","isRead":false,"createdAt":"2026-03-01T00:00:00Z"})");
-        QTest::newRow("no title") << QByteArray(R"({"id":"n","message":"m","userId":"u","isRead":false,"createdAt":"2026-03-01T00:00:00Z"})");
-        QTest::newRow("no message") << QByteArray(R"({"id":"n","title":"t","userId":"u","isRead":false,"createdAt":"2026-03-01T00:00:00Z"})");
-        QTest::newRow("no userId") << QByteArray(R"({"id":"n","title":"t","message":"m","isRead":false,"createdAt":"2026-03-01T00:00:00Z"})");
-        QTest::newRow("no isRead") << QByteArray(R"({"id":"n","title":"t","message":"m","userId":"u","createdAt":"2026-03-01T00:00:00Z"})");
-        QTest::newRow("no createdAt") << QByteArray(R"({"id":"n","title":"t","message":"m","userId":"u","isRead":false})");
-        QTest::newRow("id a number") << QByteArray(R"({"id":1,"title":"t","message":"m","userId":"u","isRead":false,"createdAt":"2026-03-01T00:00:00Z"})");
-        QTest::newRow("title null") << QByteArray(R"({"id":"n","title":null,"message":"m","userId":"u","isRead":false,"createdAt":"2026-03-01T00:00:00Z"})");
-        QTest::newRow("isRead a text") << QByteArray(R"({"id":"n","title":"t","message":"m","userId":"u","isRead":"true","createdAt":"2026-03-01T00:00:00Z"})");
-        QTest::newRow("isRead null") << QByteArray(R"({"id":"n","title":"t","message":"m","userId":"u","isRead":null,"createdAt":"2026-03-01T00:00:00Z"})");
-        QTest::newRow("createdAt not a date") << QByteArray(R"({"id":"n","title":"t","message":"m","userId":"u","isRead":false,"createdAt":"now"})");
-        QTest::newRow("readAt not a date") << QByteArray(R"({"id":"n","title":"t","message":"m","userId":"u","isRead":true,"readAt":"earlier","createdAt":"2026-03-01T00:00:00Z"})");
-        QTest::newRow("readAt a number") << QByteArray(R"({"id":"n","title":"t","message":"m","userId":"u","isRead":true,"readAt":5,"createdAt":"2026-03-01T00:00:00Z"})");
-        QTest::newRow("bookingId a number") << QByteArray(R"({"id":"n","title":"t","message":"m","userId":"u","isRead":false,"bookingId":5,"createdAt":"2026-03-01T00:00:00Z"})");
-        QTest::newRow("metadata a list") << QByteArray(R"({"id":"n","title":"t","message":"m","userId":"u","isRead":false,"metadata":[],"createdAt":"2026-03-01T00:00:00Z"})");
+        QTest::newRow("no id") << QByteArray(
+            R"({"title":"t","message":"m","userId":"u","isRead":false,"createdAt":"2026-03-01T00:00:00Z"})");
+        QTest::newRow("no title") << QByteArray(
+            R"({"id":"n","message":"m","userId":"u","isRead":false,"createdAt":"2026-03-01T00:00:00Z"})");
+        QTest::newRow("no message") << QByteArray(
+            R"({"id":"n","title":"t","userId":"u","isRead":false,"createdAt":"2026-03-01T00:00:00Z"})");
+        QTest::newRow("no userId") << QByteArray(
+            R"({"id":"n","title":"t","message":"m","isRead":false,"createdAt":"2026-03-01T00:00:00Z"})");
+        QTest::newRow("no isRead") << QByteArray(
+            R"({"id":"n","title":"t","message":"m","userId":"u","createdAt":"2026-03-01T00:00:00Z"})");
+        QTest::newRow("no createdAt") << QByteArray(
+            R"({"id":"n","title":"t","message":"m","userId":"u","isRead":false})");
+        QTest::newRow("id a number") << QByteArray(
+            R"({"id":1,"title":"t","message":"m","userId":"u","isRead":false,"createdAt":"2026-03-01T00:00:00Z"})");
+        QTest::newRow("title null") << QByteArray(
+            R"({"id":"n","title":null,"message":"m","userId":"u","isRead":false,"createdAt":"2026-03-01T00:00:00Z"})");
+        QTest::newRow("isRead a text") << QByteArray(
+            R"({"id":"n","title":"t","message":"m","userId":"u","isRead":"true","createdAt":"2026-03-01T00:00:00Z"})");
+        QTest::newRow("isRead null") << QByteArray(
+            R"({"id":"n","title":"t","message":"m","userId":"u","isRead":null,"createdAt":"2026-03-01T00:00:00Z"})");
+        QTest::newRow("createdAt not a date")
+            << QByteArray(R"({"id":"n","title":"t","message":"m","userId":"u","isRead":false,"createdAt":"now"})");
+        QTest::newRow("readAt not a date") << QByteArray(
+            R"({"id":"n","title":"t","message":"m","userId":"u","isRead":true,"readAt":"earlier","createdAt":"2026-03-01T00:00:00Z"})");
+        QTest::newRow("readAt a number") << QByteArray(
+            R"({"id":"n","title":"t","message":"m","userId":"u","isRead":true,"readAt":5,"createdAt":"2026-03-01T00:00:00Z"})");
+        QTest::newRow("bookingId a number") << QByteArray(
+            R"({"id":"n","title":"t","message":"m","userId":"u","isRead":false,"bookingId":5,"createdAt":"2026-03-01T00:00:00Z"})");
+        QTest::newRow("metadata a list") << QByteArray(
+            R"({"id":"n","title":"t","message":"m","userId":"u","isRead":false,"metadata":[],"createdAt":"2026-03-01T00:00:00Z"})");
         QTest::newRow("empty") << QByteArray("{}");
     }
     void unreadable()
     {
         QFETCH(QByteArray, json);
-        QVERIFY_THROWS_EXCEPTION(RecordFormatException, AppNotification::fromJson(QJsonDocument::fromJson(json).object()));
+        QVERIFY_THROWS_EXCEPTION(
+            RecordFormatException, AppNotification::fromJson(QJsonDocument::fromJson(json).object()));
     }
 
     void markingReadMakesACopy()
     {
-        const AppNotification unread = AppNotification::fromJson(notification(QStringLiteral(R"(,"type":"BOOKING_APPROVED")")));
+        const AppNotification unread
+            = AppNotification::fromJson(notification(QStringLiteral(R"(,"type":"BOOKING_APPROVED")")));
         const AppNotification read = unread.withIsRead(true);
         QVERIFY(!unread.isRead);
         QVERIFY(read.isRead);

@@ -30,7 +30,10 @@ struct Session {
         , auth(&api, &tokens, nullptr)
     {
     }
-    bool settled() { return QTest::qWaitFor([this] { return !auth.isLoading(); }, 15000); }
+    bool settled()
+    {
+        return QTest::qWaitFor([this] { return !auth.isLoading(); }, 15000);
+    }
 
     PreferenceStore prefs;
     TokenStorage tokens;
@@ -86,7 +89,8 @@ private Q_SLOTS:
         Session s(dir.path(), m_server.baseUrl().toString());
         QVERIFY(s.settled());
         QSignalSpy changed(&s.auth, &AuthProvider::changed);
-        QVERIFY_THROWS_EXCEPTION(UnauthorizedException, test::await(s.auth.login(QStringLiteral("admin"), QStringLiteral("nope"))));
+        QVERIFY_THROWS_EXCEPTION(
+            UnauthorizedException, test::await(s.auth.login(QStringLiteral("admin"), QStringLiteral("nope"))));
         QCOMPARE(changed.count(), 0);
         QVERIFY(!s.auth.isAuthenticated());
         QVERIFY(!s.prefs.readString(TokenStorage::kTokenKey));

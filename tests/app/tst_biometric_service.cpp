@@ -169,7 +169,7 @@ private Q_SLOTS:
         if (m_keyring) {
             QVERIFY(test::await(f.service.isEnabled()));
             QVERIFY(stored);
-            QCOMPARE(*stored, (Credentials{QStringLiteral("other.name"), QStringLiteral(" Spaced Secret#2 ")}));
+            QCOMPARE(*stored, (Credentials {QStringLiteral("other.name"), QStringLiteral(" Spaced Secret#2 ")}));
         } else {
             // No secret service: nothing to fall back to, so nothing is offered.
             QVERIFY(!test::await(f.service.isEnabled()));
@@ -202,9 +202,11 @@ private Q_SLOTS:
         if (!flag)
             QVERIFY(f.prefs.remove(BiometricService::kEnabledKey));
         if (!nickname)
-            QCOMPARE(test::await(f.store.remove(BiometricService::kNicknameKey)).status, platform::SecureStore::Result::Status::Ok);
+            QCOMPARE(test::await(f.store.remove(BiometricService::kNicknameKey)).status,
+                platform::SecureStore::Result::Status::Ok);
         if (!password)
-            QCOMPARE(test::await(f.store.remove(BiometricService::kPasswordKey)).status, platform::SecureStore::Result::Status::Ok);
+            QCOMPARE(test::await(f.store.remove(BiometricService::kPasswordKey)).status,
+                platform::SecureStore::Result::Status::Ok);
         QCOMPARE(test::await(f.service.isEnabled()), enabled);
         QCOMPARE(test::await(f.service.getStoredCredentials()).has_value(), nickname && password);
     }
@@ -229,8 +231,8 @@ private Q_SLOTS:
         QTemporaryDir home;
         test::TestRoot::Options options;
         options.registry = &registry;
-        options.arguments = QStringList{QStringLiteral("--server-url"), server.baseUrl().toString(),
-                                        QStringLiteral("--preferences-file"), home.filePath(QStringLiteral("prefs.ini"))};
+        options.arguments = QStringList {QStringLiteral("--server-url"), server.baseUrl().toString(),
+            QStringLiteral("--preferences-file"), home.filePath(QStringLiteral("prefs.ini"))};
         {
             test::TestRoot first(options);
             AuthProvider* auth = first.root()->authProvider();
@@ -243,14 +245,14 @@ private Q_SLOTS:
             QCOMPARE(test::await(service->isEnabled()), m_keyring);
         }
         QCOMPARE(PreferenceStore(home.filePath(QStringLiteral("prefs.ini"))).readBool(BiometricService::kEnabledKey),
-                 std::optional<bool>(true));
+            std::optional<bool>(true));
         test::TestRoot second(options);
         BiometricService* service = BiometricService::forRoot(second.root());
         QCOMPARE(test::await(service->isEnabled()), m_keyring);
         const auto stored = test::await(service->getStoredCredentials());
         QCOMPARE(stored.has_value(), m_keyring);
         if (stored)
-            QCOMPARE(*stored, (Credentials{QStringLiteral("user"), password}));
+            QCOMPARE(*stored, (Credentials {QStringLiteral("user"), password}));
     }
 };
 

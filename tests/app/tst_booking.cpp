@@ -18,12 +18,13 @@ using namespace nimbrel;
 namespace {
 
 // The keys every readable booking needs.
-const char* kRequired = R"("id":"b1","date":"2026-03-10T00:00:00.000Z","startTime":"14:00","duration":"TWO_HOURS",)"
-                        R"("status":"CREATED","createdAt":"2026-03-01T12:30:00.000Z","updatedAt":"2026-03-02T08:00:00Z")";
+const char* kRequired
+    = R"("id":"b1","date":"2026-03-10T00:00:00.000Z","startTime":"14:00","duration":"TWO_HOURS",)"
+      R"("status":"CREATED","createdAt":"2026-03-01T12:30:00.000Z","updatedAt":"2026-03-02T08:00:00Z")";
 
 QJsonObject object(const QString& text)
 {
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError)
         qFatal("bad test JSON: %s", qPrintable(text));
@@ -50,7 +51,7 @@ QString compact(const QJsonValue& v)
 {
     if (v.isUndefined())
         return QStringLiteral("<absent>");
-    return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    return QString::fromUtf8(QJsonDocument(QJsonArray {v}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
 }
 
 QString optionalDate(const std::optional<QDateTime>& d)
@@ -66,7 +67,7 @@ QString optionalText(const std::optional<QString>& t)
 // A field of a read record as text: written fields through toJson, the others directly.
 QString probe(const Booking& b, const QString& key)
 {
-    static const QHash<QString, std::function<QString(const Booking&)>> unwritten{
+    static const QHash<QString, std::function<QString(const Booking&)>> unwritten {
         {QStringLiteral("id"), [](const Booking& r) { return r.id; }},
         {QStringLiteral("status"), [](const Booking& r) { return wireName(r.status); }},
         {QStringLiteral("createdById"), [](const Booking& r) { return optionalText(r.createdById); }},
@@ -75,7 +76,8 @@ QString probe(const Booking& b, const QString& key)
         {QStringLiteral("cancelledAt"), [](const Booking& r) { return optionalDate(r.cancelledAt); }},
         {QStringLiteral("rejectionReason"), [](const Booking& r) { return optionalText(r.rejectionReason); }},
         {QStringLiteral("editRequestMessage"), [](const Booking& r) { return optionalText(r.editRequestMessage); }},
-        {QStringLiteral("rescheduleRequestMessage"), [](const Booking& r) { return optionalText(r.rescheduleRequestMessage); }},
+        {QStringLiteral("rescheduleRequestMessage"),
+            [](const Booking& r) { return optionalText(r.rescheduleRequestMessage); }},
         {QStringLiteral("cancellationReason"), [](const Booking& r) { return optionalText(r.cancellationReason); }},
         {QStringLiteral("createdAt"), [](const Booking& r) { return r.createdAt.toString(Qt::ISODateWithMs); }},
         {QStringLiteral("updatedAt"), [](const Booking& r) { return r.updatedAt.toString(Qt::ISODateWithMs); }},
@@ -86,8 +88,7 @@ QString probe(const Booking& b, const QString& key)
     return compact(b.toJson().value(key));
 }
 
-template <class E>
-void compareNamesWithMetaEnum()
+template <class E> void compareNamesWithMetaEnum()
 {
     const QMetaEnum meta = QMetaEnum::fromType<E>();
     const QList<E> values = allValues<E>();
@@ -122,24 +123,33 @@ private Q_SLOTS:
         compareNamesWithMetaEnum<DealStatus>();
         compareNamesWithMetaEnum<ZelvanSupporter>();
         QCOMPARE(allValues<BookingStatus>(),
-                 (QList<BookingStatus>{BookingStatus::CREATED, BookingStatus::UNDER_REVIEW, BookingStatus::NEED_EDIT,
-                                       BookingStatus::NEED_RESCHEDULE, BookingStatus::APPROVED, BookingStatus::NOT_APPROVED,
-                                       BookingStatus::CANCELLED}));
+            (QList<BookingStatus> {BookingStatus::CREATED, BookingStatus::UNDER_REVIEW, BookingStatus::NEED_EDIT,
+                BookingStatus::NEED_RESCHEDULE, BookingStatus::APPROVED, BookingStatus::NOT_APPROVED,
+                BookingStatus::CANCELLED}));
     }
 
     void generalDisplayRule_data()
     {
         QTest::addColumn<QString>("wire");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("two words") << "NEED_RESCHEDULE" << "Need Reschedule";
-        QTest::newRow("duration") << "TWO_HOURS" << "Two Hours";
-        QTest::newRow("visit type") << "QUORIN_TOUR" << "Quorin Tour";
-        QTest::newRow("one word") << "EXECUTIVES" << "Executives";
-        QTest::newRow("abbreviation") << "BFSI" << "Bfsi";
-        QTest::newRow("three words") << "LIFE_SCIENCES_HEALTHCARE" << "Life Sciences Healthcare";
-        QTest::newRow("mixed case in") << "mIDDLE_mANAGEMENT" << "Middle Management";
-        QTest::newRow("one letter words") << "A_B_C" << "A B C";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("two words") << "NEED_RESCHEDULE"
+                                   << "Need Reschedule";
+        QTest::newRow("duration") << "TWO_HOURS"
+                                  << "Two Hours";
+        QTest::newRow("visit type") << "QUORIN_TOUR"
+                                    << "Quorin Tour";
+        QTest::newRow("one word") << "EXECUTIVES"
+                                  << "Executives";
+        QTest::newRow("abbreviation") << "BFSI"
+                                      << "Bfsi";
+        QTest::newRow("three words") << "LIFE_SCIENCES_HEALTHCARE"
+                                     << "Life Sciences Healthcare";
+        QTest::newRow("mixed case in") << "mIDDLE_mANAGEMENT"
+                                       << "Middle Management";
+        QTest::newRow("one letter words") << "A_B_C"
+                                          << "A B C";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void generalDisplayRule()
     {
@@ -173,7 +183,8 @@ private Q_SLOTS:
         row("visit duration", "QUORIN_VISIT_FULLDAY", QStringLiteral("Up to 8 hours"));
         row("visit duration", "INNOVATION_EXCHANGE", QString());
         row("visit description", "QUORIN_TOUR", QStringLiteral("Quick demonstration and overview"));
-        row("visit description", "QUORIN_VISIT_FULLDAY", QStringLiteral("Full-day immersive experience with questionnaire"));
+        row("visit description", "QUORIN_VISIT_FULLDAY",
+            QStringLiteral("Full-day immersive experience with questionnaire"));
         row("visit description", "QUORIN_EXPERIENCE", QString());
         row("engagement", "QUORIN_VISIT", QStringLiteral("Quorin Visit"));
         row("engagement", "INNOVATION_EXCHANGE", QStringLiteral("Innovation Exchange"));
@@ -181,7 +192,8 @@ private Q_SLOTS:
         row("engagement", "VISIT", QStringLiteral("Visit"));
         row("engagement", "", QStringLiteral("Not specified"));
         row("engagement description", "QUORIN_VISIT", QStringLiteral("Quick tour or full-day experience"));
-        row("engagement description", "INNOVATION_EXCHANGE", QStringLiteral("Multi-day innovation session with 5 weeks preparation"));
+        row("engagement description", "INNOVATION_EXCHANGE",
+            QStringLiteral("Multi-day innovation session with 5 weeks preparation"));
         row("engagement description", "HACKATHON", QStringLiteral("Multi-day collaborative hackathon event"));
         row("engagement description", "VISIT", QString());
         row("organization", "GOVERNMENTAL_INSTITUTION", QStringLiteral("Governmental Institution"));
@@ -227,20 +239,29 @@ private Q_SLOTS:
         QFETCH(QString, wire);
         QFETCH(QString, label);
         using Label = std::function<QString(const QString&)>;
-        const QHash<QString, Label> labelOf{
-            {QStringLiteral("stepper"), [](const QString& w) { return bookingStatusStepperLabel(*fromWireName<BookingStatus>(w)); }},
+        const QHash<QString, Label> labelOf {
+            {QStringLiteral("stepper"),
+                [](const QString& w) { return bookingStatusStepperLabel(*fromWireName<BookingStatus>(w)); }},
             {QStringLiteral("status"), [](const QString& w) { return displayName(*fromWireName<BookingStatus>(w)); }},
             {QStringLiteral("visit"), [](const QString& w) { return visitTypeLabel(*fromWireName<VisitType>(w)); }},
-            {QStringLiteral("visit duration"), [](const QString& w) { return visitTypeDurationText(*fromWireName<VisitType>(w)); }},
-            {QStringLiteral("visit description"), [](const QString& w) { return visitTypeDescription(*fromWireName<VisitType>(w)); }},
-            {QStringLiteral("engagement"), [](const QString& w) { return engagementTypeLabel(fromWireName<EngagementType>(w)); }},
+            {QStringLiteral("visit duration"),
+                [](const QString& w) { return visitTypeDurationText(*fromWireName<VisitType>(w)); }},
+            {QStringLiteral("visit description"),
+                [](const QString& w) { return visitTypeDescription(*fromWireName<VisitType>(w)); }},
+            {QStringLiteral("engagement"),
+                [](const QString& w) { return engagementTypeLabel(fromWireName<EngagementType>(w)); }},
             {QStringLiteral("engagement description"),
-             [](const QString& w) { return engagementTypeDescription(*fromWireName<EngagementType>(w)); }},
-            {QStringLiteral("organization"), [](const QString& w) { return organizationTypeLabel(*fromWireName<OrganizationType>(w)); }},
-            {QStringLiteral("audience"), [](const QString& w) { return targetAudienceLabel(*fromWireName<TargetAudience>(w)); }},
-            {QStringLiteral("vertical"), [](const QString& w) { return zelvanVerticalLabel(*fromWireName<ZelvanVertical>(w)); }},
-            {QStringLiteral("vertical long"), [](const QString& w) { return zelvanVerticalLongLabel(*fromWireName<ZelvanVertical>(w)); }},
-            {QStringLiteral("supporter"), [](const QString& w) { return zelvanSupporterLabel(*fromWireName<ZelvanSupporter>(w)); }},
+                [](const QString& w) { return engagementTypeDescription(*fromWireName<EngagementType>(w)); }},
+            {QStringLiteral("organization"),
+                [](const QString& w) { return organizationTypeLabel(*fromWireName<OrganizationType>(w)); }},
+            {QStringLiteral("audience"),
+                [](const QString& w) { return targetAudienceLabel(*fromWireName<TargetAudience>(w)); }},
+            {QStringLiteral("vertical"),
+                [](const QString& w) { return zelvanVerticalLabel(*fromWireName<ZelvanVertical>(w)); }},
+            {QStringLiteral("vertical long"),
+                [](const QString& w) { return zelvanVerticalLongLabel(*fromWireName<ZelvanVertical>(w)); }},
+            {QStringLiteral("supporter"),
+                [](const QString& w) { return zelvanSupporterLabel(*fromWireName<ZelvanSupporter>(w)); }},
             {QStringLiteral("event"), [](const QString& w) { return displayName(*fromWireName<EventType>(w)); }},
             {QStringLiteral("deal"), [](const QString& w) { return displayName(*fromWireName<DealStatus>(w)); }},
             {QStringLiteral("duration"), [](const QString& w) { return displayName(*fromWireName<VisitDuration>(w)); }},
@@ -258,8 +279,9 @@ private Q_SLOTS:
         QStringList shown;
         for (OrganizationType t : organizationTypeSelectionOrder())
             shown << organizationTypeLabel(t);
-        QCOMPARE(shown, (QStringList{QStringLiteral("Existing Customer"), QStringLiteral("Prospect"), QStringLiteral("Partner"),
-                                     QStringLiteral("Governmental Institution"), QStringLiteral("Other")}));
+        QCOMPARE(shown,
+            (QStringList {QStringLiteral("Existing Customer"), QStringLiteral("Prospect"), QStringLiteral("Partner"),
+                QStringLiteral("Governmental Institution"), QStringLiteral("Other")}));
     }
 
     void statusGroupsAndColours_data()
@@ -301,74 +323,203 @@ private Q_SLOTS:
         QTest::addColumn<QString>("extra");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected"); // the field as toJson writes it, or as probe() shows it
-        QTest::newRow("visitType absent is a tour") << "" << "visitType" << R"("QUORIN_TOUR")";
-        QTest::newRow("visitType null is a tour") << R"("visitType":null)" << "visitType" << R"("QUORIN_TOUR")";
-        QTest::newRow("visitType QUORIN_EXPERIENCE is the full day") << R"("visitType":"QUORIN_EXPERIENCE")" << "visitType" << R"("QUORIN_VISIT_FULLDAY")";
-        QTest::newRow("visitType by name") << R"("visitType":"INNOVATION_EXCHANGE")" << "visitType" << R"("INNOVATION_EXCHANGE")";
-        QTest::newRow("engagementType absent stays empty") << "" << "engagementType" << "<absent>";
-        QTest::newRow("engagementType null stays empty") << R"("engagementType":null)" << "engagementType" << "<absent>";
-        QTest::newRow("engagementType VISIT is QUORIN_VISIT") << R"("engagementType":"VISIT")" << "engagementType" << R"("QUORIN_VISIT")";
-        QTest::newRow("engagementType by name") << R"("engagementType":"HACKATHON")" << "engagementType" << R"("HACKATHON")";
-        QTest::newRow("vertical absent") << "" << "vertical" << "<absent>";
-        QTest::newRow("vertical by name") << R"("vertical":"HI_TECH")" << "vertical" << R"("HI_TECH")";
-        QTest::newRow("organizationType absent") << "" << "organizationType" << "<absent>";
-        QTest::newRow("organizationType by name") << R"("organizationType":"PROSPECT")" << "organizationType" << R"("PROSPECT")";
-        QTest::newRow("eventType by name") << R"("eventType":"PARTNER")" << "eventType" << R"("PARTNER")";
-        QTest::newRow("dealStatus by name") << R"("dealStatus":"SWON")" << "dealStatus" << R"("SWON")";
-        QTest::newRow("dealStatus null") << R"("dealStatus":null)" << "dealStatus" << "<absent>";
-        QTest::newRow("accountName null is empty") << R"("accountName":null)" << "accountName" << R"("")";
-        QTest::newRow("companyName null is empty") << R"("companyName":null)" << "companyName" << R"("")";
-        QTest::newRow("companyName absent is empty") << "" << "companyName" << R"("")";
-        QTest::newRow("companyName as is") << R"("companyName":" Acme ")" << "companyName" << R"(" Acme ")";
-        QTest::newRow("expectedAttendees absent is 1") << "" << "expectedAttendees" << "1";
-        QTest::newRow("expectedAttendees null is 1") << R"("expectedAttendees":null)" << "expectedAttendees" << "1";
-        QTest::newRow("expectedAttendees 12") << R"("expectedAttendees":12)" << "expectedAttendees" << "12";
-        QTest::newRow("totalDays absent is 1") << "" << "totalDays" << "1";
-        QTest::newRow("totalDays 3") << R"("totalDays":3)" << "totalDays" << "3";
-        QTest::newRow("totalDays 3.0 is whole") << R"("totalDays":3.0)" << "totalDays" << "3";
-        QTest::newRow("bufferBefore absent is 0") << "" << "bufferBefore" << "0";
-        QTest::newRow("bufferAfter null is 0") << R"("bufferAfter":null)" << "bufferAfter" << "0";
-        QTest::newRow("bufferAfter 2") << R"("bufferAfter":2)" << "bufferAfter" << "2";
-        QTest::newRow("attachHeadApproval absent is false") << "" << "attachHeadApproval" << "false";
-        QTest::newRow("attachHeadApproval true") << R"("attachHeadApproval":true)" << "attachHeadApproval" << "true";
-        QTest::newRow("requiresAlignmentCall absent") << "" << "requiresAlignmentCall" << "<absent>";
-        QTest::newRow("requiresAlignmentCall false is written") << R"("requiresAlignmentCall":false)" << "requiresAlignmentCall" << "false";
-        QTest::newRow("targetAudience absent is no list") << "" << "targetAudience" << "<absent>";
-        QTest::newRow("targetAudience empty list differs") << R"("targetAudience":[])" << "targetAudience" << "[]";
-        QTest::newRow("targetAudience by names") << R"("targetAudience":["OTHER","EXECUTIVES"])" << "targetAudience" << R"(["OTHER","EXECUTIVES"])";
-        QTest::newRow("attachments absent") << "" << "attachments" << "<absent>";
-        QTest::newRow("attachments as is") << R"("attachments":["/uploads/a.pdf","https://x/b.png"])" << "attachments" << R"(["/uploads/a.pdf","https://x/b.png"])";
-        QTest::newRow("questionnaireAnswers as is") << R"("questionnaireAnswers":{"q1":"yes","q2":[1,2],"q3":null})" << "questionnaireAnswers" << R"({"q1":"yes","q2":[1,2],"q3":null})";
-        QTest::newRow("optional text absent") << "" << "contactEmail" << "<absent>";
-        QTest::newRow("optional text null") << R"("contactEmail":null)" << "contactEmail" << "<absent>";
-        QTest::newRow("optional text empty is set") << R"("contactEmail":"")" << "contactEmail" << R"("")";
-        QTest::newRow("requesterName") << R"("requesterName":"Rui")" << "requesterName" << R"("Rui")";
-        QTest::newRow("startTime as is") << "" << "startTime" << R"("14:00")";
-        QTest::newRow("date UTC midnight: the UTC day") << R"("date":"2026-05-10T00:00:00.000Z")" << "date" << R"("2026-05-10")";
-        QTest::newRow("date UTC late evening: the UTC day") << R"("date":"2026-05-10T23:30:00Z")" << "date" << R"("2026-05-10")";
-        QTest::newRow("date with offset: its own day") << R"("date":"2026-05-10T00:30:00+02:00")" << "date" << R"("2026-05-10")";
-        QTest::newRow("date only") << R"("date":"2026-05-10")" << "date" << R"("2026-05-10")";
-        QTest::newRow("date instant kept") << R"("date":"2026-05-10T09:15:30.250+01:00")" << "date.instant" << "2026-05-10T09:15:30.250+01:00";
-        QTest::newRow("endDate null") << R"("endDate":null)" << "endDate" << "<absent>";
-        QTest::newRow("endDate day") << R"("endDate":"2026-05-12T00:00:00.000Z")" << "endDate" << R"("2026-05-12")";
-        QTest::newRow("prepStartDate day") << R"("prepStartDate":"2026-04-01T00:00:00Z")" << "prepStartDate" << R"("2026-04-01")";
-        QTest::newRow("lastInnovationDay day") << R"("lastInnovationDay":"2025-11-20T10:00:00Z")" << "lastInnovationDay" << R"("2025-11-20")";
-        QTest::newRow("status read") << R"("status":"NEED_RESCHEDULE")" << "status" << "NEED_RESCHEDULE";
-        QTest::newRow("createdById kept") << R"("createdById":"u7")" << "createdById" << "u7";
-        QTest::newRow("createdById null") << R"("createdById":null)" << "createdById" << "<none>";
-        QTest::newRow("approvedAt read") << R"("approvedAt":"2026-03-05T10:00:00.000Z")" << "approvedAt" << "2026-03-05T10:00:00.000Z";
-        QTest::newRow("rejection kept") << R"("rejectionReason":"Full","rejectedAt":"2026-03-05T10:00:00Z")" << "rejectionReason" << "Full";
-        QTest::newRow("cancellation kept") << R"("cancellationReason":"Gone","cancelledAt":null)" << "cancellationReason" << "Gone";
-        QTest::newRow("edit request kept") << R"("editRequestMessage":"Fix the name")" << "editRequestMessage" << "Fix the name";
-        QTest::newRow("reschedule request kept") << R"("rescheduleRequestMessage":"Next week")" << "rescheduleRequestMessage" << "Next week";
+        QTest::newRow("visitType absent is a tour") << ""
+                                                    << "visitType"
+                                                    << R"("QUORIN_TOUR")";
+        QTest::newRow("visitType null is a tour") << R"("visitType":null)"
+                                                  << "visitType"
+                                                  << R"("QUORIN_TOUR")";
+        QTest::newRow("visitType QUORIN_EXPERIENCE is the full day") << R"("visitType":"QUORIN_EXPERIENCE")"
+                                                                     << "visitType"
+                                                                     << R"("QUORIN_VISIT_FULLDAY")";
+        QTest::newRow("visitType by name") << R"("visitType":"INNOVATION_EXCHANGE")"
+                                           << "visitType"
+                                           << R"("INNOVATION_EXCHANGE")";
+        QTest::newRow("engagementType absent stays empty") << ""
+                                                           << "engagementType"
+                                                           << "<absent>";
+        QTest::newRow("engagementType null stays empty") << R"("engagementType":null)"
+                                                         << "engagementType"
+                                                         << "<absent>";
+        QTest::newRow("engagementType VISIT is QUORIN_VISIT") << R"("engagementType":"VISIT")"
+                                                              << "engagementType"
+                                                              << R"("QUORIN_VISIT")";
+        QTest::newRow("engagementType by name") << R"("engagementType":"HACKATHON")"
+                                                << "engagementType"
+                                                << R"("HACKATHON")";
+        QTest::newRow("vertical absent") << ""
+                                         << "vertical"
+                                         << "<absent>";
+        QTest::newRow("vertical by name") << R"("vertical":"HI_TECH")"
+                                          << "vertical"
+                                          << R"("HI_TECH")";
+        QTest::newRow("organizationType absent") << ""
+                                                 << "organizationType"
+                                                 << "<absent>";
+        QTest::newRow("organizationType by name") << R"("organizationType":"PROSPECT")"
+                                                  << "organizationType"
+                                                  << R"("PROSPECT")";
+        QTest::newRow("eventType by name") << R"("eventType":"PARTNER")"
+                                           << "eventType"
+                                           << R"("PARTNER")";
+        QTest::newRow("dealStatus by name") << R"("dealStatus":"SWON")"
+                                            << "dealStatus"
+                                            << R"("SWON")";
+        QTest::newRow("dealStatus null") << R"("dealStatus":null)"
+                                         << "dealStatus"
+                                         << "<absent>";
+        QTest::newRow("accountName null is empty") << R"("accountName":null)"
+                                                   << "accountName"
+                                                   << R"("")";
+        QTest::newRow("companyName null is empty") << R"("companyName":null)"
+                                                   << "companyName"
+                                                   << R"("")";
+        QTest::newRow("companyName absent is empty") << ""
+                                                     << "companyName"
+                                                     << R"("")";
+        QTest::newRow("companyName as is") << R"("companyName":" Acme ")"
+                                           << "companyName"
+                                           << R"(" Acme ")";
+        QTest::newRow("expectedAttendees absent is 1") << ""
+                                                       << "expectedAttendees"
+                                                       << "1";
+        QTest::newRow("expectedAttendees null is 1") << R"("expectedAttendees":null)"
+                                                     << "expectedAttendees"
+                                                     << "1";
+        QTest::newRow("expectedAttendees 12") << R"("expectedAttendees":12)"
+                                              << "expectedAttendees"
+                                              << "12";
+        QTest::newRow("totalDays absent is 1") << ""
+                                               << "totalDays"
+                                               << "1";
+        QTest::newRow("totalDays 3") << R"("totalDays":3)"
+                                     << "totalDays"
+                                     << "3";
+        QTest::newRow("totalDays 3.0 is whole") << R"("totalDays":3.0)"
+                                                << "totalDays"
+                                                << "3";
+        QTest::newRow("bufferBefore absent is 0") << ""
+                                                  << "bufferBefore"
+                                                  << "0";
+        QTest::newRow("bufferAfter null is 0") << R"("bufferAfter":null)"
+                                               << "bufferAfter"
+                                               << "0";
+        QTest::newRow("bufferAfter 2") << R"("bufferAfter":2)"
+                                       << "bufferAfter"
+                                       << "2";
+        QTest::newRow("attachHeadApproval absent is false") << ""
+                                                            << "attachHeadApproval"
+                                                            << "false";
+        QTest::newRow("attachHeadApproval true") << R"("attachHeadApproval":true)"
+                                                 << "attachHeadApproval"
+                                                 << "true";
+        QTest::newRow("requiresAlignmentCall absent") << ""
+                                                      << "requiresAlignmentCall"
+                                                      << "<absent>";
+        QTest::newRow("requiresAlignmentCall false is written") << R"("requiresAlignmentCall":false)"
+                                                                << "requiresAlignmentCall"
+                                                                << "false";
+        QTest::newRow("targetAudience absent is no list") << ""
+                                                          << "targetAudience"
+                                                          << "<absent>";
+        QTest::newRow("targetAudience empty list differs") << R"("targetAudience":[])"
+                                                           << "targetAudience"
+                                                           << "[]";
+        QTest::newRow("targetAudience by names") << R"("targetAudience":["OTHER","EXECUTIVES"])"
+                                                 << "targetAudience"
+                                                 << R"(["OTHER","EXECUTIVES"])";
+        QTest::newRow("attachments absent") << ""
+                                            << "attachments"
+                                            << "<absent>";
+        QTest::newRow("attachments as is") << R"("attachments":["/uploads/a.pdf","https://x/b.png"])"
+                                           << "attachments"
+                                           << R"(["/uploads/a.pdf","https://x/b.png"])";
+        QTest::newRow("questionnaireAnswers as is") << R"("questionnaireAnswers":{"q1":"yes","q2":[1,2],"q3":null})"
+                                                    << "questionnaireAnswers"
+                                                    << R"({"q1":"yes","q2":[1,2],"q3":null})";
+        QTest::newRow("optional text absent") << ""
+                                              << "contactEmail"
+                                              << "<absent>";
+        QTest::newRow("optional text null") << R"("contactEmail":null)"
+                                            << "contactEmail"
+                                            << "<absent>";
+        QTest::newRow("optional text empty is set") << R"("contactEmail":"")"
+                                                    << "contactEmail"
+                                                    << R"("")";
+        QTest::newRow("requesterName") << R"("requesterName":"Rui")"
+                                       << "requesterName"
+                                       << R"("Rui")";
+        QTest::newRow("startTime as is") << ""
+                                         << "startTime"
+                                         << R"("14:00")";
+        QTest::newRow("date UTC midnight: the UTC day") << R"("date":"2026-05-10T00:00:00.000Z")"
+                                                        << "date"
+                                                        << R"("2026-05-10")";
+        QTest::newRow("date UTC late evening: the UTC day") << R"("date":"2026-05-10T23:30:00Z")"
+                                                            << "date"
+                                                            << R"("2026-05-10")";
+        QTest::newRow("date with offset: its own day") << R"("date":"2026-05-10T00:30:00+02:00")"
+                                                       << "date"
+                                                       << R"("2026-05-10")";
+        QTest::newRow("date only") << R"("date":"2026-05-10")"
+                                   << "date"
+                                   << R"("2026-05-10")";
+        QTest::newRow("date instant kept") << R"("date":"2026-05-10T09:15:30.250+01:00")"
+                                           << "date.instant"
+                                           << "2026-05-10T09:15:30.250+01:00";
+        QTest::newRow("endDate null") << R"("endDate":null)"
+                                      << "endDate"
+                                      << "<absent>";
+        QTest::newRow("endDate day") << R"("endDate":"2026-05-12T00:00:00.000Z")"
+                                     << "endDate"
+                                     << R"("2026-05-12")";
+        QTest::newRow("prepStartDate day") << R"("prepStartDate":"2026-04-01T00:00:00Z")"
+                                           << "prepStartDate"
+                                           << R"("2026-04-01")";
+        QTest::newRow("lastInnovationDay day") << R"("lastInnovationDay":"2025-11-20T10:00:00Z")"
+                                               << "lastInnovationDay"
+                                               << R"("2025-11-20")";
+        QTest::newRow("status read") << R"("status":"NEED_RESCHEDULE")"
+                                     << "status"
+                                     << "NEED_RESCHEDULE";
+        QTest::newRow("createdById kept") << R"("createdById":"u7")"
+                                          << "createdById"
+                                          << "u7";
+        QTest::newRow("createdById null") << R"("createdById":null)"
+                                          << "createdById"
+                                          << "<none>";
+        QTest::newRow("approvedAt read") << R"("approvedAt":"2026-03-05T10:00:00.000Z")"
+                                         << "approvedAt"
+                                         << "2026-03-05T10:00:00.000Z";
+        QTest::newRow("rejection kept") << R"("rejectionReason":"Full","rejectedAt":"2026-03-05T10:00:00Z")"
+                                        << "rejectionReason"
+                                        << "Full";
+        QTest::newRow("cancellation kept") << R"("cancellationReason":"Gone","cancelledAt":null)"
+                                           << "cancellationReason"
+                                           << "Gone";
+        QTest::newRow("edit request kept") << R"("editRequestMessage":"Fix the name")"
+                                           << "editRequestMessage"
+                                           << "Fix the name";
+        QTest::newRow("reschedule request kept") << R"("rescheduleRequestMessage":"Next week")"
+                                                 << "rescheduleRequestMessage"
+                                                 << "Next week";
         QTest::newRow("reference ids as text or null are dropped")
-            << R"("approvedById":"a","rejectedById":null,"cancelledById":"c","originalBookingId":null,"rescheduledToId":"r")" << "id" << "b1";
-        QTest::newRow("unknown keys are ignored") << R"("somethingNew":{"x":1})" << "id" << "b1";
-        QTest::newRow("attendees absent") << "" << "attendees" << "<absent>";
-        QTest::newRow("attendees empty") << R"("attendees":[])" << "attendees" << "[]";
+            << R"("approvedById":"a","rejectedById":null,"cancelledById":"c","originalBookingId":null,"rescheduledToId":"r")"
+            << "id"
+            << "b1";
+        QTest::newRow("unknown keys are ignored") << R"("somethingNew":{"x":1})"
+                                                  << "id"
+                                                  << "b1";
+        QTest::newRow("attendees absent") << ""
+                                          << "attendees"
+                                          << "<absent>";
+        QTest::newRow("attendees empty") << R"("attendees":[])"
+                                         << "attendees"
+                                         << "[]";
         QTest::newRow("attendee written without id, optional keys when set")
             << R"("attendees":[{"id":"a1","name":"Ana","email":"ana@x","role":null,"zelvanSupporter":"SUPPORTER","yearsWorkingWithZelvan":4,"photoUrl":"/p.png"}])"
-            << "attendees" << R"([{"email":"ana@x","name":"Ana","photoUrl":"/p.png","yearsWorkingWithZelvan":4,"zelvanSupporter":"SUPPORTER"}])";
+            << "attendees"
+            << R"([{"email":"ana@x","name":"Ana","photoUrl":"/p.png","yearsWorkingWithZelvan":4,"zelvanSupporter":"SUPPORTER"}])";
     }
     void reading()
     {
@@ -442,9 +593,12 @@ private Q_SLOTS:
         QTest::newRow("attendees not objects") << with(R"("attendees":["Ana"])");
         QTest::newRow("attendee without id") << with(R"("attendees":[{"name":"Ana","email":"a@x"}])");
         QTest::newRow("attendee without email") << with(R"("attendees":[{"id":"a","name":"Ana"}])");
-        QTest::newRow("attendee years a fraction") << with(R"("attendees":[{"id":"a","name":"Ana","email":"a@x","yearsWorkingWithZelvan":2.5}])");
-        QTest::newRow("attendee years a text") << with(R"("attendees":[{"id":"a","name":"Ana","email":"a@x","yearsWorkingWithZelvan":"2"}])");
-        QTest::newRow("attendee supporter unknown") << with(R"("attendees":[{"id":"a","name":"Ana","email":"a@x","zelvanSupporter":"FAN"}])");
+        QTest::newRow("attendee years a fraction")
+            << with(R"("attendees":[{"id":"a","name":"Ana","email":"a@x","yearsWorkingWithZelvan":2.5}])");
+        QTest::newRow("attendee years a text")
+            << with(R"("attendees":[{"id":"a","name":"Ana","email":"a@x","yearsWorkingWithZelvan":"2"}])");
+        QTest::newRow("attendee supporter unknown")
+            << with(R"("attendees":[{"id":"a","name":"Ana","email":"a@x","zelvanSupporter":"FAN"}])");
         QTest::newRow("approvedById a number") << with(R"("approvedById":5)");
         QTest::newRow("rescheduledToId an object") << with(R"("rescheduledToId":{})");
         QTest::newRow("originalBookingId a flag") << with(R"("originalBookingId":false)");
@@ -458,14 +612,14 @@ private Q_SLOTS:
 
     void aListFailsAsAWhole()
     {
-        QJsonArray list{booking(), booking(QStringLiteral(R"("id":"b2")"))};
+        QJsonArray list {booking(), booking(QStringLiteral(R"("id":"b2")"))};
         const QList<Booking> read = Booking::listFromJson(list);
         QCOMPARE(read.size(), 2);
         QCOMPARE(read.at(1).id, QStringLiteral("b2"));
         QCOMPARE(Booking::listFromJson(QJsonArray()).size(), 0);
         list.append(booking(QStringLiteral(R"("duration":"NINE_HOURS")")));
         QVERIFY_THROWS_EXCEPTION(RecordFormatException, Booking::listFromJson(list));
-        QVERIFY_THROWS_EXCEPTION(RecordFormatException, Booking::listFromJson(QJsonArray{booking(), 3}));
+        QVERIFY_THROWS_EXCEPTION(RecordFormatException, Booking::listFromJson(QJsonArray {booking(), 3}));
         QVERIFY_THROWS_EXCEPTION(RecordFormatException, Booking::listFromJson(QJsonValue(QJsonValue::Undefined)));
         QVERIFY_THROWS_EXCEPTION(RecordFormatException, Booking::listFromJson(QJsonObject()));
     }
@@ -504,9 +658,10 @@ private Q_SLOTS:
     {
         const QJsonObject written = Booking::fromJson(booking()).toJson();
         QCOMPARE(written,
-                 object(QStringLiteral(R"({"date":"2026-03-10","startTime":"14:00","duration":"TWO_HOURS","visitType":"QUORIN_TOUR",)"
-                                       R"("totalDays":1,"bufferBefore":0,"bufferAfter":0,"accountName":"","companyName":"",)"
-                                       R"("expectedAttendees":1,"attachHeadApproval":false})")));
+            object(QStringLiteral(
+                R"({"date":"2026-03-10","startTime":"14:00","duration":"TWO_HOURS","visitType":"QUORIN_TOUR",)"
+                R"("totalDays":1,"bufferBefore":0,"bufferAfter":0,"accountName":"","companyName":"",)"
+                R"("expectedAttendees":1,"attachHeadApproval":false})")));
     }
 
     void writtenContentReadsBack()
@@ -538,12 +693,16 @@ private Q_SLOTS:
         QTest::newRow("utc") << "2026-03-10T14:05:06Z" << QDateTime(day, QTime(14, 5, 6), Qt::UTC);
         QTest::newRow("lower-case z and t") << "2026-03-10t14:05:06z" << QDateTime(day, QTime(14, 5, 6), Qt::UTC);
         QTest::newRow("microseconds") << "2026-03-10T14:05:06.789123Z" << QDateTime(day, QTime(14, 5, 6, 789), Qt::UTC);
-        QTest::newRow("one fraction digit") << "2026-03-10T14:05:06.5Z" << QDateTime(day, QTime(14, 5, 6, 500), Qt::UTC);
+        QTest::newRow("one fraction digit")
+            << "2026-03-10T14:05:06.5Z" << QDateTime(day, QTime(14, 5, 6, 500), Qt::UTC);
         QTest::newRow("no seconds") << "2026-03-10T14:05Z" << QDateTime(day, QTime(14, 5), Qt::UTC);
         QTest::newRow("blank separator") << "2026-03-10 14:05:06Z" << QDateTime(day, QTime(14, 5, 6), Qt::UTC);
-        QTest::newRow("offset") << "2026-03-10T14:05:06+02:00" << QDateTime(day, QTime(14, 5, 6), Qt::OffsetFromUTC, 7200);
-        QTest::newRow("offset without colon") << "2026-03-10T14:05:06-0330" << QDateTime(day, QTime(14, 5, 6), Qt::OffsetFromUTC, -12600);
-        QTest::newRow("offset hours only") << "2026-03-10T14:05:06+05" << QDateTime(day, QTime(14, 5, 6), Qt::OffsetFromUTC, 18000);
+        QTest::newRow("offset") << "2026-03-10T14:05:06+02:00"
+                                << QDateTime(day, QTime(14, 5, 6), Qt::OffsetFromUTC, 7200);
+        QTest::newRow("offset without colon")
+            << "2026-03-10T14:05:06-0330" << QDateTime(day, QTime(14, 5, 6), Qt::OffsetFromUTC, -12600);
+        QTest::newRow("offset hours only")
+            << "2026-03-10T14:05:06+05" << QDateTime(day, QTime(14, 5, 6), Qt::OffsetFromUTC, 18000);
         QTest::newRow("zero offset is utc") << "2026-03-10T14:05:06+00:00" << QDateTime(day, QTime(14, 5, 6), Qt::UTC);
         QTest::newRow("no zone is local") << "2026-03-10T14:05:06" << QDateTime(day, QTime(14, 5, 6));
         QTest::newRow("day only is local midnight") << "2026-03-10" << QDateTime(day, QTime(0, 0));
@@ -591,9 +750,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, key);
         QFETCH(int, index);
-        static const QLatin1StringView names[] = {QLatin1StringView("id"), QLatin1StringView("date"), QLatin1StringView("dates"),
-                                                  QLatin1StringView("rejectedAt"), QLatin1StringView("rejectedById"),
-                                                  QLatin1StringView("rescheduleRequestMessage")};
+        static const QLatin1StringView names[] = {QLatin1StringView("id"), QLatin1StringView("date"),
+            QLatin1StringView("dates"), QLatin1StringView("rejectedAt"), QLatin1StringView("rejectedById"),
+            QLatin1StringView("rescheduleRequestMessage")};
         const KeyIndex keys(names);
         QCOMPARE(keys.find(key), index);
     }
@@ -627,23 +786,57 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("sent"); // compact JSON of the key's value
-        QTest::newRow("years digit and blank") << "yearsWorkingWithZelvan" << "3 " << "3";
-        QTest::newRow("years blanks around") << "yearsWorkingWithZelvan" << "  10  " << "10";
-        QTest::newRow("years empty") << "yearsWorkingWithZelvan" << "" << "null";
-        QTest::newRow("years not a number") << "yearsWorkingWithZelvan" << "three" << "null";
-        QTest::newRow("years a fraction") << "yearsWorkingWithZelvan" << "2.5" << "null";
-        QTest::newRow("role blanks only") << "role" << "   " << "null";
-        QTest::newRow("role trimmed") << "role" << "  CTO " << R"("CTO")";
-        QTest::newRow("position empty") << "position" << "" << "null";
-        QTest::newRow("understanding trimmed") << "understandingOfZelvan" << "good\n" << R"("good")";
-        QTest::newRow("focus areas") << "focusAreas" << "AI" << R"("AI")";
-        QTest::newRow("education blank") << "educationalQualification" << " " << "null";
-        QTest::newRow("career") << "careerBackground" << "x" << R"("x")";
-        QTest::newRow("linkedin") << "linkedinProfile" << " in/a" << R"("in/a")";
-        QTest::newRow("name trimmed") << "name" << " Ana " << R"("Ana")";
-        QTest::newRow("name empty stays a text") << "name" << "  " << R"("")";
-        QTest::newRow("email trimmed") << "email" << "a@x " << R"("a@x")";
-        QTest::newRow("supporter as chosen") << "zelvanSupporter" << "SUPPORTER" << R"("SUPPORTER")";
+        QTest::newRow("years digit and blank") << "yearsWorkingWithZelvan"
+                                               << "3 "
+                                               << "3";
+        QTest::newRow("years blanks around") << "yearsWorkingWithZelvan"
+                                             << "  10  "
+                                             << "10";
+        QTest::newRow("years empty") << "yearsWorkingWithZelvan"
+                                     << ""
+                                     << "null";
+        QTest::newRow("years not a number") << "yearsWorkingWithZelvan"
+                                            << "three"
+                                            << "null";
+        QTest::newRow("years a fraction") << "yearsWorkingWithZelvan"
+                                          << "2.5"
+                                          << "null";
+        QTest::newRow("role blanks only") << "role"
+                                          << "   "
+                                          << "null";
+        QTest::newRow("role trimmed") << "role"
+                                      << "  CTO "
+                                      << R"("CTO")";
+        QTest::newRow("position empty") << "position"
+                                        << ""
+                                        << "null";
+        QTest::newRow("understanding trimmed") << "understandingOfZelvan"
+                                               << "good\n"
+                                               << R"("good")";
+        QTest::newRow("focus areas") << "focusAreas"
+                                     << "AI"
+                                     << R"("AI")";
+        QTest::newRow("education blank") << "educationalQualification"
+                                         << " "
+                                         << "null";
+        QTest::newRow("career") << "careerBackground"
+                                << "x"
+                                << R"("x")";
+        QTest::newRow("linkedin") << "linkedinProfile"
+                                  << " in/a"
+                                  << R"("in/a")";
+        QTest::newRow("name trimmed") << "name"
+                                      << " Ana "
+                                      << R"("Ana")";
+        QTest::newRow("name empty stays a text") << "name"
+                                                 << "  "
+                                                 << R"("")";
+        QTest::newRow("email trimmed") << "email"
+                                       << "a@x "
+                                       << R"("a@x")";
+        QTest::newRow("supporter as chosen") << "zelvanSupporter"
+                                             << "SUPPORTER"
+                                             << R"("SUPPORTER")";
     }
     void attendeeFormJson()
     {

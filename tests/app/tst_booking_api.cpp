@@ -22,9 +22,10 @@ namespace {
 
 using Client = test::ScriptedClient;
 
-const QByteArray kBooking = R"({"id":"b1","date":"2026-12-03T00:00:00.000Z","startTime":"14:00","duration":"TWO_HOURS",)"
-                            R"("status":"APPROVED","companyName":"Acme","createdAt":"2026-11-01T10:00:00.000Z",)"
-                            R"("updatedAt":"2026-11-02T10:00:00.000Z"})";
+const QByteArray kBooking
+    = R"({"id":"b1","date":"2026-12-03T00:00:00.000Z","startTime":"14:00","duration":"TWO_HOURS",)"
+      R"("status":"APPROVED","companyName":"Acme","createdAt":"2026-11-01T10:00:00.000Z",)"
+      R"("updatedAt":"2026-11-02T10:00:00.000Z"})";
 
 // One answer that every operation can read: a booking that also carries a list of bookings.
 QByteArray answerForAll()
@@ -58,10 +59,10 @@ QString run(ApiService& api, const QString& op)
     if (op == QLatin1String("getBookingById"))
         return test::await(api.getBookingById(id)).companyName;
     if (op == QLatin1String("createBooking"))
-        return test::await(api.createBooking(QJsonObject{{QStringLiteral("date"), QStringLiteral("2026-12-03")},
-                                                         {QStringLiteral("visitType"), QStringLiteral("QUORIN_TOUR")}}));
+        return test::await(api.createBooking(QJsonObject {{QStringLiteral("date"), QStringLiteral("2026-12-03")},
+            {QStringLiteral("visitType"), QStringLiteral("QUORIN_TOUR")}}));
     if (op == QLatin1String("updateBooking")) {
-        test::await(api.updateBooking(id, QJsonObject{{QStringLiteral("status"), QStringLiteral("UNDER_REVIEW")}}));
+        test::await(api.updateBooking(id, QJsonObject {{QStringLiteral("status"), QStringLiteral("UNDER_REVIEW")}}));
         return {};
     }
     if (op == QLatin1String("approveBooking")) {
@@ -139,41 +140,61 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body"); // exact bytes; empty: no body
         QTest::addColumn<QString>("result");
         const QString list = QStringLiteral("b1/APPROVED,b1/APPROVED");
-        const QString keys = QStringLiteral("bookings,companyName,createdAt,date,duration,id,startTime,status,updatedAt");
-        QTest::newRow("list, no query") << "getBookings" << QByteArray("GET") << QByteArray("/api/bookings") << QByteArray() << list;
-        QTest::newRow("list by month") << "getBookings month" << QByteArray("GET") << QByteArray("/api/bookings?month=2026-12") << QByteArray() << list;
-        QTest::newRow("list by status") << "getBookings status" << QByteArray("GET") << QByteArray("/api/bookings?status=NEED_EDIT") << QByteArray() << list;
-        QTest::newRow("list by month and status") << "getBookings month status" << QByteArray("GET")
-                                                  << QByteArray("/api/bookings?month=2026-12&status=UNDER_REVIEW") << QByteArray() << list;
-        QTest::newRow("confirmed of a month") << "getConfirmedBookings" << QByteArray("GET")
-                                              << QByteArray("/api/bookings?month=2027-01&status=APPROVED") << QByteArray() << list;
-        QTest::newRow("one booking") << "getBookingById" << QByteArray("GET") << QByteArray("/api/bookings/b1") << QByteArray() << "Acme";
+        const QString keys
+            = QStringLiteral("bookings,companyName,createdAt,date,duration,id,startTime,status,updatedAt");
+        QTest::newRow("list, no query") << "getBookings" << QByteArray("GET") << QByteArray("/api/bookings")
+                                        << QByteArray() << list;
+        QTest::newRow("list by month") << "getBookings month" << QByteArray("GET")
+                                       << QByteArray("/api/bookings?month=2026-12") << QByteArray() << list;
+        QTest::newRow("list by status") << "getBookings status" << QByteArray("GET")
+                                        << QByteArray("/api/bookings?status=NEED_EDIT") << QByteArray() << list;
+        QTest::newRow("list by month and status")
+            << "getBookings month status" << QByteArray("GET")
+            << QByteArray("/api/bookings?month=2026-12&status=UNDER_REVIEW") << QByteArray() << list;
+        QTest::newRow("confirmed of a month")
+            << "getConfirmedBookings" << QByteArray("GET") << QByteArray("/api/bookings?month=2027-01&status=APPROVED")
+            << QByteArray() << list;
+        QTest::newRow("one booking") << "getBookingById" << QByteArray("GET") << QByteArray("/api/bookings/b1")
+                                     << QByteArray() << "Acme";
         QTest::newRow("create") << "createBooking" << QByteArray("POST") << QByteArray("/api/bookings")
                                 << QByteArray(R"({"date":"2026-12-03","visitType":"QUORIN_TOUR"})") << "b1";
         QTest::newRow("update") << "updateBooking" << QByteArray("PATCH") << QByteArray("/api/bookings/b1")
                                 << QByteArray(R"({"status":"UNDER_REVIEW"})") << "";
-        QTest::newRow("approve") << "approveBooking" << QByteArray("POST") << QByteArray("/api/bookings/b1/approve") << QByteArray("{}") << "";
-        QTest::newRow("reject, reason as typed") << "rejectBooking" << QByteArray("POST") << QByteArray("/api/bookings/b1/reject")
-                                                 << QByteArray(R"({"rejectionReason":" Too late, sorry "})") << "";
+        QTest::newRow("approve") << "approveBooking" << QByteArray("POST") << QByteArray("/api/bookings/b1/approve")
+                                 << QByteArray("{}") << "";
+        QTest::newRow("reject, reason as typed")
+            << "rejectBooking" << QByteArray("POST") << QByteArray("/api/bookings/b1/reject")
+            << QByteArray(R"({"rejectionReason":" Too late, sorry "})") << "";
         QTest::newRow("cancel") << "cancelBooking" << QByteArray("POST") << QByteArray("/api/bookings/b1/cancel")
                                 << QByteArray(R"({"cancellationReason":"Venue closed"})") << "";
-        QTest::newRow("reschedule with a message") << "requestReschedule" << QByteArray("POST") << QByteArray("/api/bookings/b1/request-reschedule")
-                                                   << QByteArray(R"({"message":"Next week?"})") << "";
-        QTest::newRow("reschedule without a message") << "requestReschedule empty" << QByteArray("POST")
-                                                      << QByteArray("/api/bookings/b1/request-reschedule") << QByteArray("{}") << "";
-        QTest::newRow("edit with a message") << "requestEdit" << QByteArray("POST") << QByteArray("/api/bookings/b1/request-edit")
-                                             << QByteArray(R"({"message":"Fix the company"})") << "";
-        QTest::newRow("edit with an empty message") << "requestEdit empty" << QByteArray("POST") << QByteArray("/api/bookings/b1/request-edit")
-                                                    << QByteArray("{}") << "";
-        QTest::newRow("availability") << "getBookingsAvailability" << QByteArray("GET") << QByteArray("/api/bookings/availability") << QByteArray() << keys;
-        QTest::newRow("availability for admins") << "getBookingsAvailabilityForAdmins" << QByteArray("GET")
-                                                 << QByteArray("/api/bookings/availability-admin") << QByteArray() << keys;
-        QTest::newRow("one day") << "checkAvailability" << QByteArray("GET") << QByteArray("/api/bookings/availability/2026-12-03") << QByteArray() << keys;
-        QTest::newRow("one day for a visit type") << "checkAvailability visitType" << QByteArray("GET")
-                                                  << QByteArray("/api/bookings/availability/2026-01-09?visitType=QUORIN_VISIT_FULLDAY") << QByteArray() << keys;
-        QTest::newRow("questionnaire") << "getQuestionnaire" << QByteArray("GET") << QByteArray("/api/bookings/questionnaire") << QByteArray() << keys;
-        QTest::newRow("questionnaire of an event type") << "getQuestionnaire eventType" << QByteArray("GET")
-                                                        << QByteArray("/api/bookings/questionnaire?eventType=PARTNER") << QByteArray() << keys;
+        QTest::newRow("reschedule with a message")
+            << "requestReschedule" << QByteArray("POST") << QByteArray("/api/bookings/b1/request-reschedule")
+            << QByteArray(R"({"message":"Next week?"})") << "";
+        QTest::newRow("reschedule without a message")
+            << "requestReschedule empty" << QByteArray("POST") << QByteArray("/api/bookings/b1/request-reschedule")
+            << QByteArray("{}") << "";
+        QTest::newRow("edit with a message")
+            << "requestEdit" << QByteArray("POST") << QByteArray("/api/bookings/b1/request-edit")
+            << QByteArray(R"({"message":"Fix the company"})") << "";
+        QTest::newRow("edit with an empty message")
+            << "requestEdit empty" << QByteArray("POST") << QByteArray("/api/bookings/b1/request-edit")
+            << QByteArray("{}") << "";
+        QTest::newRow("availability") << "getBookingsAvailability" << QByteArray("GET")
+                                      << QByteArray("/api/bookings/availability") << QByteArray() << keys;
+        QTest::newRow("availability for admins")
+            << "getBookingsAvailabilityForAdmins" << QByteArray("GET") << QByteArray("/api/bookings/availability-admin")
+            << QByteArray() << keys;
+        QTest::newRow("one day") << "checkAvailability" << QByteArray("GET")
+                                 << QByteArray("/api/bookings/availability/2026-12-03") << QByteArray() << keys;
+        QTest::newRow("one day for a visit type")
+            << "checkAvailability visitType" << QByteArray("GET")
+            << QByteArray("/api/bookings/availability/2026-01-09?visitType=QUORIN_VISIT_FULLDAY") << QByteArray()
+            << keys;
+        QTest::newRow("questionnaire") << "getQuestionnaire" << QByteArray("GET")
+                                       << QByteArray("/api/bookings/questionnaire") << QByteArray() << keys;
+        QTest::newRow("questionnaire of an event type")
+            << "getQuestionnaire eventType" << QByteArray("GET")
+            << QByteArray("/api/bookings/questionnaire?eventType=PARTNER") << QByteArray() << keys;
     }
     void requests()
     {
@@ -229,26 +250,41 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("text"); // empty: not checked
-        QTest::newRow("server refuses an approval") << "approveBooking" << 409 << QByteArray(R"({"error":"Booking already approved"})") << "api"
-                                                    << "Booking already approved";
-        QTest::newRow("error object on reject") << "rejectBooking" << 400 << QByteArray(R"({"error":{"message":"Reason required"}})") << "api"
-                                                << "Reason required";
-        QTest::newRow("not signed in") << "getBookings" << 401 << QByteArray(R"({"error":"Session expired"})") << "unauthorized" << "Unauthorized";
-        QTest::newRow("create refused") << "createBooking" << 400 << QByteArray(R"({"message":"Date is in the past"})") << "api" << "Date is in the past";
-        QTest::newRow("update on a missing booking") << "updateBooking" << 404 << QByteArray(R"({"error":"Booking not found"})") << "api"
-                                                     << "Booking not found";
-        QTest::newRow("empty error body") << "cancelBooking" << 500 << QByteArray() << "api" << "Request failed";
-        QTest::newRow("availability fails") << "checkAvailability" << 503 << QByteArray("{}") << "api" << "Unknown error";
-        QTest::newRow("list without bookings") << "getBookings" << 200 << QByteArray(R"({"items":[]})") << "record" << "";
-        QTest::newRow("list with an unreadable booking") << "getBookings month" << 200
-                                                         << QByteArray(R"({"bookings":[)" + kBooking + R"(,{"id":"b2"}]})") << "record" << "";
-        QTest::newRow("list with an unknown status") << "getBookings status" << 200
-                                                     << QByteArray(R"({"bookings":[)" + QByteArray(kBooking).replace("APPROVED", "ARCHIVED") + "]}")
-                                                     << "record" << "";
-        QTest::newRow("booking without a duration") << "getBookingById" << 200 << QByteArray(kBooking).replace(R"("duration":"TWO_HOURS",)", "")
-                                                    << "record" << "";
-        QTest::newRow("created without an id") << "createBooking" << 200 << QByteArray("{}") << "record" << "";
-        QTest::newRow("not JSON") << "getBookingById" << 200 << QByteArray("<html>") << "json" << "";
+        QTest::newRow("server refuses an approval")
+            << "approveBooking" << 409 << QByteArray(R"({"error":"Booking already approved"})") << "api"
+            << "Booking already approved";
+        QTest::newRow("error object on reject")
+            << "rejectBooking" << 400 << QByteArray(R"({"error":{"message":"Reason required"}})") << "api"
+            << "Reason required";
+        QTest::newRow("not signed in") << "getBookings" << 401 << QByteArray(R"({"error":"Session expired"})")
+                                       << "unauthorized"
+                                       << "Unauthorized";
+        QTest::newRow("create refused") << "createBooking" << 400 << QByteArray(R"({"message":"Date is in the past"})")
+                                        << "api"
+                                        << "Date is in the past";
+        QTest::newRow("update on a missing booking")
+            << "updateBooking" << 404 << QByteArray(R"({"error":"Booking not found"})") << "api"
+            << "Booking not found";
+        QTest::newRow("empty error body") << "cancelBooking" << 500 << QByteArray() << "api"
+                                          << "Request failed";
+        QTest::newRow("availability fails") << "checkAvailability" << 503 << QByteArray("{}") << "api"
+                                            << "Unknown error";
+        QTest::newRow("list without bookings") << "getBookings" << 200 << QByteArray(R"({"items":[]})") << "record"
+                                               << "";
+        QTest::newRow("list with an unreadable booking")
+            << "getBookings month" << 200 << QByteArray(R"({"bookings":[)" + kBooking + R"(,{"id":"b2"}]})") << "record"
+            << "";
+        QTest::newRow("list with an unknown status")
+            << "getBookings status" << 200
+            << QByteArray(R"({"bookings":[)" + QByteArray(kBooking).replace("APPROVED", "ARCHIVED") + "]}") << "record"
+            << "";
+        QTest::newRow("booking without a duration")
+            << "getBookingById" << 200 << QByteArray(kBooking).replace(R"("duration":"TWO_HOURS",)", "") << "record"
+            << "";
+        QTest::newRow("created without an id") << "createBooking" << 200 << QByteArray("{}") << "record"
+                                               << "";
+        QTest::newRow("not JSON") << "getBookingById" << 200 << QByteArray("<html>") << "json"
+                                  << "";
     }
     void failuresReachTheCaller()
     {

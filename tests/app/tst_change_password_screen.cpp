@@ -55,18 +55,19 @@ private:
         PreferenceStore prefs(dir.filePath(QStringLiteral("admin.ini")));
         TokenStorage tokens(nullptr, &prefs);
         ApiService api(serverUrl(), &tokens);
-        test::await(api.post(QStringLiteral("/api/auth/login"), QJsonObject{{QStringLiteral("email"), QStringLiteral("admin")},
-                                                                           {QStringLiteral("password"), m_adminPassword}}));
+        test::await(api.post(QStringLiteral("/api/auth/login"),
+            QJsonObject {
+                {QStringLiteral("email"), QStringLiteral("admin")}, {QStringLiteral("password"), m_adminPassword}}));
         const QString name = QStringLiteral("newcomer.%1").arg(++m_accounts);
-        test::await(api.post(QStringLiteral("/api/auth/users"), QJsonObject{{QStringLiteral("name"), QStringLiteral("New Comer")},
-                                                                           {QStringLiteral("nickname"), name},
-                                                                           {QStringLiteral("role"), role}}));
+        test::await(api.post(QStringLiteral("/api/auth/users"),
+            QJsonObject {{QStringLiteral("name"), QStringLiteral("New Comer")}, {QStringLiteral("nickname"), name},
+                {QStringLiteral("role"), role}}));
         return name;
     }
 
     // A client signed in as a fresh account, held on the change-password page.
-    std::unique_ptr<test::AuthScreenClient> signedInNewcomer(const QString& role = QStringLiteral("USER"),
-                                                             QStringList extraArguments = {})
+    std::unique_ptr<test::AuthScreenClient> signedInNewcomer(
+        const QString& role = QStringLiteral("USER"), QStringList extraArguments = {})
     {
         const QString name = createAccount(role);
         QFile::remove(prefsFile());
@@ -82,7 +83,8 @@ private:
 
     QObject* controllerOf(test::AuthScreenClient& client)
     {
-        return client.item(QStringLiteral("changePasswordScreen"))->findChild<QObject*>(QStringLiteral("changePasswordController"));
+        return client.item(QStringLiteral("changePasswordScreen"))
+            ->findChild<QObject*>(QStringLiteral("changePasswordController"));
     }
     QString shownText(test::AuthScreenClient& client, const char* name)
     {
@@ -107,12 +109,12 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("states");
         QTest::addColumn<QString>("screenshot");
         const QString p = QStringLiteral("pending"), m = QStringLiteral("met"), u = QStringLiteral("unmet");
-        QTest::newRow("nothing typed") << QString() << QStringList{p, p, p, p, p} << QString();
-        QTest::newRow("half met") << "abc1" << QStringList{u, u, m, m, u} << "change-password-half-met";
-        QTest::newRow("no special character") << "Abcdefg1" << QStringList{m, m, m, m, u} << QString();
-        QTest::newRow("underscore is not special") << "Abcdef_1" << QStringList{m, m, m, m, u} << QString();
-        QTest::newRow("all met") << "Abcdef!1" << QStringList{m, m, m, m, m} << QString();
-        QTest::newRow("accented capitals do not count") << "ÉÀÜ!abc1" << QStringList{m, u, m, m, m} << QString();
+        QTest::newRow("nothing typed") << QString() << QStringList {p, p, p, p, p} << QString();
+        QTest::newRow("half met") << "abc1" << QStringList {u, u, m, m, u} << "change-password-half-met";
+        QTest::newRow("no special character") << "Abcdefg1" << QStringList {m, m, m, m, u} << QString();
+        QTest::newRow("underscore is not special") << "Abcdef_1" << QStringList {m, m, m, m, u} << QString();
+        QTest::newRow("all met") << "Abcdef!1" << QStringList {m, m, m, m, m} << QString();
+        QTest::newRow("accented capitals do not count") << "ÉÀÜ!abc1" << QStringList {m, u, m, m, m} << QString();
     }
     void requirementListFollowsTyping()
     {
@@ -122,12 +124,12 @@ private Q_SLOTS:
         auto client = signedInNewcomer();
         QVERIFY(client);
         client->type(QStringLiteral("newPasswordField"), typed);
-        const QStringList texts{QStringLiteral("At least 8 characters"), QStringLiteral("One uppercase letter"),
-                                QStringLiteral("One lowercase letter"), QStringLiteral("One number"),
-                                QStringLiteral("One special character")};
-        const QHash<QString, QColor> colours{{QStringLiteral("pending"), QColor(QStringLiteral("#6B7280"))},
-                                             {QStringLiteral("met"), QColor(QStringLiteral("#22C55E"))},
-                                             {QStringLiteral("unmet"), QColor(QStringLiteral("#EF4444"))}};
+        const QStringList texts {QStringLiteral("At least 8 characters"), QStringLiteral("One uppercase letter"),
+            QStringLiteral("One lowercase letter"), QStringLiteral("One number"),
+            QStringLiteral("One special character")};
+        const QHash<QString, QColor> colours {{QStringLiteral("pending"), QColor(QStringLiteral("#6B7280"))},
+            {QStringLiteral("met"), QColor(QStringLiteral("#22C55E"))},
+            {QStringLiteral("unmet"), QColor(QStringLiteral("#EF4444"))}};
         for (int i = 0; i < 5; ++i) {
             QQuickItem* row = client->item(QStringLiteral("requirement%1").arg(i));
             QVERIFY(row);
@@ -146,9 +148,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("confirmation");
         QTest::addColumn<QString>("newError");
         QTest::addColumn<QString>("confirmError");
-        QTest::newRow("empty") << QString() << QString() << "Password is required" << "Please confirm your password";
-        QTest::newRow("four of five") << "Abcdefg1" << "Abcdefg1" << "Password does not meet all requirements" << QString();
-        QTest::newRow("mismatch") << "Abcdef!1" << "Abcdef!2" << QString() << "Passwords do not match";
+        QTest::newRow("empty") << QString() << QString() << "Password is required"
+                               << "Please confirm your password";
+        QTest::newRow("four of five") << "Abcdefg1"
+                                      << "Abcdefg1"
+                                      << "Password does not meet all requirements" << QString();
+        QTest::newRow("mismatch") << "Abcdef!1"
+                                  << "Abcdef!2" << QString() << "Passwords do not match";
     }
     void validatorsAnswerOnPress()
     {
@@ -180,7 +186,7 @@ private Q_SLOTS:
         QVERIFY(client);
         QQuickItem* newField = client->item(QStringLiteral("newPasswordField"));
         QQuickItem* confirmField = client->item(QStringLiteral("confirmPasswordField"));
-        const int hidden = 2;  // TextInput.Password
+        const int hidden = 2; // TextInput.Password
         const int visible = 0; // TextInput.Normal
         QCOMPARE(newField->property("echoMode").toInt(), hidden);
         QCOMPARE(confirmField->property("echoMode").toInt(), hidden);
@@ -198,8 +204,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("role");
         QTest::addColumn<QString>("startPage");
-        QTest::newRow("USER") << "USER" << "/app/schedule";
-        QTest::newRow("ADMIN") << "ADMIN" << "/app/dashboard";
+        QTest::newRow("USER") << "USER"
+                              << "/app/schedule";
+        QTest::newRow("ADMIN") << "ADMIN"
+                               << "/app/dashboard";
     }
     void setsThePasswordOnce()
     {
@@ -237,12 +245,12 @@ private Q_SLOTS:
         TokenStorage tokens(nullptr, &prefs);
         ApiService api(serverUrl(), &tokens);
         QVERIFY_THROWS_EXCEPTION(UnauthorizedException,
-                                 test::await(api.post(QStringLiteral("/api/auth/login"),
-                                                      QJsonObject{{QStringLiteral("email"), name},
-                                                                  {QStringLiteral("password"), kInitialPassword}})));
-        const QJsonObject answer = test::await(api.post(
-            QStringLiteral("/api/auth/login"), QJsonObject{{QStringLiteral("email"), name}, {QStringLiteral("password"), password}}));
-        QCOMPARE(answer.value(QStringLiteral("user")).toObject().value(QStringLiteral("mustChangePassword")).toBool(), false);
+            test::await(api.post(QStringLiteral("/api/auth/login"),
+                QJsonObject {{QStringLiteral("email"), name}, {QStringLiteral("password"), kInitialPassword}})));
+        const QJsonObject answer = test::await(api.post(QStringLiteral("/api/auth/login"),
+            QJsonObject {{QStringLiteral("email"), name}, {QStringLiteral("password"), password}}));
+        QCOMPARE(answer.value(QStringLiteral("user")).toObject().value(QStringLiteral("mustChangePassword")).toBool(),
+            false);
         QCOMPARE(changeRequests(), before + 1);
     }
 
@@ -250,8 +258,8 @@ private Q_SLOTS:
     void serverRefusalIsShown()
     {
         // This client believes in another initial password than the server.
-        auto client = signedInNewcomer(QStringLiteral("USER"),
-                                       {QStringLiteral("--initial-password"), QStringLiteral("Not@TheServers1")});
+        auto client = signedInNewcomer(
+            QStringLiteral("USER"), {QStringLiteral("--initial-password"), QStringLiteral("Not@TheServers1")});
         QVERIFY(client);
         QObject* controller = controllerOf(*client);
         const QString password = QStringLiteral("Fresh#Start9");

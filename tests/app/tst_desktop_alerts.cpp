@@ -2,18 +2,18 @@
 // (a small recording service stands in for the desktop's), and the permission
 // requests in their order.
 #include "await.h"
+#include "notification_recorder.h"
 #include "platform/linux/freedesktop_notifications.h"
 #include "platform/linux/linux_permissions.h"
-#include "services/desktop_notification_service.h"
+#include "scripted_http_server.h"
 #include "services/api_exceptions.h"
 #include "services/api_service.h"
+#include "services/desktop_notification_service.h"
 #include "services/permissions_service.h"
 #include "services/preference_store.h"
-#include "services/token_storage.h"
 #include "services/realtime_service.h"
+#include "services/token_storage.h"
 #include "services/unified_notification_service.h"
-#include "notification_recorder.h"
-#include "scripted_http_server.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
@@ -61,8 +61,8 @@ private Q_SLOTS:
         DesktopNotificationService alerts(&notifier);
         test::await(alerts.initialize());
         QVERIFY(alerts.isInitialized());
-        test::await(alerts.showNotification(QStringLiteral("Booking approved"),
-                                            QStringLiteral("Your visit was approved\n\nCompany: A & B <Labs>")));
+        test::await(alerts.showNotification(
+            QStringLiteral("Booking approved"), QStringLiteral("Your visit was approved\n\nCompany: A & B <Labs>")));
         QVERIFY(QTest::qWaitFor([&] { return service.recorder.calls.size() == 1; }, 3000));
         const auto call = service.recorder.calls.first();
         QCOMPARE(call.appName, QStringLiteral("Quorin Scheduler"));
@@ -71,11 +71,12 @@ private Q_SLOTS:
         QCOMPARE(call.body, QStringLiteral("Your visit was approved\n\nCompany: A & B <Labs>"));
         QCOMPARE(call.hints.value(QStringLiteral("suppress-sound")).toBool(), false);
         QVERIFY(!QUuid::fromString(call.hints.value(QStringLiteral("x-nimbrel-id")).toString()).isNull());
-        QCOMPARE(QUuid::fromString(call.hints.value(QStringLiteral("x-nimbrel-id")).toString()).version(), QUuid::Random);
+        QCOMPARE(
+            QUuid::fromString(call.hints.value(QStringLiteral("x-nimbrel-id")).toString()).version(), QUuid::Random);
         test::await(alerts.showNotification(QStringLiteral("Second"), QString()));
         QVERIFY(QTest::qWaitFor([&] { return service.recorder.calls.size() == 2; }, 3000));
         QVERIFY(service.recorder.calls.at(0).hints.value(QStringLiteral("x-nimbrel-id"))
-                != service.recorder.calls.at(1).hints.value(QStringLiteral("x-nimbrel-id")));
+            != service.recorder.calls.at(1).hints.value(QStringLiteral("x-nimbrel-id")));
     }
 
     void markupServiceGetsEscapedBodies()
@@ -83,9 +84,10 @@ private Q_SLOTS:
         RecorderOnBus service(QStringLiteral("recorder-2"));
         service.recorder.capabilities << QStringLiteral("body-markup");
         host::FreedesktopNotifications notifier;
-        QVERIFY(test::await(notifier.initialize(QStringLiteral("Quorin Scheduler"),
-                                                platform::DesktopNotifications::ShortcutPolicy::RequireCreate)));
-        QVERIFY(test::await(notifier.show({QStringLiteral("id"), QStringLiteral("T"), QStringLiteral("A & B <i>x</i>"), false})));
+        QVERIFY(test::await(notifier.initialize(
+            QStringLiteral("Quorin Scheduler"), platform::DesktopNotifications::ShortcutPolicy::RequireCreate)));
+        QVERIFY(test::await(
+            notifier.show({QStringLiteral("id"), QStringLiteral("T"), QStringLiteral("A & B <i>x</i>"), false})));
         QCOMPARE(service.recorder.calls.first().body, QStringLiteral("A &amp; B &lt;i&gt;x&lt;/i&gt;"));
     }
 
@@ -114,14 +116,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("body");
         QTest::newRow("no title") << QByteArray(R"({"message":"Hello"})") << true << QStringLiteral("New Notification")
                                   << QStringLiteral("Hello");
-        QTest::newRow("company, date and time")
-            << QByteArray(R"({"title":"Approved","message":"Your visit","metadata":{"companyName":"Acme","date":"2026-12-20","time":"09:00"}})")
-            << true << QStringLiteral("Approved") << QStringLiteral("Your visit\n\nCompany: Acme\nDate: 2026-12-20 at 09:00");
-        QTest::newRow("date without time") << QByteArray(R"({"title":"T","message":"M","metadata":{"date":"2026-12-20"}})") << true
-                                           << QStringLiteral("T") << QStringLiteral("M");
+        QTest::newRow("company, date and time") << QByteArray(
+            R"({"title":"Approved","message":"Your visit","metadata":{"companyName":"Acme","date":"2026-12-20","time":"09:00"}})")
+                                                << true << QStringLiteral("Approved")
+                                                << QStringLiteral(
+                                                       "Your visit\n\nCompany: Acme\nDate: 2026-12-20 at 09:00");
+        QTest::newRow("date without time")
+            << QByteArray(R"({"title":"T","message":"M","metadata":{"date":"2026-12-20"}})") << true
+            << QStringLiteral("T") << QStringLiteral("M");
         QTest::newRow("nothing") << QByteArray("{}") << true << QStringLiteral("New Notification") << QString();
-        QTest::newRow("title not text") << QByteArray(R"({"title":5,"message":"M"})") << false << QString() << QString();
-        QTest::newRow("metadata not an object") << QByteArray(R"({"title":"T","metadata":"x"})") << false << QString() << QString();
+        QTest::newRow("title not text") << QByteArray(R"({"title":5,"message":"M"})") << false << QString()
+                                        << QString();
+        QTest::newRow("metadata not an object")
+            << QByteArray(R"({"title":"T","metadata":"x"})") << false << QString() << QString();
     }
     void alertText()
     {
@@ -152,7 +159,9 @@ private Q_SLOTS:
         QSignalSpy badge(&hub, &UnifiedNotificationService::badge);
         QSignalSpy stream(&hub, &UnifiedNotificationService::notification);
         for (int i = 0; i < 3; ++i) {
-            realtime._handleMessage(QStringLiteral(R"({"type":"notification","data":{"title":"Booking approved","message":"Visit %1","metadata":{"companyName":"Acme"}}})").arg(i));
+            realtime._handleMessage(QStringLiteral(
+                R"({"type":"notification","data":{"title":"Booking approved","message":"Visit %1","metadata":{"companyName":"Acme"}}})")
+                                        .arg(i));
             QCOMPARE(badge.count(), 0); // never during the call
             QCOMPARE(hub.unreadCount(), i + 1);
         }

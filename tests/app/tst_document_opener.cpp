@@ -3,10 +3,10 @@
 // program files end in the error dialog.
 
 #include "platform/platform_registry.h"
+#include "platform/url_opener.h"
 #include "providers/theme_data.h"
 #include "screenshot.h"
 #include "test_root.h"
-#include "platform/url_opener.h"
 #include "utils/document_opener.h"
 
 #include <QtCore/QDir>
@@ -86,7 +86,7 @@ private:
 
     void reply(QTcpSocket* socket, const QByteArray& target)
     {
-        const Answer a = m_answers.value(target, Answer{404, QByteArrayLiteral("not here")});
+        const Answer a = m_answers.value(target, Answer {404, QByteArrayLiteral("not here")});
         QByteArray response = "HTTP/1.1 " + QByteArray::number(a.status) + " Whatever\r\n";
         response += "Content-Type: application/octet-stream\r\nContent-Length: " + QByteArray::number(a.body.size())
             + "\r\nConnection: close\r\n\r\n" + a.body;
@@ -172,18 +172,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QByteArray>("served");
         QTest::addColumn<QString>("savedName");
-        QTest::newRow("pdf with query") << QStringLiteral("/files/report.pdf?x=1") << QByteArray("/files/report.pdf?x=1")
-                                        << QStringLiteral("report.pdf");
-        QTest::newRow("encoded traversal") << QStringLiteral("/files/..%5C..%5Cescape.docx")
-                                           << QByteArray("/files/..%5C..%5Cescape.docx") << QStringLiteral("escape.docx");
-        QTest::newRow("encoded blank") << QStringLiteral("/files/my%20report.pdf") << QByteArray("/files/my%20report.pdf")
-                                       << QStringLiteral("my report.pdf");
-        QTest::newRow("encoded slash") << QStringLiteral("/files/..%2F..%2Fpasswd") << QByteArray("/files/..%2F..%2Fpasswd")
-                                       << QStringLiteral("passwd");
+        QTest::newRow("pdf with query") << QStringLiteral("/files/report.pdf?x=1")
+                                        << QByteArray("/files/report.pdf?x=1") << QStringLiteral("report.pdf");
+        QTest::newRow("encoded traversal")
+            << QStringLiteral("/files/..%5C..%5Cescape.docx") << QByteArray("/files/..%5C..%5Cescape.docx")
+            << QStringLiteral("escape.docx");
+        QTest::newRow("encoded blank") << QStringLiteral("/files/my%20report.pdf")
+                                       << QByteArray("/files/my%20report.pdf") << QStringLiteral("my report.pdf");
+        QTest::newRow("encoded slash") << QStringLiteral("/files/..%2F..%2Fpasswd")
+                                       << QByteArray("/files/..%2F..%2Fpasswd") << QStringLiteral("passwd");
         QTest::newRow("device name") << QStringLiteral("/files/CON.png") << QByteArray("/files/CON.png")
                                      << QStringLiteral("_CON.png");
-        QTest::newRow("nothing after the slash") << QStringLiteral("/files/") << QByteArray("/files/")
-                                                 << QStringLiteral("download");
+        QTest::newRow("nothing after the slash")
+            << QStringLiteral("/files/") << QByteArray("/files/") << QStringLiteral("download");
     }
     void downloadedAndOpened()
     {
@@ -197,9 +198,9 @@ private Q_SLOTS:
         QVERIFY(opener);
         const QString saved = QDir(m_folder->path()).filePath(savedName);
         QCOMPARE(fileContent(saved), body);
-        QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden), QStringList{savedName});
+        QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden), QStringList {savedName});
         QCOMPARE(opener->lastSavedPath(), saved);
-        QCOMPARE(m_opener->opened, QList<QUrl>{QUrl::fromLocalFile(saved)});
+        QCOMPARE(m_opener->opened, QList<QUrl> {QUrl::fromLocalFile(saved)});
         QVERIFY(!opener->errorShown());
         QVERIFY(!opener->downloading());
     }
@@ -209,9 +210,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("message");
-        QTest::newRow("404") << 404 << QStringLiteral("Failed to open document: Exception: Failed to download file: 404");
-        QTest::newRow("500") << 500 << QStringLiteral("Failed to open document: Exception: Failed to download file: 500");
-        QTest::newRow("204") << 204 << QStringLiteral("Failed to open document: Exception: Failed to download file: 204");
+        QTest::newRow("404") << 404
+                             << QStringLiteral("Failed to open document: Exception: Failed to download file: 404");
+        QTest::newRow("500") << 500
+                             << QStringLiteral("Failed to open document: Exception: Failed to download file: 500");
+        QTest::newRow("204") << 204
+                             << QStringLiteral("Failed to open document: Exception: Failed to download file: 204");
     }
     void failures()
     {
@@ -243,7 +247,8 @@ private Q_SLOTS:
         const auto opener = open(QUrl(QStringLiteral("http://127.0.0.1:%1/files/a.pdf").arg(port)), m_registry);
         QVERIFY(opener);
         QVERIFY(opener->errorShown());
-        QVERIFY2(opener->errorMessage().startsWith(QLatin1String("Failed to open document: ")), qPrintable(opener->errorMessage()));
+        QVERIFY2(opener->errorMessage().startsWith(QLatin1String("Failed to open document: ")),
+            qPrintable(opener->errorMessage()));
         QVERIFY(opener->errorMessage().size() > QStringLiteral("Failed to open document: ").size());
         QVERIFY(m_opener->opened.isEmpty());
     }
@@ -254,16 +259,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("savedName");
-        QTest::newRow("exe") << QStringLiteral("/files/setup.exe") << QByteArray("MZ\x90\x00\x03", 5) << QStringLiteral("setup.exe");
-        QTest::newRow("pdf then exe") << QStringLiteral("/files/invoice.pdf.exe") << QByteArray("MZ") << QStringLiteral("invoice.pdf.exe");
-        QTest::newRow("trailing dot") << QStringLiteral("/files/run.bat.") << QByteArray("@echo off") << QStringLiteral("run.bat");
-        QTest::newRow("shell script") << QStringLiteral("/files/install.sh") << QByteArray("#!/bin/sh\necho hi\n") << QStringLiteral("install.sh");
-        QTest::newRow("desktop entry") << QStringLiteral("/files/app.desktop") << QByteArray("[Desktop Entry]\nExec=x\n") << QStringLiteral("app.desktop");
-        QTest::newRow("script under a text name") << QStringLiteral("/files/notes.txt") << QByteArray("#!/bin/sh\nrm -rf ~\n")
-                                                  << QStringLiteral("notes.txt");
-        QTest::newRow("program without extension") << QStringLiteral("/files/tool")
-                                                   << QByteArray("\x7f" "ELF\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x3e\x00", 20)
-                                                   << QStringLiteral("tool");
+        QTest::newRow("exe") << QStringLiteral("/files/setup.exe") << QByteArray("MZ\x90\x00\x03", 5)
+                             << QStringLiteral("setup.exe");
+        QTest::newRow("pdf then exe") << QStringLiteral("/files/invoice.pdf.exe") << QByteArray("MZ")
+                                      << QStringLiteral("invoice.pdf.exe");
+        QTest::newRow("trailing dot") << QStringLiteral("/files/run.bat.") << QByteArray("@echo off")
+                                      << QStringLiteral("run.bat");
+        QTest::newRow("shell script") << QStringLiteral("/files/install.sh") << QByteArray("#!/bin/sh\necho hi\n")
+                                      << QStringLiteral("install.sh");
+        QTest::newRow("desktop entry") << QStringLiteral("/files/app.desktop")
+                                       << QByteArray("[Desktop Entry]\nExec=x\n") << QStringLiteral("app.desktop");
+        QTest::newRow("script under a text name")
+            << QStringLiteral("/files/notes.txt") << QByteArray("#!/bin/sh\nrm -rf ~\n") << QStringLiteral("notes.txt");
+        QTest::newRow("program without extension")
+            << QStringLiteral("/files/tool")
+            << QByteArray("\x7f"
+                          "ELF\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x3e\x00",
+                   20)
+            << QStringLiteral("tool");
     }
     void programsAreNotOpened()
     {
@@ -286,7 +299,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("withOpener");
         QTest::addColumn<QString>("message");
         QTest::newRow("opener refuses") << true << QStringLiteral("No application could open \"a.pdf\".");
-        QTest::newRow("no opener registered") << false << QStringLiteral("Opening files is not available on this system.");
+        QTest::newRow("no opener registered")
+            << false << QStringLiteral("Opening files is not available on this system.");
     }
     void openerFailures()
     {
@@ -362,7 +376,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, dark);
         const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
-        test::TestRoot root(test::TestRoot::Options{dark, 11200, {}});
+        test::TestRoot root(test::TestRoot::Options {dark, 11200, {}});
         QQuickView view;
         view.resize(640, 420);
         view.setColor(dark ? ThemeData::dark().pageBackground : ThemeData::light().pageBackground);
@@ -374,7 +388,7 @@ private Q_SLOTS:
                           "  DocumentOpener { id: opener }\n"
                           "  DocumentOpenerDialogs { anchors.fill: parent; opener: opener }\n"
                           "}\n",
-                          QUrl());
+            QUrl());
         std::unique_ptr<QQuickItem> page(qobject_cast<QQuickItem*>(component.create()));
         QVERIFY2(page, qPrintable(component.errorString()));
         page->setParentItem(view.contentItem());
@@ -391,8 +405,8 @@ private Q_SLOTS:
         QTRY_COMPARE(m_http->requests.size(), 1);
         QTRY_VERIFY(progress->property("opened").toBool());
         QVERIFY(!error->property("visible").toBool());
-        QVERIFY(test::saveScreenshot(view, QStringLiteral(NIMBREL_SCREENSHOT_DIR "/document-progress-") + theme
-                                               + QStringLiteral(".png"), 300));
+        QVERIFY(test::saveScreenshot(
+            view, QStringLiteral(NIMBREL_SCREENSHOT_DIR "/document-progress-") + theme + QStringLiteral(".png"), 300));
 
         m_http->release();
         QVERIFY(finished.wait(20000));
@@ -401,10 +415,10 @@ private Q_SLOTS:
         auto* message = page->findChild<QQuickItem*>(QStringLiteral("documentErrorMessage"));
         QVERIFY(message);
         QCOMPARE(message->property("text").toString(),
-                 QStringLiteral("Failed to open document: Exception: Failed to download file: 404"));
+            QStringLiteral("Failed to open document: Exception: Failed to download file: 404"));
         QCOMPARE(error->property("title").toString(), QStringLiteral("Error"));
-        QVERIFY(test::saveScreenshot(view, QStringLiteral(NIMBREL_SCREENSHOT_DIR "/document-error-") + theme
-                                               + QStringLiteral(".png"), 300));
+        QVERIFY(test::saveScreenshot(
+            view, QStringLiteral(NIMBREL_SCREENSHOT_DIR "/document-error-") + theme + QStringLiteral(".png"), 300));
 
         auto* ok = page->findChild<QQuickItem*>(QStringLiteral("documentErrorOk"));
         QVERIFY(ok);

@@ -27,9 +27,8 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-const QStringList kDetailKeys{QStringLiteral("computerName"), QStringLiteral("numberOfCores"),
-                              QStringLiteral("systemMemoryInMegabytes"), QStringLiteral("productName"),
-                              QStringLiteral("displayVersion")};
+const QStringList kDetailKeys {QStringLiteral("computerName"), QStringLiteral("numberOfCores"),
+    QStringLiteral("systemMemoryInMegabytes"), QStringLiteral("productName"), QStringLiteral("displayVersion")};
 
 } // namespace
 
@@ -62,7 +61,7 @@ private Q_SLOTS:
         qputenv("HOME", m_home->path().toUtf8());
         qputenv("XDG_CONFIG_HOME", home(QStringLiteral(".config")).toUtf8());
         QVERIFY(writeText(home(QStringLiteral(".config/user-dirs.dirs")),
-                          "XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\nXDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n"));
+            "XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\nXDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n"));
     }
 
     void savedWhereTheUserKeepsDownloads_data()
@@ -70,11 +69,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("downloadsExist");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("downloads folder") << true << QStringLiteral("report.pdf") << QStringLiteral("Fetched/report.pdf");
-        QTest::newRow("no downloads folder: documents") << false << QStringLiteral("report.pdf")
-                                                        << QStringLiteral("Papers/report.pdf");
-        QTest::newRow("hostile name stays inside") << true << QStringLiteral("../../.bashrc") << QStringLiteral("Fetched/bashrc");
-        QTest::newRow("windows path") << true << QStringLiteral("C:\\Users\\x\\evil.lnk") << QStringLiteral("Fetched/evil.lnk");
+        QTest::newRow("downloads folder")
+            << true << QStringLiteral("report.pdf") << QStringLiteral("Fetched/report.pdf");
+        QTest::newRow("no downloads folder: documents")
+            << false << QStringLiteral("report.pdf") << QStringLiteral("Papers/report.pdf");
+        QTest::newRow("hostile name stays inside")
+            << true << QStringLiteral("../../.bashrc") << QStringLiteral("Fetched/bashrc");
+        QTest::newRow("windows path") << true << QStringLiteral("C:\\Users\\x\\evil.lnk")
+                                      << QStringLiteral("Fetched/evil.lnk");
         QTest::newRow("device name") << false << QStringLiteral("NUL") << QStringLiteral("Papers/_NUL");
         QTest::newRow("empty name") << true << QString() << QStringLiteral("Fetched/download");
     }
@@ -91,7 +93,7 @@ private Q_SLOTS:
         QCOMPARE(readAll(written), bytes);
         // Nothing anywhere else in the home folder besides the settings.
         QCOMPARE(QDir(m_home->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden),
-                 (QStringList{QStringLiteral(".config"), expected.section(QLatin1Char('/'), 0, 0)}));
+            (QStringList {QStringLiteral(".config"), expected.section(QLatin1Char('/'), 0, 0)}));
     }
 
     void replacesAFileOfTheSameName()
@@ -100,7 +102,8 @@ private Q_SLOTS:
         QVERIFY(writeText(home(QStringLiteral("Fetched/a.m4a")), QByteArray(5000, 'o')));
         const QString written = downloadFile(QStringLiteral("a.m4a"), QByteArrayLiteral("new"));
         QCOMPARE(readAll(written), QByteArrayLiteral("new"));
-        QCOMPARE(QDir(home(QStringLiteral("Fetched"))).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.m4a")});
+        QCOMPARE(QDir(home(QStringLiteral("Fetched"))).entryList(QDir::Files | QDir::Hidden),
+            QStringList {QStringLiteral("a.m4a")});
     }
 
     void writeFailureIsThrown()
@@ -119,8 +122,8 @@ private Q_SLOTS:
 
     void deviceInformation()
     {
-        const VersionInfo version = VersionInfo::fromProductVersion(QStringLiteral("Zelvan Nimbrel Scheduler"),
-                                                                    QStringLiteral("1.2.12+118"));
+        const VersionInfo version
+            = VersionInfo::fromProductVersion(QStringLiteral("Zelvan Nimbrel Scheduler"), QStringLiteral("1.2.12+118"));
         const QJsonObject info = DeviceInfoHelper::getDeviceInfo(version, DeviceInfoSources());
         QCOMPARE(info.value(QStringLiteral("appName")).toString(), QStringLiteral("Zelvan Nimbrel Scheduler"));
         QCOMPARE(info.value(QStringLiteral("appVersion")).toString(), QStringLiteral("1.2.12"));
@@ -144,7 +147,7 @@ private Q_SLOTS:
     {
         DeviceInfoSources sources;
         sources.meminfo = home(QStringLiteral("no-such-meminfo"));
-        const QJsonObject info = DeviceInfoHelper::getDeviceInfo(VersionInfo{}, sources);
+        const QJsonObject info = DeviceInfoHelper::getDeviceInfo(VersionInfo {}, sources);
 #ifdef Q_OS_LINUX
         QVERIFY(info.value(QStringLiteral("error")).toString().contains(QLatin1String("no-such-meminfo")));
         for (const QString& key : kDetailKeys)
@@ -159,7 +162,7 @@ private Q_SLOTS:
     {
         DeviceInfoSources sources;
         sources.osRelease = {home(QStringLiteral("missing-os-release"))};
-        const QJsonObject info = DeviceInfoHelper::getDeviceInfo(VersionInfo{}, sources);
+        const QJsonObject info = DeviceInfoHelper::getDeviceInfo(VersionInfo {}, sources);
 #ifdef Q_OS_LINUX
         QCOMPARE(info.value(QStringLiteral("productName")).toString(), QSysInfo::prettyProductName());
         QCOMPARE(info.value(QStringLiteral("displayVersion")).toString(), QSysInfo::kernelVersion());
@@ -190,16 +193,19 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QByteArray>("key");
         QTest::addColumn<QString>("value");
-        const QByteArray debian("PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\n"
-                                "ID=debian\n");
-        QTest::newRow("pretty name") << debian << QByteArray("PRETTY_NAME") << QStringLiteral("Debian GNU/Linux 12 (bookworm)");
+        const QByteArray debian(
+            "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\n"
+            "ID=debian\n");
+        QTest::newRow("pretty name") << debian << QByteArray("PRETTY_NAME")
+                                     << QStringLiteral("Debian GNU/Linux 12 (bookworm)");
         QTest::newRow("version") << debian << QByteArray("VERSION_ID") << QStringLiteral("12");
         QTest::newRow("unquoted") << debian << QByteArray("ID") << QStringLiteral("debian");
         QTest::newRow("prefix of another key") << debian << QByteArray("NAME") << QStringLiteral("Debian GNU/Linux");
         QTest::newRow("missing") << debian << QByteArray("BUILD_ID") << QString();
-        QTest::newRow("single quotes") << QByteArray("VERSION_ID='3.19'\n") << QByteArray("VERSION_ID") << QStringLiteral("3.19");
-        QTest::newRow("escapes") << QByteArray("PRETTY_NAME=\"A \\\"quoted\\\" \\$name\"\n") << QByteArray("PRETTY_NAME")
-                                 << QStringLiteral("A \"quoted\" $name");
+        QTest::newRow("single quotes") << QByteArray("VERSION_ID='3.19'\n") << QByteArray("VERSION_ID")
+                                       << QStringLiteral("3.19");
+        QTest::newRow("escapes") << QByteArray("PRETTY_NAME=\"A \\\"quoted\\\" \\$name\"\n")
+                                 << QByteArray("PRETTY_NAME") << QStringLiteral("A \"quoted\" $name");
     }
     void osRelease()
     {

@@ -23,13 +23,15 @@ private Q_SLOTS:
         const auto none = std::optional<QString>();
         const auto s = [](const char* t) { return std::optional<QString>(QString::fromLatin1(t)); };
         QTest::newRow("previous path kept") << s("/app/my-visits") << DrawerType::BookingDetails << s("/app/my-visits");
-        QTest::newRow("query dropped") << s("/app/my-visits?bookingId=42") << DrawerType::BookingDetails << s("/app/my-visits");
-        QTest::newRow("below /app/booking/ goes to the calendar") << s("/app/booking/7") << DrawerType::BookingDetails
-                                                                  << s("/app/schedule");
-        QTest::newRow("booking route with query") << s("/app/booking/7?x=1") << DrawerType::TicketDetails << s("/app/schedule");
+        QTest::newRow("query dropped") << s("/app/my-visits?bookingId=42") << DrawerType::BookingDetails
+                                       << s("/app/my-visits");
+        QTest::newRow("below /app/booking/ goes to the calendar")
+            << s("/app/booking/7") << DrawerType::BookingDetails << s("/app/schedule");
+        QTest::newRow("booking route with query")
+            << s("/app/booking/7?x=1") << DrawerType::TicketDetails << s("/app/schedule");
         QTest::newRow("previous wins over the kind") << s("/app/rooms") << DrawerType::TicketDetails << s("/app/rooms");
-        QTest::newRow("/app/bookings is not below /app/booking/") << s("/app/bookings") << DrawerType::Notifications
-                                                                  << s("/app/bookings");
+        QTest::newRow("/app/bookings is not below /app/booking/")
+            << s("/app/bookings") << DrawerType::Notifications << s("/app/bookings");
         QTest::newRow("empty counts as none") << s("") << DrawerType::TicketDetails << s("/app/support");
         QTest::newRow("none, booking details") << none << DrawerType::BookingDetails << s("/app/schedule");
         QTest::newRow("none, notifications") << none << DrawerType::Notifications << s("/app/schedule");
@@ -53,12 +55,21 @@ private Q_SLOTS:
         QTest::addColumn<double>("open");
         QTest::addColumn<double>("min");
         QTest::addColumn<double>("max");
-        QTest::newRow("booking") << "bookingDetails" << "Booking Details" << "bookingId" << "Booking ID is required" << 0.75
-                                 << 0.5 << 0.9;
-        QTest::newRow("notifications") << "notifications" << "Notifications" << "" << "" << 0.75 << 0.5 << 0.9;
-        QTest::newRow("ticket") << "ticketDetails" << "Support Ticket" << "ticketId" << "Ticket ID is required" << 0.85 << 0.5
-                                << 0.95;
-        QTest::newRow("room booking") << "roomBookingDetails" << "Room Booking" << "roomBookingId"
+        QTest::newRow("booking") << "bookingDetails"
+                                 << "Booking Details"
+                                 << "bookingId"
+                                 << "Booking ID is required" << 0.75 << 0.5 << 0.9;
+        QTest::newRow("notifications") << "notifications"
+                                       << "Notifications"
+                                       << ""
+                                       << "" << 0.75 << 0.5 << 0.9;
+        QTest::newRow("ticket") << "ticketDetails"
+                                << "Support Ticket"
+                                << "ticketId"
+                                << "Ticket ID is required" << 0.85 << 0.5 << 0.95;
+        QTest::newRow("room booking") << "roomBookingDetails"
+                                      << "Room Booking"
+                                      << "roomBookingId"
                                       << "Room Booking ID is required" << 0.75 << 0.5 << 0.9;
     }
     void kindsTable()
@@ -82,10 +93,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QVariantMap>("arguments");
         QTest::addColumn<bool>("hasId");
-        QTest::newRow("text") << QVariantMap{{QStringLiteral("bookingId"), QStringLiteral("7")}} << true;
-        QTest::newRow("missing") << QVariantMap{} << false;
-        QTest::newRow("number") << QVariantMap{{QStringLiteral("bookingId"), 7}} << false;
-        QTest::newRow("other key") << QVariantMap{{QStringLiteral("ticketId"), QStringLiteral("7")}} << false;
+        QTest::newRow("text") << QVariantMap {{QStringLiteral("bookingId"), QStringLiteral("7")}} << true;
+        QTest::newRow("missing") << QVariantMap {} << false;
+        QTest::newRow("number") << QVariantMap {{QStringLiteral("bookingId"), 7}} << false;
+        QTest::newRow("other key") << QVariantMap {{QStringLiteral("ticketId"), QStringLiteral("7")}} << false;
     }
     void sheetSpecNeedsATextId()
     {
@@ -182,27 +193,67 @@ private Q_SLOTS:
         QTest::addColumn<QString>("next");
         QTest::addColumn<QString>("confirm");
         QTest::addColumn<QString>("problem");
-        const QString rule = QStringLiteral("Password must contain at least one uppercase letter, one lowercase letter, one "
-                                            "number, and one special character");
-        QTest::newRow("current empty") << "" << "" << "" << "Please enter your current password";
-        QTest::newRow("current only blanks") << "   " << "Abcdefg1!" << "Abcdefg1!" << "Please enter your current password";
-        QTest::newRow("new empty") << "old" << "  " << "" << "Please enter a new password";
-        QTest::newRow("new short") << "old" << "Ab1!xyz" << "Ab1!xyz" << "New password must be at least 8 characters";
-        QTest::newRow("short after trimming") << "old" << " Ab1!xyz " << " Ab1!xyz " << "New password must be at least 8 characters";
-        QTest::newRow("short before mismatch") << "old" << "Ab1!" << "other" << "New password must be at least 8 characters";
-        QTest::newRow("mismatch") << "old" << "Abcdefg1!" << "Abcdefg1?" << "Passwords do not match";
-        QTest::newRow("mismatch before the rule") << "old" << "abcdefgh" << "abcdefgi" << "Passwords do not match";
-        QTest::newRow("no upper") << "old" << "abcdefg1!" << "abcdefg1!" << rule;
-        QTest::newRow("no lower") << "old" << "ABCDEFG1!" << "ABCDEFG1!" << rule;
-        QTest::newRow("no digit") << "old" << "Abcdefgh!" << "Abcdefgh!" << rule;
-        QTest::newRow("no special") << "old" << "Abcdefgh1" << "Abcdefgh1" << rule;
-        QTest::newRow("caret is not special here") << "old" << "Abcdefg1^" << "Abcdefg1^" << rule;
-        QTest::newRow("non-ASCII letters do not count") << "old" << "ÄÖÜäöü1!" << "ÄÖÜäöü1!" << rule;
+        const QString rule
+            = QStringLiteral("Password must contain at least one uppercase letter, one lowercase letter, one "
+                             "number, and one special character");
+        QTest::newRow("current empty") << ""
+                                       << ""
+                                       << ""
+                                       << "Please enter your current password";
+        QTest::newRow("current only blanks") << "   "
+                                             << "Abcdefg1!"
+                                             << "Abcdefg1!"
+                                             << "Please enter your current password";
+        QTest::newRow("new empty") << "old"
+                                   << "  "
+                                   << ""
+                                   << "Please enter a new password";
+        QTest::newRow("new short") << "old"
+                                   << "Ab1!xyz"
+                                   << "Ab1!xyz"
+                                   << "New password must be at least 8 characters";
+        QTest::newRow("short after trimming") << "old"
+                                              << " Ab1!xyz "
+                                              << " Ab1!xyz "
+                                              << "New password must be at least 8 characters";
+        QTest::newRow("short before mismatch") << "old"
+                                               << "Ab1!"
+                                               << "other"
+                                               << "New password must be at least 8 characters";
+        QTest::newRow("mismatch") << "old"
+                                  << "Abcdefg1!"
+                                  << "Abcdefg1?"
+                                  << "Passwords do not match";
+        QTest::newRow("mismatch before the rule") << "old"
+                                                  << "abcdefgh"
+                                                  << "abcdefgi"
+                                                  << "Passwords do not match";
+        QTest::newRow("no upper") << "old"
+                                  << "abcdefg1!"
+                                  << "abcdefg1!" << rule;
+        QTest::newRow("no lower") << "old"
+                                  << "ABCDEFG1!"
+                                  << "ABCDEFG1!" << rule;
+        QTest::newRow("no digit") << "old"
+                                  << "Abcdefgh!"
+                                  << "Abcdefgh!" << rule;
+        QTest::newRow("no special") << "old"
+                                    << "Abcdefgh1"
+                                    << "Abcdefgh1" << rule;
+        QTest::newRow("caret is not special here") << "old"
+                                                   << "Abcdefg1^"
+                                                   << "Abcdefg1^" << rule;
+        QTest::newRow("non-ASCII letters do not count") << "old"
+                                                        << "ÄÖÜäöü1!"
+                                                        << "ÄÖÜäöü1!" << rule;
         for (const char c : QByteArrayLiteral("@$!%*?&#")) {
             const QString pw = QStringLiteral("Abcdefg1") + QLatin1Char(c);
             QTest::addRow("special %c", c) << "old" << pw << pw << "";
         }
-        QTest::newRow("blanks around are trimmed") << "  old  " << "  Abcdefg1!  " << "Abcdefg1!" << "";
+        QTest::newRow("blanks around are trimmed") << "  old  "
+                                                   << "  Abcdefg1!  "
+                                                   << "Abcdefg1!"
+                                                   << "";
     }
     void passwordChange()
     {
@@ -215,7 +266,8 @@ private Q_SLOTS:
 
     void switchedRoleText()
     {
-        QCOMPARE(ProfileDrawerController::switchedRoleText(QStringLiteral("MANAGER")), QStringLiteral("Switched to MANAGER role"));
+        QCOMPARE(ProfileDrawerController::switchedRoleText(QStringLiteral("MANAGER")),
+            QStringLiteral("Switched to MANAGER role"));
     }
 };
 

@@ -37,7 +37,7 @@ QQuickItem* find(QObject* root, const QString& name)
 // A signed-in client root showing one QML file of the module.
 struct Client {
     Client(const QUrl& server, std::optional<bool> dark = std::nullopt)
-        : root(test::TestRoot::Options{dark, 0, {QStringLiteral("--server-url"), server.toString()}})
+        : root(test::TestRoot::Options {dark, 0, {QStringLiteral("--server-url"), server.toString()}})
     {
     }
 
@@ -94,9 +94,11 @@ private:
     // Waits until the sheet has risen to its opening size.
     static bool settled(QQuickItem* sheet)
     {
-        return QTest::qWaitFor([sheet] {
-            return qAbs(sheet->property("fraction").toDouble() - sheet->property("openFraction").toDouble()) < 1e-6;
-        }, 3000);
+        return QTest::qWaitFor(
+            [sheet] {
+                return qAbs(sheet->property("fraction").toDouble() - sheet->property("openFraction").toDouble()) < 1e-6;
+            },
+            3000);
     }
 
 private Q_SLOTS:
@@ -113,18 +115,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QVariantMap>("arguments");
-        QTest::addColumn<QString>("missingText");  // empty: content is shown
-        QTest::addColumn<QString>("contentName");  // objectName of the content
-        QTest::newRow("booking") << "bookingDetails" << QVariantMap{{QStringLiteral("bookingId"), QStringLiteral("7")}} << ""
+        QTest::addColumn<QString>("missingText"); // empty: content is shown
+        QTest::addColumn<QString>("contentName"); // objectName of the content
+        QTest::newRow("booking") << "bookingDetails" << QVariantMap {{QStringLiteral("bookingId"), QStringLiteral("7")}}
+                                 << ""
                                  << "drawerPlaceholderContent";
-        QTest::newRow("booking without id") << "bookingDetails" << QVariantMap{} << "Booking ID is required" << "";
-        QTest::newRow("room booking") << "roomBookingDetails" << QVariantMap{{QStringLiteral("roomBookingId"), QStringLiteral("r1")}}
-                                      << "" << "drawerPlaceholderContent";
-        QTest::newRow("room booking without id") << "roomBookingDetails" << QVariantMap{} << "Room Booking ID is required" << "";
-        QTest::newRow("ticket") << "ticketDetails" << QVariantMap{{QStringLiteral("ticketId"), QStringLiteral("T-9")}} << ""
+        QTest::newRow("booking without id") << "bookingDetails" << QVariantMap {} << "Booking ID is required"
+                                            << "";
+        QTest::newRow("room booking") << "roomBookingDetails"
+                                      << QVariantMap {{QStringLiteral("roomBookingId"), QStringLiteral("r1")}} << ""
+                                      << "drawerPlaceholderContent";
+        QTest::newRow("room booking without id")
+            << "roomBookingDetails" << QVariantMap {} << "Room Booking ID is required"
+            << "";
+        QTest::newRow("ticket") << "ticketDetails" << QVariantMap {{QStringLiteral("ticketId"), QStringLiteral("T-9")}}
+                                << ""
                                 << "drawerPlaceholderContent";
-        QTest::newRow("ticket without id") << "ticketDetails" << QVariantMap{} << "Ticket ID is required" << "";
-        QTest::newRow("notifications") << "notifications" << QVariantMap{} << "" << "notificationsSheetContent";
+        QTest::newRow("ticket without id") << "ticketDetails" << QVariantMap {} << "Ticket ID is required"
+                                           << "";
+        QTest::newRow("notifications") << "notifications" << QVariantMap {} << ""
+                                       << "notificationsSheetContent";
     }
     void openEachKind()
     {
@@ -164,15 +174,19 @@ private Q_SLOTS:
             QVERIFY(content);
             QCOMPARE(content->property("itemId").toString(), arguments.value(k.idKey).toString());
             if (contentName == QLatin1String("drawerPlaceholderContent")) {
-                QVERIFY(find(content, QStringLiteral("drawerPlaceholderText"))->property("text").toString().contains(
-                    arguments.value(k.idKey).toString()));
+                QVERIFY(find(content, QStringLiteral("drawerPlaceholderText"))
+                            ->property("text")
+                            .toString()
+                            .contains(arguments.value(k.idKey).toString()));
             } else {
-                QCOMPARE(find(content, QStringLiteral("sheetTitle"))->property("text").toString(), QStringLiteral("Notifications"));
+                QCOMPARE(find(content, QStringLiteral("sheetTitle"))->property("text").toString(),
+                    QStringLiteral("Notifications"));
                 QVERIFY(find(content, QStringLiteral("sheetTitle"))->property("font").value<QFont>().bold());
                 QQuickItem* close = find(content, QStringLiteral("sheetCloseButton"));
                 QVERIFY(close);
                 QVERIFY(find(content, QStringLiteral("sheetHeaderLine")));
-                QVERIFY(!find(content, QStringLiteral("notificationsPlaceholder"))->property("text").toString().isEmpty());
+                QVERIFY(
+                    !find(content, QStringLiteral("notificationsPlaceholder"))->property("text").toString().isEmpty());
             }
         }
 
@@ -188,12 +202,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("booking from my visits drops the query") << "/app/my-visits?bookingId=42" << "bookingDetails"
+        QTest::newRow("booking from my visits drops the query") << "/app/my-visits?bookingId=42"
+                                                                << "bookingDetails"
                                                                 << "/app/my-visits";
-        QTest::newRow("booking below /app/booking/") << "/app/booking/9" << "bookingDetails" << "/app/schedule";
-        QTest::newRow("room booking back where it came from") << "/app/rooms?day=1" << "roomBookingDetails" << "/app/rooms";
-        QTest::newRow("ticket back where it came from") << "/app/support/5" << "ticketDetails" << "/app/support/5";
-        QTest::newRow("notifications by its close button") << "/app/agenda" << "notifications" << "/app/agenda";
+        QTest::newRow("booking below /app/booking/") << "/app/booking/9"
+                                                     << "bookingDetails"
+                                                     << "/app/schedule";
+        QTest::newRow("room booking back where it came from") << "/app/rooms?day=1"
+                                                              << "roomBookingDetails"
+                                                              << "/app/rooms";
+        QTest::newRow("ticket back where it came from") << "/app/support/5"
+                                                        << "ticketDetails"
+                                                        << "/app/support/5";
+        QTest::newRow("notifications by its close button") << "/app/agenda"
+                                                           << "notifications"
+                                                           << "/app/agenda";
     }
     void closeControl()
     {
@@ -240,7 +263,8 @@ private Q_SLOTS:
         auto c = hostClient();
         QVERIFY(c);
         c->navigation()->navigateTo(QStringLiteral("/app/my-visits?bookingId=42"));
-        auto open = c->drawers()->openDrawer(DrawerType::BookingDetails, {{QStringLiteral("bookingId"), QStringLiteral("42")}});
+        auto open = c->drawers()->openDrawer(
+            DrawerType::BookingDetails, {{QStringLiteral("bookingId"), QStringLiteral("42")}});
         QQuickItem* sheet = c->sheet();
         QVERIFY(settled(sheet));
         if (drag) {
@@ -296,8 +320,10 @@ private Q_SLOTS:
         QVERIFY(settled(c.sheet()));
         const QColor expected = dark ? QColor(QStringLiteral("#18181B")) : QColor(Qt::white);
         QCOMPARE(find(c.sheet(), QStringLiteral("sheetCard"))->property("color").value<QColor>(), expected);
-        QVERIFY(test::saveScreenshot(c.view, screenshotPath(QStringLiteral("notifications-sheet-") +
-                                                             (dark ? QStringLiteral("dark") : QStringLiteral("light"))), 300));
+        QVERIFY(test::saveScreenshot(c.view,
+            screenshotPath(
+                QStringLiteral("notifications-sheet-") + (dark ? QStringLiteral("dark") : QStringLiteral("light"))),
+            300));
         c.drawers()->closeDrawer();
         test::await(std::move(open));
     }

@@ -25,11 +25,11 @@ const QString kDevicePath = QStringLiteral("/net/reactivated/Fprint/Device/0");
 
 // What the scripted daemon answers.
 struct Script {
-    QString managerError;   // GetDefaultDevice fails with this error name
-    QString enrolledError;  // ListEnrolledFingers fails with this error name
-    QStringList enrolled;   // else these fingers
-    QString claimError;     // Claim fails with this error name
-    QStringList statuses;   // VerifyStatus signals after VerifyStart; the last is final
+    QString managerError; // GetDefaultDevice fails with this error name
+    QString enrolledError; // ListEnrolledFingers fails with this error name
+    QStringList enrolled; // else these fingers
+    QString claimError; // Claim fails with this error name
+    QStringList statuses; // VerifyStatus signals after VerifyStart; the last is final
 };
 
 class ScriptedManager : public QObject, protected QDBusContext {
@@ -37,7 +37,10 @@ class ScriptedManager : public QObject, protected QDBusContext {
     Q_CLASSINFO("D-Bus Interface", "net.reactivated.Fprint.Manager")
 
 public:
-    explicit ScriptedManager(const Script* script) : m_script(script) {}
+    explicit ScriptedManager(const Script* script)
+        : m_script(script)
+    {
+    }
 
 public Q_SLOTS:
     QDBusObjectPath GetDefaultDevice()
@@ -56,7 +59,10 @@ class ScriptedDevice : public QObject, protected QDBusContext {
     Q_CLASSINFO("D-Bus Interface", "net.reactivated.Fprint.Device")
 
 public:
-    explicit ScriptedDevice(const Script* script) : m_script(script) {}
+    explicit ScriptedDevice(const Script* script)
+        : m_script(script)
+    {
+    }
     QStringList calls; // in order, with their argument
 
 public Q_SLOTS:
@@ -123,8 +129,10 @@ private:
             return nullptr;
         peer->manager = std::make_unique<ScriptedManager>(script);
         peer->device = std::make_unique<ScriptedDevice>(script);
-        bus.registerObject(QStringLiteral("/net/reactivated/Fprint/Manager"), peer->manager.get(), QDBusConnection::ExportAllSlots);
-        bus.registerObject(kDevicePath, peer->device.get(), QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals);
+        bus.registerObject(
+            QStringLiteral("/net/reactivated/Fprint/Manager"), peer->manager.get(), QDBusConnection::ExportAllSlots);
+        bus.registerObject(
+            kDevicePath, peer->device.get(), QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals);
         if (!bus.registerService(kService))
             return nullptr;
         return peer;
@@ -135,7 +143,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         if (!m_daemon.waitForStarted(5000))
             QSKIP("dbus-daemon is not installed");
         QVERIFY(m_daemon.waitForReadyRead(5000));
@@ -153,8 +161,8 @@ private Q_SLOTS:
     // No bus at all, or a bus without fprintd: nothing to confirm anybody with.
     void unavailableWithoutDaemon()
     {
-        FprintdLocalAuthentication noBus(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
-                                                                       QStringLiteral("nowhere")));
+        FprintdLocalAuthentication noBus(
+            QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("nowhere")));
         QCOMPARE(test::await(noBus.canCheckBiometrics()).value, false);
         QVERIFY(!test::await(noBus.canCheckBiometrics()).failed());
         QCOMPARE(test::await(noBus.isDeviceSupported()).value, false);
@@ -174,12 +182,18 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("enrolled");
         QTest::addColumn<bool>("available");
         QTest::addColumn<bool>("failed");
-        QTest::newRow("enrolled finger") << QString() << QString() << QStringList{QStringLiteral("right-index-finger")} << true << false;
-        QTest::newRow("no reader") << QStringLiteral("net.reactivated.Fprint.Error.NoSuchDevice") << QString() << QStringList() << false << false;
-        QTest::newRow("nothing enrolled") << QString() << QStringLiteral("net.reactivated.Fprint.Error.NoEnrolledPrints") << QStringList() << false << false;
+        QTest::newRow("enrolled finger") << QString() << QString() << QStringList {QStringLiteral("right-index-finger")}
+                                         << true << false;
+        QTest::newRow("no reader") << QStringLiteral("net.reactivated.Fprint.Error.NoSuchDevice") << QString()
+                                   << QStringList() << false << false;
+        QTest::newRow("nothing enrolled")
+            << QString() << QStringLiteral("net.reactivated.Fprint.Error.NoEnrolledPrints") << QStringList() << false
+            << false;
         QTest::newRow("empty list") << QString() << QString() << QStringList() << false << false;
-        QTest::newRow("daemon failure") << QStringLiteral("net.reactivated.Fprint.Error.Internal") << QString() << QStringList() << false << true;
-        QTest::newRow("refused listing") << QString() << QStringLiteral("net.reactivated.Fprint.Error.PermissionDenied") << QStringList() << false << true;
+        QTest::newRow("daemon failure") << QStringLiteral("net.reactivated.Fprint.Error.Internal") << QString()
+                                        << QStringList() << false << true;
+        QTest::newRow("refused listing") << QString() << QStringLiteral("net.reactivated.Fprint.Error.PermissionDenied")
+                                         << QStringList() << false << true;
     }
     void availability()
     {
@@ -188,7 +202,7 @@ private Q_SLOTS:
         QFETCH(QStringList, enrolled);
         QFETCH(bool, available);
         QFETCH(bool, failed);
-        Script script{managerError, enrolledError, enrolled, {}, {}};
+        Script script {managerError, enrolledError, enrolled, {}, {}};
         auto peer = startPeer(&script);
         QVERIFY(peer);
         FprintdLocalAuthentication localAuth(client());
@@ -206,19 +220,20 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("statuses");
         QTest::addColumn<int>("status");
         QTest::addColumn<QStringList>("calls");
-        const QStringList verified{QStringLiteral("Claim()"), QStringLiteral("VerifyStart(any)"), QStringLiteral("VerifyStop"),
-                                   QStringLiteral("Release")};
-        QTest::newRow("match") << QString() << QStringList{QStringLiteral("verify-match")}
+        const QStringList verified {QStringLiteral("Claim()"), QStringLiteral("VerifyStart(any)"),
+            QStringLiteral("VerifyStop"), QStringLiteral("Release")};
+        QTest::newRow("match") << QString() << QStringList {QStringLiteral("verify-match")}
                                << int(Result::Status::Confirmed) << verified;
-        QTest::newRow("retry, then match") << QString()
-                                           << QStringList{QStringLiteral("verify-retry-scan"), QStringLiteral("verify-match")}
-                                           << int(Result::Status::Confirmed) << verified;
-        QTest::newRow("no match") << QString() << QStringList{QStringLiteral("verify-no-match")}
+        QTest::newRow("retry, then match")
+            << QString() << QStringList {QStringLiteral("verify-retry-scan"), QStringLiteral("verify-match")}
+            << int(Result::Status::Confirmed) << verified;
+        QTest::newRow("no match") << QString() << QStringList {QStringLiteral("verify-no-match")}
                                   << int(Result::Status::NotConfirmed) << verified;
-        QTest::newRow("reader gone") << QString() << QStringList{QStringLiteral("verify-disconnected")}
+        QTest::newRow("reader gone") << QString() << QStringList {QStringLiteral("verify-disconnected")}
                                      << int(Result::Status::PlatformFailure) << verified;
         QTest::newRow("reader in use") << QStringLiteral("net.reactivated.Fprint.Error.AlreadyInUse") << QStringList()
-                                       << int(Result::Status::PlatformFailure) << QStringList{QStringLiteral("Claim()")};
+                                       << int(Result::Status::PlatformFailure)
+                                       << QStringList {QStringLiteral("Claim()")};
     }
     void authenticate()
     {
@@ -226,11 +241,12 @@ private Q_SLOTS:
         QFETCH(QStringList, statuses);
         QFETCH(int, status);
         QFETCH(QStringList, calls);
-        Script script{{}, {}, {QStringLiteral("right-index-finger")}, claimError, statuses};
+        Script script {{}, {}, {QStringLiteral("right-index-finger")}, claimError, statuses};
         auto peer = startPeer(&script);
         QVERIFY(peer);
         FprintdLocalAuthentication localAuth(client());
-        const Result result = test::await(localAuth.authenticate(QStringLiteral("Authenticate to access Quorin Scheduler"), {}));
+        const Result result
+            = test::await(localAuth.authenticate(QStringLiteral("Authenticate to access Quorin Scheduler"), {}));
         QCOMPARE(int(result.status), status);
         QCOMPARE(result.status == Result::Status::PlatformFailure, !result.error.isEmpty());
         QCOMPARE(peer->device->calls, calls);
@@ -239,7 +255,7 @@ private Q_SLOTS:
     // Nobody touches the reader: after the wait the user is not confirmed and the reader is given back.
     void nobodyTouchesTheReader()
     {
-        Script script{{}, {}, {QStringLiteral("left-thumb")}, {}, {}};
+        Script script {{}, {}, {QStringLiteral("left-thumb")}, {}, {}};
         auto peer = startPeer(&script);
         QVERIFY(peer);
         FprintdLocalAuthentication localAuth(client(), std::chrono::milliseconds(300));

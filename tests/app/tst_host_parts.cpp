@@ -72,7 +72,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("utf8");
         QTest::newRow("ascii") << QByteArray("--server-url") << QByteArray("--server-url");
         QTest::newRow("accents") << QByteArray("Jos\xc3\xa9 S\xc3\xa3o") << QByteArray("Jos\xc3\xa9 S\xc3\xa3o");
-        QTest::newRow("cjk and emoji") << QByteArray("\xe6\x97\xa5\xf0\x9f\x98\x80") << QByteArray("\xe6\x97\xa5\xf0\x9f\x98\x80");
+        QTest::newRow("cjk and emoji") << QByteArray("\xe6\x97\xa5\xf0\x9f\x98\x80")
+                                       << QByteArray("\xe6\x97\xa5\xf0\x9f\x98\x80");
         QTest::newRow("latin-1 byte") << QByteArray("caf\xe9") << QByteArray();
         QTest::newRow("truncated sequence") << QByteArray("ab\xe6\x97") << QByteArray();
         QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << QByteArray();

@@ -34,10 +34,12 @@ struct Session {
 
 bool waitForOutput(QProcess& p, QByteArray& buffer, const QByteArray& needle, int timeoutMs)
 {
-    return QTest::qWaitFor([&] {
-        buffer += p.readAllStandardError();
-        return buffer.contains(needle);
-    }, timeoutMs);
+    return QTest::qWaitFor(
+        [&] {
+            buffer += p.readAllStandardError();
+            return buffer.contains(needle);
+        },
+        timeoutMs);
 }
 
 // A second copy ends with 0 without ever drawing a window.
@@ -63,7 +65,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("no data folder") << false << QByteArray() << "data folder not found";
         QTest::newRow("no client library") << true << QByteArray() << "client library not found";
-        QTest::newRow("broken client library") << true << QByteArray("\x7f" "ELF garbage") << "client library could not be loaded";
+        QTest::newRow("broken client library") << true
+                                               << QByteArray("\x7f"
+                                                             "ELF garbage")
+                                               << "client library could not be loaded";
     }
     void missingLayoutEndsWithOneLine()
     {

@@ -85,13 +85,12 @@ private:
         TokenStorage tokens(nullptr, &prefs);
         ApiService api(serverUrl(), &tokens);
         test::await(api.post(QStringLiteral("/api/auth/login"),
-                             QJsonObject{{QStringLiteral("email"), QStringLiteral("admin")},
-                                         {QStringLiteral("password"), passwordOf(QStringLiteral("admin"))}}));
+            QJsonObject {{QStringLiteral("email"), QStringLiteral("admin")},
+                {QStringLiteral("password"), passwordOf(QStringLiteral("admin"))}}));
         const QString name = QStringLiteral("login.test%1").arg(++m_accounts);
         test::await(api.post(QStringLiteral("/api/auth/users"),
-                             QJsonObject{{QStringLiteral("name"), QStringLiteral("Login Test")},
-                                         {QStringLiteral("nickname"), name},
-                                         {QStringLiteral("role"), QStringLiteral("USER")}}));
+            QJsonObject {{QStringLiteral("name"), QStringLiteral("Login Test")}, {QStringLiteral("nickname"), name},
+                {QStringLiteral("role"), QStringLiteral("USER")}}));
         return name;
     }
 
@@ -101,7 +100,8 @@ private:
         auto client = std::make_unique<test::AuthScreenClient>(serverUrl(), prefsFile(), &machine.registry);
         if (!client->loaded() || !client->waitForPage(QStringLiteral("/login"), QStringLiteral("loginScreen")))
             return nullptr;
-        QObject* controller = client->item(QStringLiteral("loginScreen"))->findChild<QObject*>(QStringLiteral("loginController"));
+        QObject* controller
+            = client->item(QStringLiteral("loginScreen"))->findChild<QObject*>(QStringLiteral("loginController"));
         if (!controller || !QTest::qWaitFor([&] { return controller->property("biometricChecked").toBool(); }, 5000))
             return nullptr;
         return client;
@@ -122,7 +122,8 @@ private Q_SLOTS:
         // Decided before anything touches the bus: without a running secret
         // service the bus may start gnome-keyring on demand, with no usable collection.
         m_keyring = QDBusConnection::sessionBus().isConnected()
-                 && QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"));
+            && QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                QStringLiteral("org.freedesktop.secrets"));
         if (!QDBusConnection::sessionBus().isConnected())
             QSKIP("needs a private bus (scripts/with-session-bus [--keyring])");
         QVERIFY(QDir().mkpath(QStringLiteral(NIMBREL_SCREENSHOT_DIR)));
@@ -136,7 +137,7 @@ private Q_SLOTS:
     {
         host::KeychainSecureStore store;
         for (const QString& key : {BiometricService::kNicknameKey, BiometricService::kPasswordKey,
-                                   TokenStorage::kSessionCookieKey, TokenStorage::kTokenKey})
+                 TokenStorage::kSessionCookieKey, TokenStorage::kTokenKey})
             test::await(store.remove(key));
         QFile::remove(prefsFile());
     }
@@ -166,9 +167,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("nameError");
         QTest::addColumn<QString>("passwordError");
-        QTest::newRow("both empty") << QString() << QString() << "Username is required" << "Password is required";
-        QTest::newRow("seven characters") << "user" << "1234567" << QString() << "Password must be at least 8 characters";
-        QTest::newRow("no name") << QString() << "12345678" << "Username is required" << QString();
+        QTest::newRow("both empty") << QString() << QString() << "Username is required"
+                                    << "Password is required";
+        QTest::newRow("seven characters") << "user"
+                                          << "1234567" << QString() << "Password must be at least 8 characters";
+        QTest::newRow("no name") << QString() << "12345678"
+                                 << "Username is required" << QString();
     }
     void formRefusesBeforeSending()
     {
@@ -229,7 +233,8 @@ private Q_SLOTS:
         QCOMPARE(client->location(), QStringLiteral("/login"));
         // The texts stay; nothing is remembered for biometric sign-in.
         QCOMPARE(client->item(QStringLiteral("usernameField"))->property("text").toString(), QStringLiteral("user"));
-        QCOMPARE(client->item(QStringLiteral("passwordField"))->property("text").toString(), QStringLiteral("not-the-password"));
+        QCOMPARE(client->item(QStringLiteral("passwordField"))->property("text").toString(),
+            QStringLiteral("not-the-password"));
         QVERIFY(!secureEntry(BiometricService::kNicknameKey));
         QVERIFY(!PreferenceStore(prefsFile()).readBool(BiometricService::kEnabledKey));
     }
@@ -238,10 +243,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("account");
         QTest::addColumn<QString>("destination");
-        QTest::newRow("USER") << "user" << "/app/schedule";
-        QTest::newRow("MANAGER") << "manager" << "/app/dashboard";
-        QTest::newRow("ADMIN") << "admin" << "/app/dashboard";
-        QTest::newRow("must change the password") << "newcomer" << "/change-password";
+        QTest::newRow("USER") << "user"
+                              << "/app/schedule";
+        QTest::newRow("MANAGER") << "manager"
+                                 << "/app/dashboard";
+        QTest::newRow("ADMIN") << "admin"
+                               << "/app/dashboard";
+        QTest::newRow("must change the password") << "newcomer"
+                                                  << "/change-password";
     }
     void landsOnTheAccountsPage()
     {
@@ -283,10 +292,11 @@ private Q_SLOTS:
             TokenStorage tokens(nullptr, &prefs);
             ApiService api(serverUrl(), &tokens);
             test::await(api.post(QStringLiteral("/api/auth/login"),
-                                 QJsonObject{{QStringLiteral("email"), name}, {QStringLiteral("password"), QStringLiteral("Lumo@507")}}));
+                QJsonObject {
+                    {QStringLiteral("email"), name}, {QStringLiteral("password"), QStringLiteral("Lumo@507")}}));
             test::await(api.post(QStringLiteral("/api/auth/me/change-password"),
-                                 QJsonObject{{QStringLiteral("currentPassword"), QStringLiteral("Lumo@507")},
-                                             {QStringLiteral("newPassword"), password}}));
+                QJsonObject {{QStringLiteral("currentPassword"), QStringLiteral("Lumo@507")},
+                    {QStringLiteral("newPassword"), password}}));
         }
 
         Machine machine(biometrics, Result::notConfirmed());
@@ -302,7 +312,8 @@ private Q_SLOTS:
                 QTRY_VERIFY(secureEntry(BiometricService::kPasswordKey).has_value());
         }
         QCOMPARE(secureEntry(BiometricService::kNicknameKey), offered ? std::optional<QString>(name) : std::nullopt);
-        QCOMPARE(secureEntry(BiometricService::kPasswordKey), offered ? std::optional<QString>(password) : std::nullopt);
+        QCOMPARE(
+            secureEntry(BiometricService::kPasswordKey), offered ? std::optional<QString>(password) : std::nullopt);
         // Neither the name nor the password is ever written to the preference file.
         QFile prefs(prefsFile());
         if (prefs.open(QIODevice::ReadOnly)) {
@@ -335,11 +346,13 @@ private Q_SLOTS:
         const Result yes = Result::confirmedResult();
         QTest::newRow("confirmed") << "user" << true << yes << false << "/app/schedule" << QString();
         QTest::newRow("confirmed, manager") << "manager" << true << yes << false << "/app/dashboard" << QString();
-        QTest::newRow("confirmed, must change the password") << "newcomer" << true << yes << false << "/change-password" << QString();
+        QTest::newRow("confirmed, must change the password")
+            << "newcomer" << true << yes << false << "/change-password" << QString();
         QTest::newRow("not confirmed") << "user" << true << Result::notConfirmed() << false << "/login"
                                        << "Biometric authentication failed";
-        QTest::newRow("reader failure") << "user" << true << Result::failure(QStringLiteral("reader unplugged")) << false
-                                        << "/login" << "Biometric authentication failed";
+        QTest::newRow("reader failure") << "user" << true << Result::failure(QStringLiteral("reader unplugged"))
+                                        << false << "/login"
+                                        << "Biometric authentication failed";
         QTest::newRow("entries gone meanwhile") << "user" << true << yes << true << "/login"
                                                 << "No saved credentials. Please login with password first.";
         QTest::newRow("password changed since") << "user" << false << yes << false << "/login"
@@ -373,7 +386,8 @@ private Q_SLOTS:
         client->click(QStringLiteral("biometricButton"));
         QVERIFY(controller->property("isSubmitting").toBool());
         client->click(QStringLiteral("biometricButton")); // does nothing while signing in
-        QTRY_VERIFY_WITH_TIMEOUT(client->location() != QStringLiteral("/login") || !controller->property("isSubmitting").toBool(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            client->location() != QStringLiteral("/login") || !controller->property("isSubmitting").toBool(), 15000);
         QTRY_COMPARE_WITH_TIMEOUT(client->location(), destination, 15000);
         QCOMPARE(machine.localAuth->prompts, 1);
         QCOMPARE(machine.localAuth->lastReason, QStringLiteral("Authenticate to access Quorin Scheduler"));

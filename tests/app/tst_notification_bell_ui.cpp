@@ -4,6 +4,7 @@
 // badge, a booking made by someone else arrives live at the top of the open
 // sheet with the badge rising, and a swipe to the left deletes a card.
 #include "await.h"
+#include "components/notifications/notifications_drawer_controller.h"
 #include "demo_accounts.h"
 #include "find_item.h"
 #include "my_app.h"
@@ -14,7 +15,6 @@
 #include "server_process.h"
 #include "services/api_service.h"
 #include "services/unified_notification_service.h"
-#include "components/notifications/notifications_drawer_controller.h"
 #include "test_root.h"
 
 #include <QtCore/QDir>
@@ -40,7 +40,7 @@ struct Client {
     UnifiedNotificationService hub;
     std::unique_ptr<test::TestRoot> root;
     QQuickView view;
-    test::PageDriver pages{&view};
+    test::PageDriver pages {&view};
 
     Client(const QUrl& server, bool dark, const QString& rootFile = QStringLiteral("RoutedApp.qml"))
     {
@@ -72,10 +72,7 @@ struct Client {
         return drawer ? drawer->findChild<NotificationsDrawerController*>() : nullptr;
     }
     // The server's unread count for this account.
-    int serverUnread() const
-    {
-        return test::await(api()->getNotifications(1, 0, false)).unreadCount.value_or(-1);
-    }
+    int serverUnread() const { return test::await(api()->getNotifications(1, 0, false)).unreadCount.value_or(-1); }
 
     bool signIn(const test::DemoAccount& account)
     {
@@ -84,8 +81,8 @@ struct Client {
             return false;
         test::await(auth->login(account.name, account.password));
         const QString start = AppRouter::startPage(auth->user());
-        return QTest::qWaitFor([&] { return app()->router()->location() == start && item(QStringLiteral("notificationBell")); },
-                               5000);
+        return QTest::qWaitFor(
+            [&] { return app()->router()->location() == start && item(QStringLiteral("notificationBell")); }, 5000);
     }
 
     // Presses the bell and waits until the sheet stands open with its first page.
@@ -112,7 +109,8 @@ struct Client {
                     return false;
                 const auto children = list->property("contentItem").value<QQuickItem*>()->childItems();
                 for (QQuickItem* c : children) {
-                    if (c->objectName() == QLatin1String("notificationCard") && c->property("notificationId").toString() == id)
+                    if (c->objectName() == QLatin1String("notificationCard")
+                        && c->property("notificationId").toString() == id)
                         return (found = c) != nullptr;
                 }
                 return false;
@@ -127,19 +125,16 @@ QJsonObject visitBody(const QString& company)
     QDate day = QDate::currentDate().addDays(40);
     while (day.dayOfWeek() > 5)
         day = day.addDays(1);
-    const QJsonObject attendee{{QStringLiteral("name"), QStringLiteral("Bell Visitor")},
-                               {QStringLiteral("email"), QStringLiteral("visitor@bell-check.example")},
-                               {QStringLiteral("position"), QStringLiteral("Buyer")}};
-    return {{QStringLiteral("date"), day.toString(Qt::ISODate)},
-            {QStringLiteral("startTime"), QStringLiteral("10:00")},
-            {QStringLiteral("duration"), QStringLiteral("ONE_HOUR")},
-            {QStringLiteral("visitType"), QStringLiteral("QUORIN_TOUR")},
-            {QStringLiteral("engagementType"), QStringLiteral("QUORIN_VISIT")},
-            {QStringLiteral("companyName"), company},
-            {QStringLiteral("organizationType"), QStringLiteral("PROSPECT")},
-            {QStringLiteral("objectiveInterest"), QStringLiteral("A visit that rings the bell.")},
-            {QStringLiteral("expectedAttendees"), 1},
-            {QStringLiteral("attendees"), QJsonArray{attendee}}};
+    const QJsonObject attendee {{QStringLiteral("name"), QStringLiteral("Bell Visitor")},
+        {QStringLiteral("email"), QStringLiteral("visitor@bell-check.example")},
+        {QStringLiteral("position"), QStringLiteral("Buyer")}};
+    return {{QStringLiteral("date"), day.toString(Qt::ISODate)}, {QStringLiteral("startTime"), QStringLiteral("10:00")},
+        {QStringLiteral("duration"), QStringLiteral("ONE_HOUR")},
+        {QStringLiteral("visitType"), QStringLiteral("QUORIN_TOUR")},
+        {QStringLiteral("engagementType"), QStringLiteral("QUORIN_VISIT")}, {QStringLiteral("companyName"), company},
+        {QStringLiteral("organizationType"), QStringLiteral("PROSPECT")},
+        {QStringLiteral("objectiveInterest"), QStringLiteral("A visit that rings the bell.")},
+        {QStringLiteral("expectedAttendees"), 1}, {QStringLiteral("attendees"), QJsonArray {attendee}}};
 }
 
 } // namespace
@@ -155,8 +150,9 @@ private Q_SLOTS:
     void initTestCase()
     {
         // Not 127.0.0.1: the booking channel of that host always goes to port 7777.
-        QVERIFY2(m_server.start({QStringLiteral("--seed-demo"), QStringLiteral("--address"), QStringLiteral("127.0.0.2")}),
-                 m_server.log().constData());
+        QVERIFY2(
+            m_server.start({QStringLiteral("--seed-demo"), QStringLiteral("--address"), QStringLiteral("127.0.0.2")}),
+            m_server.log().constData());
         m_accounts = test::demoAccountsOf(m_server.dataDir());
         QVERIFY(m_accounts.contains(QStringLiteral("manager")));
         QVERIFY(m_accounts.contains(QStringLiteral("user")));
@@ -198,8 +194,9 @@ private Q_SLOTS:
         QVERIFY(manager.item(QStringLiteral("markAllReadButton"))->isVisible());
         const QList<AppNotification> shown = list->displayed();
         QVERIFY(!shown.first().isRead);
-        QVERIFY(test::saveScreenshot(manager.view, shotPath(QStringLiteral("notifications-sheet-") +
-                                                            (dark ? QStringLiteral("dark") : QStringLiteral("light")))));
+        QVERIFY(test::saveScreenshot(manager.view,
+            shotPath(
+                QStringLiteral("notifications-sheet-") + (dark ? QStringLiteral("dark") : QStringLiteral("light")))));
 
         // A tap on the first card marks it read here, on the server and on the badge.
         const QString first = shown.first().id;
@@ -218,7 +215,8 @@ private Q_SLOTS:
         QTRY_COMPARE(manager.serverUnread(), unread - 1);
 
         // Someone else books a visit: the card arrives at the top, the badge rises.
-        const QString company = QStringLiteral("Bell Check ") + (dark ? QStringLiteral("Dark") : QStringLiteral("Light"));
+        const QString company
+            = QStringLiteral("Bell Check ") + (dark ? QStringLiteral("Dark") : QStringLiteral("Light"));
         const QString bookingId = test::await(user.api()->createBooking(visitBody(company)));
         QTRY_COMPARE_WITH_TIMEOUT(list->count(), page.notifications.size() + 1, 5000);
         const AppNotification live = list->displayed().first();
@@ -257,10 +255,12 @@ private Q_SLOTS:
         QVERIFY(manager.openSheet());
         QVERIFY(!manager.sheet()->hasUnread());
         QMetaObject::invokeMethod(manager.item(QStringLiteral("notificationsList")), "positionViewAtEnd");
-        const QString footer = manager.sheet()->hasMore() ? QStringLiteral("loadMoreButton") : QStringLiteral("noMoreText");
+        const QString footer
+            = manager.sheet()->hasMore() ? QStringLiteral("loadMoreButton") : QStringLiteral("noMoreText");
         QTRY_VERIFY(manager.item(footer) && manager.item(footer)->isVisible());
-        QVERIFY(test::saveScreenshot(manager.view, shotPath(QStringLiteral("notifications-sheet-read-") +
-                                                            (dark ? QStringLiteral("dark") : QStringLiteral("light")))));
+        QVERIFY(test::saveScreenshot(manager.view,
+            shotPath(QStringLiteral("notifications-sheet-read-")
+                + (dark ? QStringLiteral("dark") : QStringLiteral("light")))));
 
         // Pull to refresh: fully open, the list pulled down past its top loads
         // the first page again (here: one record fewer, deleted elsewhere).

@@ -24,18 +24,16 @@ namespace {
 
 const QDateTime kNow = QDateTime::fromString(QStringLiteral("2026-03-10T12:00:00Z"), Qt::ISODate);
 
-QJsonObject record(QAnyStringView idText, bool isRead, QAnyStringView createdAt,
-                   QAnyStringView type = u"BOOKING_APPROVED")
+QJsonObject record(
+    QAnyStringView idText, bool isRead, QAnyStringView createdAt, QAnyStringView type = u"BOOKING_APPROVED")
 {
     const QString id = idText.toString();
-    return {{QStringLiteral("id"), id},
-            {QStringLiteral("type"), type.toString()},
-            {QStringLiteral("title"), QString(QStringLiteral("Title ") + id)},
-            {QStringLiteral("message"), QString(QStringLiteral("Message ") + id)},
-            {QStringLiteral("userId"), QStringLiteral("u1")},
-            {QStringLiteral("bookingId"), QString(QStringLiteral("b-") + id)},
-            {QStringLiteral("isRead"), isRead},
-            {QStringLiteral("createdAt"), createdAt.toString()}};
+    return {{QStringLiteral("id"), id}, {QStringLiteral("type"), type.toString()},
+        {QStringLiteral("title"), QString(QStringLiteral("Title ") + id)},
+        {QStringLiteral("message"), QString(QStringLiteral("Message ") + id)},
+        {QStringLiteral("userId"), QStringLiteral("u1")},
+        {QStringLiteral("bookingId"), QString(QStringLiteral("b-") + id)}, {QStringLiteral("isRead"), isRead},
+        {QStringLiteral("createdAt"), createdAt.toString()}};
 }
 
 QStringList names(std::initializer_list<const char*> items)
@@ -59,9 +57,8 @@ QJsonArray records(int count, int first = 1)
 
 QByteArray pageBody(const QJsonArray& list)
 {
-    return QJsonDocument(QJsonObject{{QStringLiteral("notifications"), list},
-                                     {QStringLiteral("unreadCount"), list.size()},
-                                     {QStringLiteral("total"), list.size()}})
+    return QJsonDocument(QJsonObject {{QStringLiteral("notifications"), list},
+                             {QStringLiteral("unreadCount"), list.size()}, {QStringLiteral("total"), list.size()}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -77,7 +74,7 @@ QStringList ids(const QList<AppNotification>& list)
 struct Sheet {
     test::ScriptedClient client;
     UnifiedNotificationService hub;
-    RealtimeService realtime{&client.api};
+    RealtimeService realtime {&client.api};
     std::unique_ptr<Drawer> drawer = std::make_unique<Drawer>();
 
     Sheet()
@@ -99,8 +96,8 @@ struct Sheet {
     // request finish before the server access goes away.
     void settleCountRefresh()
     {
-        QVERIFY(QTest::qWaitFor([&] { return lastTarget().startsWith(QLatin1String("/api/notifications?isRead=false")); },
-                                5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return lastTarget().startsWith(QLatin1String("/api/notifications?isRead=false")); }, 5000));
         QTest::qWait(100);
     }
 };
@@ -118,19 +115,31 @@ private Q_SLOTS:
         QTest::addColumn<QString>("createdAt");
         QTest::addColumn<QString>("expected");
         // Now is 2026-03-10 12:00:00 UTC.
-        QTest::newRow("59 s") << "2026-03-10T11:59:01Z" << "Just now";
-        QTest::newRow("in the future") << "2026-03-10T12:30:00Z" << "Just now";
-        QTest::newRow("60 s") << "2026-03-10T11:59:00Z" << "1m ago";
-        QTest::newRow("59 min 59 s") << "2026-03-10T11:00:01Z" << "59m ago";
-        QTest::newRow("61 min") << "2026-03-10T10:59:00Z" << "1h ago";
-        QTest::newRow("23 h 59 min") << "2026-03-09T12:01:00Z" << "23h ago";
-        QTest::newRow("24 h") << "2026-03-09T12:00:00Z" << "1d ago";
-        QTest::newRow("6 d 23 h") << "2026-03-03T13:00:00Z" << "6d ago";
-        QTest::newRow("7 d") << "2026-03-03T12:00:00Z" << "Mar 3, 2026";
-        QTest::newRow("long ago") << "2025-01-05T10:00:00Z" << "Jan 5, 2025";
+        QTest::newRow("59 s") << "2026-03-10T11:59:01Z"
+                              << "Just now";
+        QTest::newRow("in the future") << "2026-03-10T12:30:00Z"
+                                       << "Just now";
+        QTest::newRow("60 s") << "2026-03-10T11:59:00Z"
+                              << "1m ago";
+        QTest::newRow("59 min 59 s") << "2026-03-10T11:00:01Z"
+                                     << "59m ago";
+        QTest::newRow("61 min") << "2026-03-10T10:59:00Z"
+                                << "1h ago";
+        QTest::newRow("23 h 59 min") << "2026-03-09T12:01:00Z"
+                                     << "23h ago";
+        QTest::newRow("24 h") << "2026-03-09T12:00:00Z"
+                              << "1d ago";
+        QTest::newRow("6 d 23 h") << "2026-03-03T13:00:00Z"
+                                  << "6d ago";
+        QTest::newRow("7 d") << "2026-03-03T12:00:00Z"
+                             << "Mar 3, 2026";
+        QTest::newRow("long ago") << "2025-01-05T10:00:00Z"
+                                  << "Jan 5, 2025";
         // The day as received: late evening west of Greenwich stays on its own day.
-        QTest::newRow("own offset") << "2025-01-05T23:30:00-05:00" << "Jan 5, 2025";
-        QTest::newRow("own offset east") << "2025-01-06T00:30:00+02:00" << "Jan 6, 2025";
+        QTest::newRow("own offset") << "2025-01-05T23:30:00-05:00"
+                                    << "Jan 5, 2025";
+        QTest::newRow("own offset east") << "2025-01-06T00:30:00+02:00"
+                                         << "Jan 6, 2025";
     }
     void relativeTime()
     {
@@ -146,16 +155,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QJsonArray>("stored");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("unread first, newest first") << QJsonArray{record("a", true, "2026-03-10T11:00:00Z"),
-                                                                  record("b", false, "2026-03-09T11:00:00Z"),
-                                                                  record("c", false, "2026-03-10T10:00:00Z")}
+        QTest::newRow("unread first, newest first") << QJsonArray {record("a", true, "2026-03-10T11:00:00Z"),
+            record("b", false, "2026-03-09T11:00:00Z"), record("c", false, "2026-03-10T10:00:00Z")}
                                                     << names({"c", "b", "a(r)"});
-        QTest::newRow("read ones newest first") << QJsonArray{record("a", true, "2026-03-01T11:00:00Z"),
-                                                              record("b", true, "2026-03-09T11:00:00Z")}
-                                                << names({"b(r)", "a(r)"});
-        QTest::newRow("the same instant keeps the stored order") << QJsonArray{
-            record("a", false, "2026-03-10T11:00:00Z"), record("b", false, "2026-03-10T13:00:00+02:00")}
-                                                                << names({"a", "b"});
+        QTest::newRow("read ones newest first")
+            << QJsonArray {record("a", true, "2026-03-01T11:00:00Z"), record("b", true, "2026-03-09T11:00:00Z")}
+            << names({"b(r)", "a(r)"});
+        QTest::newRow("the same instant keeps the stored order")
+            << QJsonArray {record("a", false, "2026-03-10T11:00:00Z"), record("b", false, "2026-03-10T13:00:00+02:00")}
+            << names({"a", "b"});
     }
     void displayOrder()
     {
@@ -172,8 +180,8 @@ private Q_SLOTS:
         QCOMPARE(ids(s.drawer->displayed()), expected);
         QCOMPARE(ids(s.drawer->notifications()), ids(list));
         QCOMPARE(s.drawer->rows()->rowCount(), expected.size());
-        QCOMPARE(s.drawer->rows()->data(s.drawer->rows()->index(0), NotificationListModel::IdRole).toString(), expected.first().chopped(
-            expected.first().endsWith(QLatin1String("(r)")) ? 3 : 0));
+        QCOMPARE(s.drawer->rows()->data(s.drawer->rows()->index(0), NotificationListModel::IdRole).toString(),
+            expected.first().chopped(expected.first().endsWith(QLatin1String("(r)")) ? 3 : 0));
     }
 
     void badgeText_data()
@@ -225,14 +233,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("op");
         QTest::addColumn<QString>("request");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("first page") << "page 20 0" << "GET /api/notifications?limit=20&offset=0" << QByteArray();
-        QTest::newRow("later page") << "page 20 40" << "GET /api/notifications?limit=20&offset=40" << QByteArray();
-        QTest::newRow("unread only") << "unread" << "GET /api/notifications?isRead=false&limit=1&offset=0"
-                                     << QByteArray();
-        QTest::newRow("read only") << "read" << "GET /api/notifications?isRead=true&limit=5&offset=5" << QByteArray();
-        QTest::newRow("mark one") << "mark" << "PATCH /api/notifications/n-1/read" << QByteArray();
-        QTest::newRow("mark all") << "markAll" << "POST /api/notifications/mark-all-read" << QByteArray("{}");
-        QTest::newRow("delete") << "delete" << "DELETE /api/notifications/n-1" << QByteArray();
+        QTest::newRow("first page") << "page 20 0"
+                                    << "GET /api/notifications?limit=20&offset=0" << QByteArray();
+        QTest::newRow("later page") << "page 20 40"
+                                    << "GET /api/notifications?limit=20&offset=40" << QByteArray();
+        QTest::newRow("unread only") << "unread"
+                                     << "GET /api/notifications?isRead=false&limit=1&offset=0" << QByteArray();
+        QTest::newRow("read only") << "read"
+                                   << "GET /api/notifications?isRead=true&limit=5&offset=5" << QByteArray();
+        QTest::newRow("mark one") << "mark"
+                                  << "PATCH /api/notifications/n-1/read" << QByteArray();
+        QTest::newRow("mark all") << "markAll"
+                                  << "POST /api/notifications/mark-all-read" << QByteArray("{}");
+        QTest::newRow("delete") << "delete"
+                                << "DELETE /api/notifications/n-1" << QByteArray();
     }
     void requests()
     {
@@ -275,14 +289,14 @@ private Q_SLOTS:
         QTest::newRow("none") << 200 << pageBody({}) << 0 << false << "";
         QTest::newRow("no list") << 200 << QByteArray(R"({"unreadCount":3})") << 0 << true
                                  << "Exception: No notifications data received";
-        QTest::newRow("list of the wrong type") << 200 << QByteArray(R"({"notifications":{}})") << 0 << true
-                                                << "Exception: No notifications data received";
+        QTest::newRow("list of the wrong type")
+            << 200 << QByteArray(R"({"notifications":{}})") << 0 << true << "Exception: No notifications data received";
         QJsonArray withBroken = records(3);
         QJsonObject broken = record(QStringLiteral("x"), false, QString());
         broken.remove(QStringLiteral("createdAt"));
         withBroken.append(broken);
-        QTest::newRow("one record without createdAt") << 200 << pageBody(withBroken) << 0 << true
-                                                      << "FormatException: notification record: \"createdAt\"";
+        QTest::newRow("one record without createdAt")
+            << 200 << pageBody(withBroken) << 0 << true << "FormatException: notification record: \"createdAt\"";
         QTest::newRow("server error") << 500 << QByteArray(R"({"message":"Database is down"})") << 0 << true
                                       << "Database is down";
     }
@@ -346,7 +360,7 @@ private Q_SLOTS:
 
         // So does a page with an unreadable record.
         QJsonArray bad = records(1, 41);
-        bad.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("x")}});
+        bad.append(QJsonObject {{QStringLiteral("id"), QStringLiteral("x")}});
         s.client.server.respond(200, pageBody(bad));
         test::await(s.drawer->_loadMoreNotifications());
         QCOMPARE(s.drawer->count(), 40);
@@ -372,8 +386,8 @@ private Q_SLOTS:
         s.open(records(20));
         s.client.server.neverAnswer();
         const auto asked = s.client.server.requests().size();
-        s.client.api.setTimeouts({std::chrono::milliseconds(300), std::chrono::milliseconds(300),
-                                  std::chrono::milliseconds(300)});
+        s.client.api.setTimeouts(
+            {std::chrono::milliseconds(300), std::chrono::milliseconds(300), std::chrono::milliseconds(300)});
         s.drawer->loadMore();
         QVERIFY(s.drawer->loadingMore());
         s.drawer->loadMore();
@@ -416,8 +430,8 @@ private Q_SLOTS:
         QCOMPARE(s.drawer->count(), 22);
 
         // A type in lower case or none at all reads as BOOKING_UPDATED.
-        QJsonObject lower = record(QStringLiteral("lower"), false, QStringLiteral("2026-03-10T11:59:59Z"),
-                                   QStringLiteral("booking_updated"));
+        QJsonObject lower = record(
+            QStringLiteral("lower"), false, QStringLiteral("2026-03-10T11:59:59Z"), QStringLiteral("booking_updated"));
         QJsonObject untyped = lower;
         untyped.remove(QStringLiteral("type"));
         untyped[QStringLiteral("id")] = QStringLiteral("untyped");
@@ -425,8 +439,9 @@ private Q_SLOTS:
         s.realtime.onNotification(untyped);
         QTRY_COMPARE(s.drawer->count(), 24);
         for (int row = 0; row < 2; ++row)
-            QCOMPARE(s.drawer->rows()->data(s.drawer->rows()->index(row), NotificationListModel::TypeNameRole).toString(),
-                     QStringLiteral("BOOKING_UPDATED"));
+            QCOMPARE(
+                s.drawer->rows()->data(s.drawer->rows()->index(row), NotificationListModel::TypeNameRole).toString(),
+                QStringLiteral("BOOKING_UPDATED"));
     }
 
     // --- marking read -------------------------------------------------------
@@ -444,7 +459,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(bool, staysRead);
         Sheet s;
-        s.open(QJsonArray{record("a", false, "2026-03-10T11:00:00Z"), record("b", true, "2026-03-10T11:30:00Z")});
+        s.open(QJsonArray {record("a", false, "2026-03-10T11:00:00Z"), record("b", true, "2026-03-10T11:30:00Z")});
         QVERIFY(s.drawer->hasUnread());
         QCOMPARE(ids(s.drawer->displayed()), (names({"a", "b(r)"})));
         QSignalSpy moved(s.drawer->rows(), &QAbstractItemModel::rowsMoved);
@@ -480,8 +495,8 @@ private Q_SLOTS:
     {
         QFETCH(int, status);
         Sheet s;
-        s.open(QJsonArray{record("a", false, "2026-03-10T11:00:00Z"), record("b", true, "2026-03-10T11:30:00Z"),
-                          record("c", false, "2026-03-10T10:00:00Z")});
+        s.open(QJsonArray {record("a", false, "2026-03-10T11:00:00Z"), record("b", true, "2026-03-10T11:30:00Z"),
+            record("c", false, "2026-03-10T10:00:00Z")});
         QCOMPARE(ids(s.drawer->notifications()), (names({"a", "b(r)", "c"})));
         s.client.server.respond(status, status == 200 ? QByteArray("{}") : QByteArray(R"({"message":"no"})"));
         auto mark = s.drawer->_markAllAsRead();
@@ -503,7 +518,7 @@ private Q_SLOTS:
     void deleting()
     {
         Sheet s;
-        s.open(QJsonArray{record("a", false, "2026-03-10T11:00:00Z"), record("b", true, "2026-03-10T11:30:00Z")});
+        s.open(QJsonArray {record("a", false, "2026-03-10T11:00:00Z"), record("b", true, "2026-03-10T11:30:00Z")});
         s.realtime.onNotification(record("a", false, "2026-03-10T11:00:00Z"));
         QTRY_COMPARE(s.drawer->count(), 3);
         QSignalSpy failed(s.drawer.get(), &Drawer::deleteFailed);
@@ -534,8 +549,8 @@ private Q_SLOTS:
         Sheet s;
         s.open(records(20));
         s.client.server.neverAnswer();
-        s.client.api.setTimeouts({std::chrono::milliseconds(300), std::chrono::milliseconds(300),
-                                  std::chrono::milliseconds(300)});
+        s.client.api.setTimeouts(
+            {std::chrono::milliseconds(300), std::chrono::milliseconds(300), std::chrono::milliseconds(300)});
         s.drawer->loadMore();
         s.drawer->reload();
         s.drawer->_handleNotificationTap(QStringLiteral("n1"));

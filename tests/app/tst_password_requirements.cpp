@@ -13,16 +13,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("met");
-        QTest::newRow("empty") << "" << "00000";
-        QTest::newRow("four of five") << "Abcdefg1" << "11110";
-        QTest::newRow("underscore is not special") << "Abcdef1_" << "11110";
-        QTest::newRow("all") << "Abcdef1!" << "11111";
-        QTest::newRow("seven characters") << "Abcd1!x" << "01111";
-        QTest::newRow("quote counts") << "Abcdef1\"" << "11111";
-        QTest::newRow("accented capital does not count") << QString::fromUtf8("\xc3\x89" "bcdef1!") << "10111";
+        QTest::newRow("empty") << ""
+                               << "00000";
+        QTest::newRow("four of five") << "Abcdefg1"
+                                      << "11110";
+        QTest::newRow("underscore is not special") << "Abcdef1_"
+                                                   << "11110";
+        QTest::newRow("all") << "Abcdef1!"
+                             << "11111";
+        QTest::newRow("seven characters") << "Abcd1!x"
+                                          << "01111";
+        QTest::newRow("quote counts") << "Abcdef1\""
+                                      << "11111";
+        QTest::newRow("accented capital does not count") << QString::fromUtf8("\xc3\x89"
+                                                                              "bcdef1!")
+                                                         << "10111";
         QTest::newRow("arabic-indic digit does not count") << QString::fromUtf8("Abcdefg\xd9\xa3!") << "11101";
-        QTest::newRow("each of the twenty") << "Aa1!@#$%^&*(),.?\":{}|<>" << "11111";
-        QTest::newRow("others are not") << "Aa1aaaa-_+=~`[];'/\\" << "11110";
+        QTest::newRow("each of the twenty") << "Aa1!@#$%^&*(),.?\":{}|<>"
+                                            << "11111";
+        QTest::newRow("others are not") << "Aa1aaaa-_+=~`[];'/\\"
+                                        << "11110";
     }
     void rows()
     {
@@ -51,10 +61,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("confirmation");
         QTest::addColumn<QString>("passwordError");
         QTest::addColumn<QString>("confirmationError");
-        QTest::newRow("both empty") << "" << "" << "Password is required" << "Please confirm your password";
-        QTest::newRow("weak") << "Abcdefg1" << "Abcdefg1" << "Password does not meet all requirements" << "";
-        QTest::newRow("mismatch") << "Abcdef1!" << "Abcdef1?" << "" << "Passwords do not match";
-        QTest::newRow("fine") << "Abcdef1!" << "Abcdef1!" << "" << "";
+        QTest::newRow("both empty") << ""
+                                    << ""
+                                    << "Password is required"
+                                    << "Please confirm your password";
+        QTest::newRow("weak") << "Abcdefg1"
+                              << "Abcdefg1"
+                              << "Password does not meet all requirements"
+                              << "";
+        QTest::newRow("mismatch") << "Abcdef1!"
+                                  << "Abcdef1?"
+                                  << ""
+                                  << "Passwords do not match";
+        QTest::newRow("fine") << "Abcdef1!"
+                              << "Abcdef1!"
+                              << ""
+                              << "";
     }
     void validators()
     {

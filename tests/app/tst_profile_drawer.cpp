@@ -3,10 +3,10 @@
 // sheet's size as sections open and close, and signing out through the dialog.
 
 #include "await.h"
-#include "demo_accounts.h"
-#include "find_item.h"
 #include "components/drawers/image_picker.h"
 #include "components/drawers/profile_drawer_controller.h"
+#include "demo_accounts.h"
+#include "find_item.h"
 #include "providers/auth_provider.h"
 #include "router/app_router.h"
 #include "screenshot.h"
@@ -79,7 +79,7 @@ QByteArray pngOfSize(qint64 size)
 
 struct Client {
     Client(const QUrl& server, std::optional<bool> dark = std::nullopt)
-        : root(test::TestRoot::Options{dark, 0, {QStringLiteral("--server-url"), server.toString()}})
+        : root(test::TestRoot::Options {dark, 0, {QStringLiteral("--server-url"), server.toString()}})
     {
     }
 
@@ -168,7 +168,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("account");
         QTest::addColumn<QStringList>("chips");
         QTest::newRow("one role") << "user" << QStringList();
-        QTest::newRow("every role") << "multi" << QStringList{QStringLiteral("ADMIN"), QStringLiteral("MANAGER"), QStringLiteral("USER")};
+        QTest::newRow("every role") << "multi"
+                                    << QStringList {
+                                           QStringLiteral("ADMIN"), QStringLiteral("MANAGER"), QStringLiteral("USER")};
     }
     void switchRoleBoxOnlyForSeveralRoles()
     {
@@ -178,7 +180,7 @@ private Q_SLOTS:
         QVERIFY(c);
         QVERIFY(c->open());
         QCOMPARE(c->item("switchRoleBox")->isVisible(), !chips.isEmpty());
-        QCOMPARE(c->controller->roles(), chips.isEmpty() ? QStringList{c->controller->roleName()} : chips);
+        QCOMPARE(c->controller->roles(), chips.isEmpty() ? QStringList {c->controller->roleName()} : chips);
         for (const QString& role : chips)
             QVERIFY(c->item(qPrintable(QStringLiteral("roleChip_") + role)));
         QCOMPARE(c->item("profileName")->property("text").toString(), c->auth()->user()->name);
@@ -191,9 +193,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("role");
         QTest::addColumn<QString>("location");
-        QTest::newRow("manager") << "MANAGER" << "/app/dashboard";
-        QTest::newRow("user") << "USER" << "/app/schedule";
-        QTest::newRow("admin") << "ADMIN" << "/app/dashboard";
+        QTest::newRow("manager") << "MANAGER"
+                                 << "/app/dashboard";
+        QTest::newRow("user") << "USER"
+                              << "/app/schedule";
+        QTest::newRow("admin") << "ADMIN"
+                               << "/app/dashboard";
     }
     void switchRole()
     {
@@ -242,8 +247,12 @@ private Q_SLOTS:
         QVERIFY(c->fractionReaches(0.62));
         // Exactly one request reached the server, and it holds the trimmed name.
         auto me = c->root.root()->apiService()->get(QStringLiteral("/api/auth/me"));
-        QCOMPARE(test::await(std::move(me)).value(QStringLiteral("user")).toObject().value(QStringLiteral("name")).toString(),
-                 QStringLiteral("Morgan Manager"));
+        QCOMPARE(test::await(std::move(me))
+                     .value(QStringLiteral("user"))
+                     .toObject()
+                     .value(QStringLiteral("name"))
+                     .toString(),
+            QStringLiteral("Morgan Manager"));
         QCOMPARE(logCount("PATCH /api/auth/me/profile"), patchesBefore + 1);
     }
 
@@ -312,8 +321,9 @@ private Q_SLOTS:
         c->controller->setNewPassword(QStringLiteral("Newpass12^"));
         c->controller->setConfirmPassword(QStringLiteral("Newpass12^"));
         test::await(c->controller->_changePassword());
-        QCOMPARE(c->lastToast(), QStringLiteral("Password must contain at least one uppercase letter, one lowercase letter, "
-                                                "one number, and one special character"));
+        QCOMPARE(c->lastToast(),
+            QStringLiteral("Password must contain at least one uppercase letter, one lowercase letter, "
+                           "one number, and one special character"));
         QVERIFY(c->controller->securityExpanded());
 
         c->controller->setCurrentPassword(QStringLiteral("  ") + old + QStringLiteral("  "));
@@ -345,10 +355,11 @@ private Q_SLOTS:
         TokenStorage tokens(nullptr, &prefs);
         ApiService api(m_server.baseUrl().toString(), &tokens);
         auto login = api.post(QStringLiteral("/api/auth/login"),
-                              {{QStringLiteral("email"), QStringLiteral("admin")}, {QStringLiteral("password"), QStringLiteral("Newpass12#")}});
+            {{QStringLiteral("email"), QStringLiteral("admin")},
+                {QStringLiteral("password"), QStringLiteral("Newpass12#")}});
         test::await(std::move(login));
-        auto back = api.changePassword({{QStringLiteral("currentPassword"), QStringLiteral("Newpass12#")},
-                                        {QStringLiteral("newPassword"), old}});
+        auto back = api.changePassword(
+            {{QStringLiteral("currentPassword"), QStringLiteral("Newpass12#")}, {QStringLiteral("newPassword"), old}});
         test::await(std::move(back));
     }
 
@@ -400,7 +411,8 @@ private Q_SLOTS:
         c->click(c->item("securitySectionHeader"));
         QVERIFY(c->fractionReaches(0.82));
         QTest::qWait(400); // the sections finish growing
-        const QString name = QStringLiteral("profile-drawer-") + (dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        const QString name
+            = QStringLiteral("profile-drawer-") + (dark ? QStringLiteral("dark") : QStringLiteral("light"));
         QVERIFY(test::saveScreenshot(c->view, screenshotPath(name), 100));
     }
 
@@ -417,7 +429,8 @@ private Q_SLOTS:
         c->click(c->item("logoutArea"));
         QTRY_VERIFY(c->item("logoutConfirmButton") && c->item("logoutConfirmButton")->isVisible());
         QCOMPARE(c->item("logoutDialogTitle")->property("text").toString(), QStringLiteral("Logout"));
-        QCOMPARE(c->item("logoutDialogText")->property("text").toString(), QStringLiteral("Are you sure you want to logout?"));
+        QCOMPARE(c->item("logoutDialogText")->property("text").toString(),
+            QStringLiteral("Are you sure you want to logout?"));
         QCOMPARE(c->item("logoutCancelButton")->property("text").toString(), QStringLiteral("Cancel"));
         c->click(c->item("logoutCancelButton"));
         QTRY_VERIFY(!c->item("logoutCancelButton") || !c->item("logoutCancelButton")->isVisible());

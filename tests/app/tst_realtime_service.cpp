@@ -3,8 +3,8 @@
 // and the situations only a scripted /ws server can stage.
 
 #include "await.h"
-#include "providers/auth_provider.h"
 #include "live_channel_support.h"
+#include "providers/auth_provider.h"
 #include "server_process.h"
 #include "services/api_service.h"
 #include "services/preference_store.h"
@@ -53,7 +53,7 @@ struct Client {
 
 QString envelope(const char* type, const QJsonObject& data)
 {
-    const QJsonObject message{{QStringLiteral("type"), QString::fromLatin1(type)}, {QStringLiteral("data"), data}};
+    const QJsonObject message {{QStringLiteral("type"), QString::fromLatin1(type)}, {QStringLiteral("data"), data}};
     return QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
 }
 
@@ -86,7 +86,8 @@ struct Recorder {
             realtime.addBookingApprovedListener(keep.last());
             keep << makeBookingListener([this, n, id](const QJsonObject& b) { log << n + u" room " + id(b); });
             realtime.addRoomBookingChangedListener(keep.last());
-            keepIds << makeBookingIdListener([this, n](const QString& bookingId) { log << n + u" deleted " + bookingId; });
+            keepIds << makeBookingIdListener(
+                [this, n](const QString& bookingId) { log << n + u" deleted " + bookingId; });
             realtime.addBookingDeletedListener(keepIds.last());
         }
         realtime.onBookingCreated = [this, id](const QJsonObject& b) { log << u"hook created " + id(b); };
@@ -123,7 +124,7 @@ private:
 
     bool startServer(quint16 port = 0)
     {
-        QStringList args{QStringLiteral("--seed-demo"), QStringLiteral("--address"), kLoopback2.toString()};
+        QStringList args {QStringLiteral("--seed-demo"), QStringLiteral("--address"), kLoopback2.toString()};
         if (port)
             args << QStringLiteral("--port") << QString::number(port);
         return m_server.start(args);
@@ -150,7 +151,8 @@ private Q_SLOTS:
         QTest::newRow("explicit 80") << u"http://api.example.com:80"_s << u"ws://api.example.com/ws"_s;
         QTest::newRow("explicit 443 on http") << u"http://api.example.com:443"_s << u"ws://api.example.com/ws"_s;
         QTest::newRow("explicit 80 on https") << u"https://api.example.com:80"_s << u"wss://api.example.com/ws"_s;
-        QTest::newRow("https, own port, path") << u"https://api.example.com:8443/x"_s << u"wss://api.example.com:8443/ws"_s;
+        QTest::newRow("https, own port, path")
+            << u"https://api.example.com:8443/x"_s << u"wss://api.example.com:8443/ws"_s;
         QTest::newRow("localhost 3000") << u"http://localhost:3000"_s << u"ws://localhost:7777/ws"_s;
         QTest::newRow("localhost, no port") << u"http://localhost"_s << u"ws://localhost:7777/ws"_s;
         QTest::newRow("127.0.0.1 https") << u"https://127.0.0.1:8443"_s << u"wss://127.0.0.1:7777/ws"_s;
@@ -198,40 +200,50 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("frame");
         QTest::addColumn<QStringList>("calls");
-        const QJsonObject b1{{QStringLiteral("id"), QStringLiteral("b1")}};
-        const QJsonObject r1{{QStringLiteral("id"), QStringLiteral("r1")}};
-        const auto with = [](const char* key, const QJsonValue& value) { return QJsonObject{{QString::fromLatin1(key), value}}; };
+        const QJsonObject b1 {{QStringLiteral("id"), QStringLiteral("b1")}};
+        const QJsonObject r1 {{QStringLiteral("id"), QStringLiteral("r1")}};
+        const auto with = [](const char* key, const QJsonValue& value) {
+            return QJsonObject {{QString::fromLatin1(key), value}};
+        };
         QTest::newRow("booking_created") << envelope("booking_created", with("booking", b1))
-                                         << QStringList{u"L1 created b1"_s, u"L2 created b1"_s, u"hook created b1"_s};
+                                         << QStringList {u"L1 created b1"_s, u"L2 created b1"_s, u"hook created b1"_s};
         QTest::newRow("booking_updated") << envelope("booking_updated", with("booking", b1))
-                                         << QStringList{u"L1 updated b1"_s, u"L2 updated b1"_s, u"hook updated b1"_s};
-        QTest::newRow("booking_approved") << envelope("booking_approved", with("booking", b1))
-                                          << QStringList{u"L1 approved b1"_s, u"L2 approved b1"_s, u"hook approved b1"_s};
+                                         << QStringList {u"L1 updated b1"_s, u"L2 updated b1"_s, u"hook updated b1"_s};
+        QTest::newRow("booking_approved") << envelope("booking_approved",
+            with("booking", b1)) << QStringList {u"L1 approved b1"_s, u"L2 approved b1"_s, u"hook approved b1"_s};
         QTest::newRow("booking_deleted") << envelope("booking_deleted", with("bookingId", QStringLiteral("b1")))
-                                         << QStringList{u"L1 deleted b1"_s, u"L2 deleted b1"_s, u"hook deleted b1"_s};
+                                         << QStringList {u"L1 deleted b1"_s, u"L2 deleted b1"_s, u"hook deleted b1"_s};
         QTest::newRow("room_booking_created, no hook") << envelope("room_booking_created", with("roomBooking", r1))
-                                                       << QStringList{u"L1 room r1"_s, u"L2 room r1"_s};
+                                                       << QStringList {u"L1 room r1"_s, u"L2 room r1"_s};
         QTest::newRow("room_booking_updated, no hook") << envelope("room_booking_updated", with("roomBooking", r1))
-                                                       << QStringList{u"L1 room r1"_s, u"L2 room r1"_s};
-        QTest::newRow("notification") << envelope("notification", QJsonObject{{QStringLiteral("title"), QStringLiteral("T")}})
-                                      << QStringList{u"hook notification T"_s};
-        QTest::newRow("notification without data") << QStringLiteral(R"({"type":"notification"})") << QStringList{};
-        QTest::newRow("empty data") << envelope("booking_created", QJsonObject{}) << QStringList{};
-        QTest::newRow("no data") << QStringLiteral(R"({"type":"booking_created"})") << QStringList{};
-        QTest::newRow("data not an object") << QStringLiteral(R"({"type":"booking_created","data":"b1"})") << QStringList{};
-        QTest::newRow("null booking") << QStringLiteral(R"({"type":"booking_updated","data":{"booking":null}})") << QStringList{};
-        QTest::newRow("booking not an object") << envelope("booking_approved", with("booking", QStringLiteral("b1"))) << QStringList{};
-        QTest::newRow("numeric bookingId") << envelope("booking_deleted", with("bookingId", 7)) << QStringList{};
-        QTest::newRow("null bookingId") << QStringLiteral(R"({"type":"booking_deleted","data":{"bookingId":null}})") << QStringList{};
-        QTest::newRow("room under the wrong key") << envelope("room_booking_created", with("booking", r1)) << QStringList{};
-        QTest::newRow("no room deletion event") << envelope("room_booking_deleted", with("roomBooking", r1)) << QStringList{};
-        QTest::newRow("connected") << QStringLiteral(R"({"type":"connected","data":{}})") << QStringList{};
-        QTest::newRow("pong") << QStringLiteral(R"({"type":"pong"})") << QStringList{};
-        QTest::newRow("unknown type") << envelope("ticket_message", with("booking", b1)) << QStringList{};
-        QTest::newRow("no type") << QStringLiteral(R"({"data":{"booking":{"id":"b1"}}})") << QStringList{};
-        QTest::newRow("type not a text") << QStringLiteral(R"({"type":5,"data":{"booking":{"id":"b1"}}})") << QStringList{};
-        QTest::newRow("not JSON") << QStringLiteral("booking_created b1") << QStringList{};
-        QTest::newRow("JSON array") << QStringLiteral(R"([{"type":"booking_created"}])") << QStringList{};
+                                                       << QStringList {u"L1 room r1"_s, u"L2 room r1"_s};
+        QTest::newRow("notification") << envelope(
+            "notification", QJsonObject {{QStringLiteral("title"), QStringLiteral("T")}})
+                                      << QStringList {u"hook notification T"_s};
+        QTest::newRow("notification without data") << QStringLiteral(R"({"type":"notification"})") << QStringList {};
+        QTest::newRow("empty data") << envelope("booking_created", QJsonObject {}) << QStringList {};
+        QTest::newRow("no data") << QStringLiteral(R"({"type":"booking_created"})") << QStringList {};
+        QTest::newRow("data not an object")
+            << QStringLiteral(R"({"type":"booking_created","data":"b1"})") << QStringList {};
+        QTest::newRow("null booking") << QStringLiteral(R"({"type":"booking_updated","data":{"booking":null}})")
+                                      << QStringList {};
+        QTest::newRow("booking not an object")
+            << envelope("booking_approved", with("booking", QStringLiteral("b1"))) << QStringList {};
+        QTest::newRow("numeric bookingId") << envelope("booking_deleted", with("bookingId", 7)) << QStringList {};
+        QTest::newRow("null bookingId") << QStringLiteral(R"({"type":"booking_deleted","data":{"bookingId":null}})")
+                                        << QStringList {};
+        QTest::newRow("room under the wrong key")
+            << envelope("room_booking_created", with("booking", r1)) << QStringList {};
+        QTest::newRow("no room deletion event")
+            << envelope("room_booking_deleted", with("roomBooking", r1)) << QStringList {};
+        QTest::newRow("connected") << QStringLiteral(R"({"type":"connected","data":{}})") << QStringList {};
+        QTest::newRow("pong") << QStringLiteral(R"({"type":"pong"})") << QStringList {};
+        QTest::newRow("unknown type") << envelope("ticket_message", with("booking", b1)) << QStringList {};
+        QTest::newRow("no type") << QStringLiteral(R"({"data":{"booking":{"id":"b1"}}})") << QStringList {};
+        QTest::newRow("type not a text") << QStringLiteral(R"({"type":5,"data":{"booking":{"id":"b1"}}})")
+                                         << QStringList {};
+        QTest::newRow("not JSON") << QStringLiteral("booking_created b1") << QStringList {};
+        QTest::newRow("JSON array") << QStringLiteral(R"([{"type":"booking_created"}])") << QStringList {};
     }
     void dispatch()
     {
@@ -248,24 +260,28 @@ private Q_SLOTS:
         Client client(QStringLiteral("http://127.0.0.2:1"));
         QStringList log;
         int failuresLeft = 1;
-        client.realtime.addBookingDeletedListener(makeBookingIdListener([&](const QString& id) { log << u"first " + id; }));
+        client.realtime.addBookingDeletedListener(
+            makeBookingIdListener([&](const QString& id) { log << u"first " + id; }));
         client.realtime.addBookingDeletedListener(makeBookingIdListener([&](const QString& id) {
             log << u"second " + id;
             if (failuresLeft-- > 0)
                 throw std::runtime_error("listener failed");
         }));
-        client.realtime.addBookingDeletedListener(makeBookingIdListener([&](const QString& id) { log << u"third " + id; }));
+        client.realtime.addBookingDeletedListener(
+            makeBookingIdListener([&](const QString& id) { log << u"third " + id; }));
         client.realtime.onBookingDeleted = [&](const QString& id) { log << u"hook " + id; };
 
-        client.realtime._handleMessage(envelope("booking_deleted", {{QStringLiteral("bookingId"), QStringLiteral("b1")}}));
-        QCOMPARE(log, (QStringList{u"first b1"_s, u"second b1"_s}));
+        client.realtime._handleMessage(
+            envelope("booking_deleted", {{QStringLiteral("bookingId"), QStringLiteral("b1")}}));
+        QCOMPARE(log, (QStringList {u"first b1"_s, u"second b1"_s}));
         log.clear();
-        client.realtime._handleMessage(envelope("booking_deleted", {{QStringLiteral("bookingId"), QStringLiteral("b2")}}));
-        QCOMPARE(log, (QStringList{u"first b2"_s, u"second b2"_s, u"third b2"_s, u"hook b2"_s}));
+        client.realtime._handleMessage(
+            envelope("booking_deleted", {{QStringLiteral("bookingId"), QStringLiteral("b2")}}));
+        QCOMPARE(log, (QStringList {u"first b2"_s, u"second b2"_s, u"third b2"_s, u"hook b2"_s}));
 
         // A failing hook ends quietly too.
         client.realtime.onBookingCreated = [](const QJsonObject&) { throw std::runtime_error("hook failed"); };
-        client.realtime._handleMessage(envelope("booking_created", {{QStringLiteral("booking"), QJsonObject{}}}));
+        client.realtime._handleMessage(envelope("booking_created", {{QStringLiteral("booking"), QJsonObject {}}}));
     }
 
     void listenersWithoutDuplicates()
@@ -288,7 +304,7 @@ private Q_SLOTS:
         realtime.removeBookingUpdatedListener(onCreated);
         QCOMPARE(realtime.bookingCreatedListeners().size(), 1);
 
-        const QString createdFrame = envelope("booking_created", {{QStringLiteral("booking"), QJsonObject{}}});
+        const QString createdFrame = envelope("booking_created", {{QStringLiteral("booking"), QJsonObject {}}});
         const QString deletedFrame = envelope("booking_deleted", {{QStringLiteral("bookingId"), QStringLiteral("b1")}});
         realtime._handleMessage(createdFrame);
         realtime._handleMessage(deletedFrame);
@@ -311,13 +327,13 @@ private Q_SLOTS:
         QStringList log;
         auto* screen = new QObject;
         realtime.addRoomBookingChangedListener(screen, [&](const QJsonObject&) { log << QStringLiteral("screen"); });
-        const BookingListener early =
-            realtime.addBookingUpdatedListener(screen, [&](const QJsonObject&) { log << QStringLiteral("early"); });
+        const BookingListener early
+            = realtime.addBookingUpdatedListener(screen, [&](const QJsonObject&) { log << QStringLiteral("early"); });
         realtime.removeBookingUpdatedListener(early); // an earlier removal by hand is fine
-        const QString roomFrame = envelope("room_booking_updated", {{QStringLiteral("roomBooking"), QJsonObject{}}});
+        const QString roomFrame = envelope("room_booking_updated", {{QStringLiteral("roomBooking"), QJsonObject {}}});
         realtime._handleMessage(roomFrame);
-        realtime._handleMessage(envelope("booking_updated", {{QStringLiteral("booking"), QJsonObject{}}}));
-        QCOMPARE(log, QStringList{u"screen"_s});
+        realtime._handleMessage(envelope("booking_updated", {{QStringLiteral("booking"), QJsonObject {}}}));
+        QCOMPARE(log, QStringList {u"screen"_s});
 
         delete screen;
         QCOMPARE(realtime.roomBookingChangedListeners().size(), 0);
@@ -338,8 +354,8 @@ private Q_SLOTS:
         second = makeBookingListener([&](const QJsonObject&) { log << QStringLiteral("second"); });
         realtime.addBookingApprovedListener(first);
         realtime.addBookingApprovedListener(second);
-        realtime._handleMessage(envelope("booking_approved", {{QStringLiteral("booking"), QJsonObject{}}}));
-        QCOMPARE(log, QStringList{u"first"_s});
+        realtime._handleMessage(envelope("booking_approved", {{QStringLiteral("booking"), QJsonObject {}}}));
+        QCOMPARE(log, QStringList {u"first"_s});
     }
 
     // --- the channel against the real server --------------------------------------
@@ -448,27 +464,31 @@ private Q_SLOTS:
         QStringList log;
         QList<QJsonObject> notifications;
         const auto id = [](const QJsonObject& booking) { return booking.value(u"id"_s).toString(); };
-        admin.realtime.addBookingCreatedListener(&admin.realtime, [&](const QJsonObject& b) { log << u"created listener "_s + id(b); });
+        admin.realtime.addBookingCreatedListener(
+            &admin.realtime, [&](const QJsonObject& b) { log << u"created listener "_s + id(b); });
         admin.realtime.onBookingCreated = [&](const QJsonObject& b) { log << u"created hook "_s + id(b); };
         admin.realtime.addBookingApprovedListener(&admin.realtime, [&](const QJsonObject& b) {
             log << u"approved listener "_s + id(b) + u' ' + b.value(u"status"_s).toString();
         });
         admin.realtime.onBookingApproved = [&](const QJsonObject& b) { log << u"approved hook "_s + id(b); };
-        admin.realtime.addBookingDeletedListener(&admin.realtime, [&](const QString& b) { log << u"deleted listener "_s + b; });
+        admin.realtime.addBookingDeletedListener(
+            &admin.realtime, [&](const QString& b) { log << u"deleted listener "_s + b; });
         admin.realtime.onBookingDeleted = [&](const QString& b) { log << u"deleted hook "_s + b; };
         owner.realtime.onNotification = [&](const QJsonObject& n) { notifications << n; };
         test::await(admin.realtime.connect());
         test::await(owner.realtime.connect());
         QVERIFY(admin.realtime.isConnected() && owner.realtime.isConnected());
 
-        const QJsonObject body{{u"date"_s, u"2031-03-12"_s}, {u"startTime"_s, u"09:00"_s}, {u"duration"_s, u"ONE_HOUR"_s}};
+        const QJsonObject body {
+            {u"date"_s, u"2031-03-12"_s}, {u"startTime"_s, u"09:00"_s}, {u"duration"_s, u"ONE_HOUR"_s}};
         const QString bookingId = id(test::await(owner.api.post(u"/api/bookings"_s, body)));
         QVERIFY(!bookingId.isEmpty());
-        QTRY_COMPARE(log, (QStringList{u"created listener "_s + bookingId, u"created hook "_s + bookingId}));
+        QTRY_COMPARE(log, (QStringList {u"created listener "_s + bookingId, u"created hook "_s + bookingId}));
 
         log.clear();
-        test::await(admin.api.post(u"/api/bookings/"_s + bookingId + u"/approve"_s, QJsonObject{}));
-        QTRY_COMPARE(log, (QStringList{u"approved listener "_s + bookingId + u" APPROVED"_s, u"approved hook "_s + bookingId}));
+        test::await(admin.api.post(u"/api/bookings/"_s + bookingId + u"/approve"_s, QJsonObject {}));
+        QTRY_COMPARE(
+            log, (QStringList {u"approved listener "_s + bookingId + u" APPROVED"_s, u"approved hook "_s + bookingId}));
         // The owner hears of the approval through a notification of its own.
         QTRY_VERIFY(!notifications.isEmpty());
         QCOMPARE(notifications.last().value(u"bookingId"_s).toString(), bookingId);
@@ -476,7 +496,7 @@ private Q_SLOTS:
 
         log.clear();
         test::await(admin.api.deleteRequest(u"/api/bookings/"_s + bookingId));
-        QTRY_COMPARE(log, (QStringList{u"deleted listener "_s + bookingId, u"deleted hook "_s + bookingId}));
+        QTRY_COMPARE(log, (QStringList {u"deleted listener "_s + bookingId, u"deleted hook "_s + bookingId}));
         QVERIFY(admin.realtime.isConnected() && owner.realtime.isConnected());
     }
 
@@ -523,7 +543,8 @@ private Q_SLOTS:
     {
         test::ScriptedWsServer server(kLoopback2);
         Client client(server.baseUrl());
-        client.realtime.setTiming({.ping = 30000ms, .reconnect = 60000ms, .cookieRecheck = 200ms, .handshake = 10000ms});
+        client.realtime.setTiming(
+            {.ping = 30000ms, .reconnect = 60000ms, .cookieRecheck = 200ms, .handshake = 10000ms});
         auto connecting = client.realtime.connect();
         client.setCookie(QStringLiteral("auth_session=LATE"));
         test::await(std::move(connecting));
@@ -550,7 +571,7 @@ private Q_SLOTS:
         server.send(QStringLiteral(R"({"type":"booking_deleted","data":{"bookingId":42}})"));
         server.send(QStringLiteral(R"({"type":"booking_created","data":{"booking":{"id":"fails"}}})"));
         server.send(QStringLiteral(R"({"type":"booking_created","data":{"booking":{"id":"b1"}}})"));
-        QTRY_COMPARE(log, (QStringList{u"fails"_s, u"b1"_s}));
+        QTRY_COMPARE(log, (QStringList {u"fails"_s, u"b1"_s}));
         QVERIFY(client.realtime.isConnected());
         QCOMPARE(server.openCount(), 1);
         QCOMPARE(server.connectionCount(), 1);

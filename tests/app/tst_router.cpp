@@ -35,20 +35,33 @@ AppRouter::FactsSource fixed(SessionFacts f)
 
 QJsonObject userJson(const char* role, bool mustChange)
 {
-    return QJsonObject{{QStringLiteral("id"), QStringLiteral("u1")},
-                       {QStringLiteral("email"), QStringLiteral("ana")},
-                       {QStringLiteral("name"), QStringLiteral("Ana Souza")},
-                       {QStringLiteral("role"), s(role)},
-                       {QStringLiteral("createdAt"), QStringLiteral("2026-03-01T12:30:00.000Z")},
-                       {QStringLiteral("mustChangePassword"), mustChange}};
+    return QJsonObject {{QStringLiteral("id"), QStringLiteral("u1")}, {QStringLiteral("email"), QStringLiteral("ana")},
+        {QStringLiteral("name"), QStringLiteral("Ana Souza")}, {QStringLiteral("role"), s(role)},
+        {QStringLiteral("createdAt"), QStringLiteral("2026-03-01T12:30:00.000Z")},
+        {QStringLiteral("mustChangePassword"), mustChange}};
 }
 
 // One location of every route, plus an unknown one.
 const char* const kTargets[] = {
-    "/",           "/login",      "/change-password", "/app",         "/app/dashboard",
-    "/app/schedule", "/app/agenda", "/app/invitations", "/app/users",  "/app/audit",
-    "/app/notifications", "/app/pending", "/app/my-visits", "/app/rooms", "/app/support",
-    "/app/support/create", "/app/support/17", "/app/booking/42", "/nowhere",
+    "/",
+    "/login",
+    "/change-password",
+    "/app",
+    "/app/dashboard",
+    "/app/schedule",
+    "/app/agenda",
+    "/app/invitations",
+    "/app/users",
+    "/app/audit",
+    "/app/notifications",
+    "/app/pending",
+    "/app/my-visits",
+    "/app/rooms",
+    "/app/support",
+    "/app/support/create",
+    "/app/support/17",
+    "/app/booking/42",
+    "/nowhere",
 };
 
 } // namespace
@@ -72,7 +85,7 @@ private Q_SLOTS:
             bool signedIn, loading, mustChange;
             int role;
         };
-        QList<State> states{{"out", false, false, false, -1}, {"out loading", false, true, false, -1}};
+        QList<State> states {{"out", false, false, false, -1}, {"out loading", false, true, false, -1}};
         const char* roleNames[] = {"ADMIN", "MANAGER", "USER"};
         for (int role = 0; role < 3; ++role) {
             for (bool loading : {false, true}) {
@@ -98,13 +111,13 @@ private Q_SLOTS:
                 } else if (st.mustChange) {
                     expected = s("/change-password");
                 } else if (target == s("/") || target == s("/login") || target == s("/change-password")
-                           || target == s("/app")) {
+                    || target == s("/app")) {
                     expected = start;
                 } else {
                     expected = unknown ? QString() : target;
                 }
                 QTest::addRow("%s%s%s %s", st.name, st.signedIn && st.loading ? " loading" : "",
-                              st.mustChange ? " must-change" : "", t)
+                    st.mustChange ? " must-change" : "", t)
                     << st.signedIn << st.loading << st.mustChange << st.role << target << expected;
             }
         }
@@ -142,15 +155,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("redirect"); // empty: stay
 
-        QTest::newRow("loading beats the password change") << true << true << true << "/login" << "";
-        QTest::newRow("password change beats the landing page") << true << false << true << "/" << "/change-password";
-        QTest::newRow("password change page kept while flagged") << true << false << true << "/change-password" << "";
-        QTest::newRow("password change page left once cleared") << true << false << false << "/change-password" << "/app/dashboard";
-        QTest::newRow("signed out on the change page") << false << false << false << "/change-password" << "/login";
-        QTest::newRow("signed out on login stays") << false << false << false << "/login" << "";
-        QTest::newRow("signed out query-less path only") << false << false << false << "/app/users" << "/login";
-        QTest::newRow("app itself is left to its forward") << true << false << false << "/app" << "";
-        QTest::newRow("unknown path signed in stays") << true << false << false << "/nowhere" << "";
+        QTest::newRow("loading beats the password change") << true << true << true << "/login"
+                                                           << "";
+        QTest::newRow("password change beats the landing page") << true << false << true << "/"
+                                                                << "/change-password";
+        QTest::newRow("password change page kept while flagged") << true << false << true << "/change-password"
+                                                                 << "";
+        QTest::newRow("password change page left once cleared") << true << false << false << "/change-password"
+                                                                << "/app/dashboard";
+        QTest::newRow("signed out on the change page") << false << false << false << "/change-password"
+                                                       << "/login";
+        QTest::newRow("signed out on login stays") << false << false << false << "/login"
+                                                   << "";
+        QTest::newRow("signed out query-less path only") << false << false << false << "/app/users"
+                                                         << "/login";
+        QTest::newRow("app itself is left to its forward") << true << false << false << "/app"
+                                                           << "";
+        QTest::newRow("unknown path signed in stays") << true << false << false << "/nowhere"
+                                                      << "";
     }
     void guardRuleOrder()
     {
@@ -170,13 +192,20 @@ private Q_SLOTS:
         QTest::addColumn<bool>("signedIn");
         QTest::addColumn<QString>("location");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("signed out, login with query") << false << "/login?next=%2Fapp" << "/login?next=%2Fapp";
-        QTest::newRow("signed out, page with query") << false << "/app/my-visits?bookingId=4" << "/login";
-        QTest::newRow("signed in, login with query") << true << "/login?x=1" << "/app/schedule";
-        QTest::newRow("signed in, landing with query") << true << "/?a=b" << "/app/schedule";
-        QTest::newRow("signed in, change page with query") << true << "/change-password?x" << "/app/schedule";
-        QTest::newRow("signed in, app with query") << true << "/app?x=1" << "/app/schedule";
-        QTest::newRow("signed in, page keeps its query") << true << "/app/my-visits?bookingId=4" << "/app/my-visits?bookingId=4";
+        QTest::newRow("signed out, login with query") << false << "/login?next=%2Fapp"
+                                                      << "/login?next=%2Fapp";
+        QTest::newRow("signed out, page with query") << false << "/app/my-visits?bookingId=4"
+                                                     << "/login";
+        QTest::newRow("signed in, login with query") << true << "/login?x=1"
+                                                     << "/app/schedule";
+        QTest::newRow("signed in, landing with query") << true << "/?a=b"
+                                                       << "/app/schedule";
+        QTest::newRow("signed in, change page with query") << true << "/change-password?x"
+                                                           << "/app/schedule";
+        QTest::newRow("signed in, app with query") << true << "/app?x=1"
+                                                   << "/app/schedule";
+        QTest::newRow("signed in, page keeps its query") << true << "/app/my-visits?bookingId=4"
+                                                         << "/app/my-visits?bookingId=4";
     }
     void queryDoesNotHideThePath()
     {
@@ -184,7 +213,7 @@ private Q_SLOTS:
         QFETCH(QString, location);
         QFETCH(QString, expected);
         AppRouter router(fixed(facts(signedIn, false, false, signedIn ? std::optional(UserRole::USER) : std::nullopt)),
-                         &AppRouter::guard);
+            &AppRouter::guard);
         router.navigate(location);
         QCOMPARE(router.location(), expected);
         QCOMPARE(router.errorText(), QString());
@@ -205,7 +234,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         std::optional<User> user;
         if (role >= 0) {
-            user = User{};
+            user = User {};
             user->role = UserRole(role);
         }
         QCOMPARE(AppRouter::startPage(user), expected);
@@ -225,38 +254,136 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
 
         const QVariantMap none;
-        auto one = [](const char* k, const char* v) { return QVariantMap{{s(k), s(v)}}; };
+        auto one = [](const char* k, const char* v) { return QVariantMap {{s(k), s(v)}}; };
 
-        QTest::newRow("landing") << true << "/" << "/" << "LandingScreen" << false << none << "" << none << "" << "";
-        QTest::newRow("empty location is the landing page") << true << "" << "/" << "LandingScreen" << false << none << "" << none << "" << "";
-        QTest::newRow("login") << true << "/login" << "/login" << "LoginScreen" << false << none << "" << none << "" << "";
-        QTest::newRow("change password") << true << "/change-password" << "/change-password" << "ChangePasswordScreen" << false << none << "" << none << "" << "";
-        QTest::newRow("dashboard") << false << "/app/dashboard" << "/app/dashboard" << "DashboardScreen" << true << none << "" << none << "" << "";
-        QTest::newRow("schedule") << false << "/app/schedule" << "/app/schedule" << "CalendarScreen" << true << none << "" << none << "" << "";
-        QTest::newRow("schedule draft decoded") << false << "/app/schedule?draftId=d%2F1+x%C3%A9" << "/app/schedule" << "CalendarScreen" << true << QVariantMap{{s("draftId"), QVariant(QStringLiteral("d/1 x\u00e9"))}} << "" << none << "" << "";
-        QTest::newRow("agenda") << false << "/app/agenda" << "/app/agenda" << "AgendaScreen" << true << none << "" << none << "" << "";
-        QTest::newRow("agenda ignores undeclared query") << false << "/app/agenda?bookingId=3" << "/app/agenda" << "AgendaScreen" << true << none << "" << none << "" << "";
-        QTest::newRow("invitations") << false << "/app/invitations" << "/app/invitations" << "InvitationsScreen" << true << none << "" << none << "" << "";
-        QTest::newRow("users") << false << "/app/users" << "/app/users" << "UsersScreen" << true << none << "" << none << "" << "";
-        QTest::newRow("audit") << false << "/app/audit" << "/app/audit" << "ActivityLogsScreen" << true << none << "" << none << "" << "";
-        QTest::newRow("notifications drawer") << false << "/app/notifications" << "/app/notifications" << "DrawerRouteScreen" << true << none << "notifications" << none << "/app/schedule" << "";
-        QTest::newRow("pending with booking") << false << "/app/pending?bookingId=7&other=x" << "/app/pending" << "ApprovalsScreen" << true << one("bookingId", "7") << "" << none << "" << "";
-        QTest::newRow("my visits with booking") << false << "/app/my-visits?bookingId=42" << "/app/my-visits" << "MyBookingsScreen" << true << one("bookingId", "42") << "" << none << "" << "";
-        QTest::newRow("my visits, later key wins") << false << "/app/my-visits?bookingId=1&bookingId=2" << "/app/my-visits" << "MyBookingsScreen" << true << one("bookingId", "2") << "" << none << "" << "";
-        QTest::newRow("my visits, empty value") << false << "/app/my-visits?bookingId=" << "/app/my-visits" << "MyBookingsScreen" << true << one("bookingId", "") << "" << none << "" << "";
-        QTest::newRow("my visits, encoded key") << false << "/app/my-visits?booking%49d=5" << "/app/my-visits" << "MyBookingsScreen" << true << one("bookingId", "5") << "" << none << "" << "";
-        QTest::newRow("rooms") << false << "/app/rooms" << "/app/rooms" << "RoomsScreen" << true << none << "" << none << "" << "";
-        QTest::newRow("support") << false << "/app/support" << "/app/support" << "TicketsScreen" << true << none << "" << none << "" << "";
-        QTest::newRow("create before id") << false << "/app/support/create" << "/app/support/create" << "CreateTicketScreen" << true << none << "" << none << "" << "";
-        QTest::newRow("ticket") << false << "/app/support/T-9" << "/app/support/T-9" << "TicketDetailScreen" << true << one("id", "T-9") << "" << none << "" << "";
-        QTest::newRow("ticket id decoded") << false << "/app/support/a%20b" << "/app/support/a%20b" << "TicketDetailScreen" << true << one("id", "a b") << "" << none << "" << "";
-        QTest::newRow("booking drawer") << false << "/app/booking/42" << "/app/booking/42" << "DrawerRouteScreen" << true << one("id", "42") << "bookingDetails" << one("bookingId", "42") << "/app/schedule" << "";
-        QTest::newRow("fragment dropped") << false << "/app/rooms#top" << "/app/rooms" << "RoomsScreen" << true << none << "" << none << "" << "";
-        QTest::newRow("booking without id") << false << "/app/booking/" << "/app/booking/" << "" << false << none << "" << none << "" << "Booking ID is required";
-        QTest::newRow("ticket without id") << false << "/app/support/" << "/app/support/" << "" << false << none << "" << none << "" << "Ticket ID is required";
-        QTest::newRow("booking, extra segment") << false << "/app/booking/1/x" << "/app/booking/1/x" << "" << false << none << "" << none << "" << "/app/booking/1/x";
-        QTest::newRow("trailing slash is another path") << false << "/app/users/" << "/app/users/" << "" << false << none << "" << none << "" << "/app/users/";
-        QTest::newRow("unknown") << false << "/app/nowhere?x=1" << "/app/nowhere" << "" << false << none << "" << none << "" << "/app/nowhere";
+        QTest::newRow("landing") << true << "/"
+                                 << "/"
+                                 << "LandingScreen" << false << none << "" << none << ""
+                                 << "";
+        QTest::newRow("empty location is the landing page") << true << ""
+                                                            << "/"
+                                                            << "LandingScreen" << false << none << "" << none << ""
+                                                            << "";
+        QTest::newRow("login") << true << "/login"
+                               << "/login"
+                               << "LoginScreen" << false << none << "" << none << ""
+                               << "";
+        QTest::newRow("change password") << true << "/change-password"
+                                         << "/change-password"
+                                         << "ChangePasswordScreen" << false << none << "" << none << ""
+                                         << "";
+        QTest::newRow("dashboard") << false << "/app/dashboard"
+                                   << "/app/dashboard"
+                                   << "DashboardScreen" << true << none << "" << none << ""
+                                   << "";
+        QTest::newRow("schedule") << false << "/app/schedule"
+                                  << "/app/schedule"
+                                  << "CalendarScreen" << true << none << "" << none << ""
+                                  << "";
+        QTest::newRow("schedule draft decoded")
+            << false << "/app/schedule?draftId=d%2F1+x%C3%A9"
+            << "/app/schedule"
+            << "CalendarScreen" << true << QVariantMap {{s("draftId"), QVariant(QStringLiteral("d/1 x\u00e9"))}} << ""
+            << none << ""
+            << "";
+        QTest::newRow("agenda") << false << "/app/agenda"
+                                << "/app/agenda"
+                                << "AgendaScreen" << true << none << "" << none << ""
+                                << "";
+        QTest::newRow("agenda ignores undeclared query") << false << "/app/agenda?bookingId=3"
+                                                         << "/app/agenda"
+                                                         << "AgendaScreen" << true << none << "" << none << ""
+                                                         << "";
+        QTest::newRow("invitations") << false << "/app/invitations"
+                                     << "/app/invitations"
+                                     << "InvitationsScreen" << true << none << "" << none << ""
+                                     << "";
+        QTest::newRow("users") << false << "/app/users"
+                               << "/app/users"
+                               << "UsersScreen" << true << none << "" << none << ""
+                               << "";
+        QTest::newRow("audit") << false << "/app/audit"
+                               << "/app/audit"
+                               << "ActivityLogsScreen" << true << none << "" << none << ""
+                               << "";
+        QTest::newRow("notifications drawer")
+            << false << "/app/notifications"
+            << "/app/notifications"
+            << "DrawerRouteScreen" << true << none << "notifications" << none << "/app/schedule"
+            << "";
+        QTest::newRow("pending with booking") << false << "/app/pending?bookingId=7&other=x"
+                                              << "/app/pending"
+                                              << "ApprovalsScreen" << true << one("bookingId", "7") << "" << none << ""
+                                              << "";
+        QTest::newRow("my visits with booking")
+            << false << "/app/my-visits?bookingId=42"
+            << "/app/my-visits"
+            << "MyBookingsScreen" << true << one("bookingId", "42") << "" << none << ""
+            << "";
+        QTest::newRow("my visits, later key wins")
+            << false << "/app/my-visits?bookingId=1&bookingId=2"
+            << "/app/my-visits"
+            << "MyBookingsScreen" << true << one("bookingId", "2") << "" << none << ""
+            << "";
+        QTest::newRow("my visits, empty value")
+            << false << "/app/my-visits?bookingId="
+            << "/app/my-visits"
+            << "MyBookingsScreen" << true << one("bookingId", "") << "" << none << ""
+            << "";
+        QTest::newRow("my visits, encoded key")
+            << false << "/app/my-visits?booking%49d=5"
+            << "/app/my-visits"
+            << "MyBookingsScreen" << true << one("bookingId", "5") << "" << none << ""
+            << "";
+        QTest::newRow("rooms") << false << "/app/rooms"
+                               << "/app/rooms"
+                               << "RoomsScreen" << true << none << "" << none << ""
+                               << "";
+        QTest::newRow("support") << false << "/app/support"
+                                 << "/app/support"
+                                 << "TicketsScreen" << true << none << "" << none << ""
+                                 << "";
+        QTest::newRow("create before id") << false << "/app/support/create"
+                                          << "/app/support/create"
+                                          << "CreateTicketScreen" << true << none << "" << none << ""
+                                          << "";
+        QTest::newRow("ticket") << false << "/app/support/T-9"
+                                << "/app/support/T-9"
+                                << "TicketDetailScreen" << true << one("id", "T-9") << "" << none << ""
+                                << "";
+        QTest::newRow("ticket id decoded") << false << "/app/support/a%20b"
+                                           << "/app/support/a%20b"
+                                           << "TicketDetailScreen" << true << one("id", "a b") << "" << none << ""
+                                           << "";
+        QTest::newRow("booking drawer") << false << "/app/booking/42"
+                                        << "/app/booking/42"
+                                        << "DrawerRouteScreen" << true << one("id", "42") << "bookingDetails"
+                                        << one("bookingId", "42") << "/app/schedule"
+                                        << "";
+        QTest::newRow("fragment dropped") << false << "/app/rooms#top"
+                                          << "/app/rooms"
+                                          << "RoomsScreen" << true << none << "" << none << ""
+                                          << "";
+        QTest::newRow("booking without id") << false << "/app/booking/"
+                                            << "/app/booking/"
+                                            << "" << false << none << "" << none << ""
+                                            << "Booking ID is required";
+        QTest::newRow("ticket without id") << false << "/app/support/"
+                                           << "/app/support/"
+                                           << "" << false << none << "" << none << ""
+                                           << "Ticket ID is required";
+        QTest::newRow("booking, extra segment") << false << "/app/booking/1/x"
+                                                << "/app/booking/1/x"
+                                                << "" << false << none << "" << none << ""
+                                                << "/app/booking/1/x";
+        QTest::newRow("trailing slash is another path") << false << "/app/users/"
+                                                        << "/app/users/"
+                                                        << "" << false << none << "" << none << ""
+                                                        << "/app/users/";
+        QTest::newRow("unknown") << false << "/app/nowhere?x=1"
+                                 << "/app/nowhere"
+                                 << "" << false << none << "" << none << ""
+                                 << "/app/nowhere";
     }
     void matching()
     {
@@ -298,8 +425,7 @@ private Q_SLOTS:
         QSignalSpy drawer(&router, &AppRouter::drawerTypeChanged);
         QSignalSpy error(&router, &AppRouter::errorTextChanged);
         QString drawerSeenWithLocation;
-        connect(&router, &AppRouter::locationChanged, this,
-                [&] { drawerSeenWithLocation = router.drawerType(); });
+        connect(&router, &AppRouter::locationChanged, this, [&] { drawerSeenWithLocation = router.drawerType(); });
 
         router.navigate(s("/app/booking/5"));
         QCOMPARE(location.size(), 1);
@@ -325,28 +451,33 @@ private Q_SLOTS:
     {
         QTest::addColumn<QVariantMap>("hops"); // path -> where the guard sends it
         QTest::addColumn<QString>("expected"); // final location; empty: the error page
-        QTest::addColumn<QString>("chain");    // named by the error text
+        QTest::addColumn<QString>("chain"); // named by the error text
 
-        const QStringList line{s("/app/agenda"), s("/app/users"), s("/app/audit"), s("/app/rooms"),
-                               s("/app/support"), s("/app/dashboard"), s("/app/invitations")};
+        const QStringList line {s("/app/agenda"), s("/app/users"), s("/app/audit"), s("/app/rooms"), s("/app/support"),
+            s("/app/dashboard"), s("/app/invitations")};
         auto chainOf = [&line](int redirects) {
             QVariantMap hops;
             for (int i = 0; i < redirects; ++i)
                 hops.insert(line[i], line[i + 1]);
             return hops;
         };
-        QTest::newRow("no redirect") << chainOf(0) << "/app/agenda" << "";
-        QTest::newRow("4 redirects") << chainOf(4) << "/app/support" << "";
-        QTest::newRow("5 redirects") << chainOf(5) << "/app/dashboard" << "";
+        QTest::newRow("no redirect") << chainOf(0) << "/app/agenda"
+                                     << "";
+        QTest::newRow("4 redirects") << chainOf(4) << "/app/support"
+                                     << "";
+        QTest::newRow("5 redirects") << chainOf(5) << "/app/dashboard"
+                                     << "";
         QTest::newRow("6 redirects") << chainOf(6) << ""
                                      << "/app/agenda -> /app/users -> /app/audit -> /app/rooms -> /app/support -> "
                                         "/app/dashboard -> /app/invitations";
-        QTest::newRow("two-step loop")
-            << QVariantMap{{s("/app/agenda"), s("/app/users")}, {s("/app/users"), s("/app/agenda")}} << ""
-            << "/app/agenda -> /app/users -> /app/agenda -> /app/users";
-        QTest::newRow("redirect to itself stays") << QVariantMap{{s("/app/agenda"), s("/app/agenda")}} << "/app/agenda" << "";
+        QTest::newRow("two-step loop") << QVariantMap {{s("/app/agenda"), s("/app/users")},
+            {s("/app/users"), s("/app/agenda")}}
+                                       << ""
+                                       << "/app/agenda -> /app/users -> /app/agenda -> /app/users";
+        QTest::newRow("redirect to itself stays") << QVariantMap {{s("/app/agenda"), s("/app/agenda")}} << "/app/agenda"
+                                                  << "";
         QTest::newRow("loop through the app forward")
-            << QVariantMap{{s("/app/agenda"), s("/app/schedule")}, {s("/app/schedule"), s("/app")}} << ""
+            << QVariantMap {{s("/app/agenda"), s("/app/schedule")}, {s("/app/schedule"), s("/app")}} << ""
             << "/app/agenda -> /app/schedule -> /app -> /app/schedule -> /app";
     }
     void redirectLimit()

@@ -65,10 +65,12 @@ private Q_SLOTS:
         QCOMPARE(r.body.value(QStringLiteral("minVersion")).toString(), QStringLiteral("1.2.0"));
         QVERIFY(r.body.value(QStringLiteral("forceUpdate")).isBool());
         QVERIFY(r.body.value(QStringLiteral("critical")).isBool());
-        const QString windows = r.body.value(QStringLiteral("downloadUrl")).toObject().value(QStringLiteral("windows")).toString();
+        const QString windows
+            = r.body.value(QStringLiteral("downloadUrl")).toObject().value(QStringLiteral("windows")).toString();
         QVERIFY(QUrl(windows).isValid() && windows.startsWith(QStringLiteral("http")));
         const QJsonObject notes = r.body.value(QStringLiteral("releaseNotes")).toObject();
-        QVERIFY(!notes.value(QStringLiteral("pt-BR")).toString().isEmpty() || !notes.value(QStringLiteral("en")).toString().isEmpty());
+        QVERIFY(!notes.value(QStringLiteral("pt-BR")).toString().isEmpty()
+            || !notes.value(QStringLiteral("en")).toString().isEmpty());
     }
 
     // Failures the client prints come as {"error": text}.

@@ -43,14 +43,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("one hour") << QStringLiteral("10:00") << QStringLiteral("ONE_HOUR") << QStringLiteral("11:00");
         QTest::newRow("two hours") << QStringLiteral("09:30") << QStringLiteral("TWO_HOURS") << QStringLiteral("11:30");
-        QTest::newRow("three hours, lower case") << QStringLiteral("10:00") << QStringLiteral("three_hours") << QStringLiteral("13:00");
-        QTest::newRow("four hours") << QStringLiteral("08:15") << QStringLiteral("FOUR_HOURS") << QStringLiteral("12:15");
-        QTest::newRow("five hours, mixed case") << QStringLiteral("7:5") << QStringLiteral("Five_Hours") << QStringLiteral("12:05");
+        QTest::newRow("three hours, lower case")
+            << QStringLiteral("10:00") << QStringLiteral("three_hours") << QStringLiteral("13:00");
+        QTest::newRow("four hours") << QStringLiteral("08:15") << QStringLiteral("FOUR_HOURS")
+                                    << QStringLiteral("12:15");
+        QTest::newRow("five hours, mixed case")
+            << QStringLiteral("7:5") << QStringLiteral("Five_Hours") << QStringLiteral("12:05");
         QTest::newRow("six hours") << QStringLiteral("06:00") << QStringLiteral("SIX_HOURS") << QStringLiteral("12:00");
-        QTest::newRow("unknown name counts four") << QStringLiteral("10:00") << QStringLiteral("HALF_DAY") << QStringLiteral("14:00");
+        QTest::newRow("unknown name counts four")
+            << QStringLiteral("10:00") << QStringLiteral("HALF_DAY") << QStringLiteral("14:00");
         QTest::newRow("empty name counts four") << QStringLiteral("10:00") << QString() << QStringLiteral("14:00");
-        QTest::newRow("past midnight keeps the sum") << QStringLiteral("22:00") << QStringLiteral("FOUR_HOURS") << QStringLiteral("26:00");
-        QTest::newRow("malformed start") << QStringLiteral("ten") << QStringLiteral("ONE_HOUR") << QStringLiteral("ten");
+        QTest::newRow("past midnight keeps the sum")
+            << QStringLiteral("22:00") << QStringLiteral("FOUR_HOURS") << QStringLiteral("26:00");
+        QTest::newRow("malformed start") << QStringLiteral("ten") << QStringLiteral("ONE_HOUR")
+                                         << QStringLiteral("ten");
     }
     void calculateEndTime()
     {
@@ -66,18 +72,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("endOrDuration");
         QTest::addColumn<bool>("isDuration");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("slot of two hours") << QStringLiteral("09:30") << QStringLiteral("TWO_HOURS") << true
-                                           << QStringLiteral("9:30 AM - 11:30 AM");
-        QTest::newRow("slot across noon") << QStringLiteral("11:00") << QStringLiteral("three_hours") << true
-                                          << QStringLiteral("11:00 AM - 2:00 PM");
-        QTest::newRow("slot with unknown duration") << QStringLiteral("13:00") << QStringLiteral("?") << true
-                                                    << QStringLiteral("1:00 PM - 5:00 PM");
-        QTest::newRow("malformed slot start") << QStringLiteral("soon") << QStringLiteral("ONE_HOUR") << true
-                                              << QStringLiteral("soon - soon");
+        QTest::newRow("slot of two hours")
+            << QStringLiteral("09:30") << QStringLiteral("TWO_HOURS") << true << QStringLiteral("9:30 AM - 11:30 AM");
+        QTest::newRow("slot across noon")
+            << QStringLiteral("11:00") << QStringLiteral("three_hours") << true << QStringLiteral("11:00 AM - 2:00 PM");
+        QTest::newRow("slot with unknown duration")
+            << QStringLiteral("13:00") << QStringLiteral("?") << true << QStringLiteral("1:00 PM - 5:00 PM");
+        QTest::newRow("malformed slot start")
+            << QStringLiteral("soon") << QStringLiteral("ONE_HOUR") << true << QStringLiteral("soon - soon");
         QTest::newRow("range") << QStringLiteral("00:05") << QStringLiteral("12:30") << false
                                << QStringLiteral("12:05 AM - 12:30 PM");
-        QTest::newRow("range with a bad end") << QStringLiteral("14:00") << QStringLiteral("later") << false
-                                              << QStringLiteral("2:00 PM - later");
+        QTest::newRow("range with a bad end")
+            << QStringLiteral("14:00") << QStringLiteral("later") << false << QStringLiteral("2:00 PM - later");
     }
     void ranges()
     {
@@ -94,7 +100,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("url with query") << QStringLiteral("https://h.example/files/report.pdf?x=1") << QStringLiteral("report.pdf");
+        QTest::newRow("url with query") << QStringLiteral("https://h.example/files/report.pdf?x=1")
+                                        << QStringLiteral("report.pdf");
         QTest::newRow("plain name") << QStringLiteral("photo.png") << QStringLiteral("photo.png");
         QTest::newRow("server path") << QStringLiteral("/uploads/tickets/7/a.docx") << QStringLiteral("a.docx");
         QTest::newRow("trailing slash") << QStringLiteral("https://h.example/files/") << QString();
@@ -114,10 +121,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("icon");
         QTest::addColumn<QString>("colour");
-        const auto row = [](const char* name, const char* input, FileUtils::FileKind kind, const char* icon, const char* colour) {
-            QTest::newRow(name) << QString::fromUtf8(input) << static_cast<int>(kind) << QString::fromLatin1(icon)
-                                << QString::fromLatin1(colour);
-        };
+        const auto row
+            = [](const char* name, const char* input, FileUtils::FileKind kind, const char* icon, const char* colour) {
+                  QTest::newRow(name) << QString::fromUtf8(input) << static_cast<int>(kind) << QString::fromLatin1(icon)
+                                      << QString::fromLatin1(colour);
+              };
         using K = FileUtils::FileKind;
         row("jpg", "a.jpg", K::Image, "image", "#9c27b0");
         row("JPEG upper case", "B.JPEG", K::Image, "image", "#9c27b0");
@@ -179,7 +187,10 @@ private Q_SLOTS:
         row("not a device: longer name", QStringLiteral("CONSOLE.txt"), "CONSOLE.txt");
         row("not a device: COM10", QStringLiteral("COM10"), "COM10");
         row("control characters", QStringLiteral("re\nport\t\x01.pdf"), "report.pdf");
-        row("delete character", QStringLiteral("a\x7f" "b.txt"), "ab.txt");
+        row("delete character",
+            QStringLiteral("a\x7f"
+                           "b.txt"),
+            "ab.txt");
         row("right-to-left override", QStringLiteral(u"invoice\u202Efdp.exe"), "invoicefdp.exe");
         row("zero-width space", QStringLiteral(u"a\u200Bb.txt"), "ab.txt");
         row("nul character", QString::fromUtf8("a\0b.txt", 7), "ab.txt");
@@ -218,9 +229,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("executable");
-        for (const char* ext : {"exe", "msi", "bat", "cmd", "com", "scr", "ps1", "psm1", "vbs", "js", "jse", "wsf", "hta",
-                                "jar", "sh", "bash", "run", "bin", "desktop", "AppImage", "deb", "rpm", "apk", "lnk",
-                                "reg", "dll", "so", "EXE", "py"})
+        for (const char* ext : {"exe", "msi", "bat", "cmd", "com", "scr", "ps1", "psm1", "vbs", "js", "jse", "wsf",
+                 "hta", "jar", "sh", "bash", "run", "bin", "desktop", "AppImage", "deb", "rpm", "apk", "lnk", "reg",
+                 "dll", "so", "EXE", "py"})
             QTest::newRow(ext) << QStringLiteral("file.") + QString::fromLatin1(ext) << true;
         QTest::newRow("pdf then exe") << QStringLiteral("invoice.pdf.exe") << true;
         QTest::newRow("pdf") << QStringLiteral("invoice.pdf") << false;

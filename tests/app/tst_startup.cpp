@@ -2,8 +2,8 @@
 #include "main.h"
 #include "my_app.h"
 #include "providers/auth_provider.h"
-#include "router/app_router.h"
 #include "providers/theme_provider.h"
+#include "router/app_router.h"
 #include "screens/animated_splash_screen_controller.h"
 #include "screenshot.h"
 #include "services/unified_notification_service.h"
@@ -35,13 +35,14 @@ std::unique_ptr<StartedClient> startClient(QTemporaryDir& dir, std::optional<boo
     auto c = std::make_unique<StartedClient>();
     c->view = std::make_unique<QQuickView>();
     c->view->resize(1280, 720);
-    QHash<QString, QString> env{{QStringLiteral("XDG_CONFIG_HOME"), dir.path()}};
+    QHash<QString, QString> env {{QStringLiteral("XDG_CONFIG_HOME"), dir.path()}};
     AppMain::Options options;
     options.config = AppConfig::load({QStringLiteral("--splash-ms"), QString::number(splashMs)}, env);
     if (storedDark) {
         PreferenceStore(options.config.preferencesFile()).writeBool(QStringLiteral("theme_mode"), *storedDark);
     }
-    options.version = VersionInfo::fromProductVersion(QStringLiteral("Zelvan Nimbrel Scheduler"), QStringLiteral("1.2.12+118"));
+    options.version
+        = VersionInfo::fromProductVersion(QStringLiteral("Zelvan Nimbrel Scheduler"), QStringLiteral("1.2.12+118"));
     options.dataDir = test::TestRoot::dataDir();
     StartedClient* raw = c.get();
     options.rootReady = [raw](bool ok, const QString& error) {
@@ -183,7 +184,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return client->ready; }, 5000));
         QTest::qWait(700);
         QVERIFY(item(*client->view, "splashScreen"));
-        QVERIFY(client->main->root()->authProvider() && !client->main->root()->authProvider()->property("isLoading").toBool());
+        QVERIFY(client->main->root()->authProvider()
+            && !client->main->root()->authProvider()->property("isLoading").toBool());
         QVERIFY(QTest::qWaitFor([&] { return item(*client->view, "loginScreen") != nullptr; }, 5000));
     }
 
@@ -195,7 +197,8 @@ private Q_SLOTS:
         QQuickItem* routed = item(*client->view, "routedApp");
         QCOMPARE(routed->property("color").value<QColor>(), QColor(Qt::black));
         client->main->root()->themeProvider()->toggleTheme();
-        QVERIFY(QTest::qWaitFor([&] { return routed->property("color").value<QColor>() == QColor(QStringLiteral("#F9FAFB")); }, 2000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return routed->property("color").value<QColor>() == QColor(QStringLiteral("#F9FAFB")); }, 2000));
     }
 };
 

@@ -28,14 +28,16 @@ private Q_SLOTS:
         QVERIFY(bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")));
         // A round trip through the store proves it is unlocked.
         QProcess store;
-        store.start(QStringLiteral("secret-tool"), {QStringLiteral("store"), QStringLiteral("--label=harness"),
-                                                    QStringLiteral("harness"), QStringLiteral("probe")});
+        store.start(QStringLiteral("secret-tool"),
+            {QStringLiteral("store"), QStringLiteral("--label=harness"), QStringLiteral("harness"),
+                QStringLiteral("probe")});
         store.write("s3cret");
         store.closeWriteChannel();
         QVERIFY(store.waitForFinished(10000));
         QCOMPARE(store.exitCode(), 0);
         QProcess lookup;
-        lookup.start(QStringLiteral("secret-tool"), {QStringLiteral("lookup"), QStringLiteral("harness"), QStringLiteral("probe")});
+        lookup.start(QStringLiteral("secret-tool"),
+            {QStringLiteral("lookup"), QStringLiteral("harness"), QStringLiteral("probe")});
         QVERIFY(lookup.waitForFinished(10000));
         QCOMPARE(lookup.readAllStandardOutput().trimmed(), QByteArray("s3cret"));
     }
@@ -72,7 +74,8 @@ private Q_SLOTS:
         QCOMPARE(image.size(), QSize(767, 500));
         // The landing page draws its own backdrop; the application under it takes the theme's page colour.
         QCOMPARE(image.pixelColor(2, 2), QColor(QStringLiteral("#0A0A0A")));
-        QCOMPARE(view.rootObject()->property("color").value<QColor>(), dark ? QColor(Qt::black) : QColor(QStringLiteral("#F9FAFB")));
+        QCOMPARE(view.rootObject()->property("color").value<QColor>(),
+            dark ? QColor(Qt::black) : QColor(QStringLiteral("#F9FAFB")));
     }
 };
 

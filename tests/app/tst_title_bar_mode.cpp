@@ -60,7 +60,10 @@ class TestTitleBarMode : public QObject {
     Q_OBJECT
 
 private:
-    QDBusConnection portalBus() { return QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal")); }
+    QDBusConnection portalBus()
+    {
+        return QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal"));
+    }
 
     std::unique_ptr<FakePortal> publish(uint scheme, bool hasReadOne)
     {
@@ -76,8 +79,8 @@ private:
     // The portal's change signal for one appearance setting.
     bool announce(const QString& key, uint value)
     {
-        QDBusMessage changed = QDBusMessage::createSignal(kPath, QStringLiteral("org.freedesktop.portal.Settings"),
-                                                          QStringLiteral("SettingChanged"));
+        QDBusMessage changed = QDBusMessage::createSignal(
+            kPath, QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"));
         changed << QStringLiteral("org.freedesktop.appearance") << key
                 << QVariant::fromValue(QDBusVariant(QVariant::fromValue(value)));
         return portalBus().send(changed);
@@ -91,10 +94,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY2(QDBusConnection::sessionBus().isConnected(), "run inside a private session bus");
-    }
+    void initTestCase() { QVERIFY2(QDBusConnection::sessionBus().isConnected(), "run inside a private session bus"); }
 
     void followsThePreference_data()
     {

@@ -30,7 +30,7 @@ int distance(QColor a, QColor b)
 
 struct Layer {
     explicit Layer(bool dark)
-        : root(test::TestRoot::Options{dark, 11200, {}})
+        : root(test::TestRoot::Options {dark, 11200, {}})
     {
         view.resize(520, 360);
         view.setColor(dark ? ThemeData::dark().pageBackground : ThemeData::light().pageBackground);
@@ -77,10 +77,7 @@ class TestToastLayer : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(QDir().mkpath(QStringLiteral(NIMBREL_SCREENSHOT_DIR)));
-    }
+    void initTestCase() { QVERIFY(QDir().mkpath(QStringLiteral(NIMBREL_SCREENSHOT_DIR))); }
 
     void drawn_data()
     {
@@ -105,7 +102,7 @@ private Q_SLOTS:
         const auto toastType = static_cast<ToastType>(type);
         layer.toasts->show(QStringLiteral("Booking saved. The requester gets a notification as soon as an "
                                           "administrator has looked at it."),
-                           toastType);
+            toastType);
         QTRY_COMPARE(layer.toasts->progressAt(0), 1.0);
 
         QImage image = test::grabAfterFrame(layer.view);
@@ -127,7 +124,7 @@ private Q_SLOTS:
 
         // The card's own colour between its border and the symbol.
         QVERIFY2(distance(pixel({card.left() + 8, card.center().y()}), colours.background) <= 2,
-                 qPrintable(pixel({card.left() + 8, card.center().y()}).name()));
+            qPrintable(pixel({card.left() + 8, card.center().y()}).name()));
         // The symbol is one glyph of the icon font, 22 wide, drawn in the accent colour.
         QQuickItem* symbol = layer.part(toast, "toastSymbol");
         QVERIFY(symbol->width() <= 24);
@@ -183,7 +180,7 @@ private Q_SLOTS:
                           "  ToastNotification.show(\"Typed\", ToastNotification.Error)\n"
                           "  ToastNotification.show(\"Timed\", ToastNotification.Success, 1500)\n"
                           "} }\n",
-                          QUrl());
+            QUrl());
         std::unique_ptr<QObject> object(component.create());
         QVERIFY2(object, qPrintable(component.errorString()));
         // QML reaches the root's model, not one of its own.
@@ -204,15 +201,16 @@ private Q_SLOTS:
         Layer layer(false);
         QVERIFY(layer.loaded);
         QQmlComponent component(layer.view.engine());
-        component.setData("import QtQuick\nimport Nimbrel.App\n"
-                          "QtObject {\n"
-                          "  readonly property string slot: TimeFormatter.formatBookingTimeSlot(\"09:30\", \"TWO_HOURS\")\n"
-                          "  readonly property string icon: FileUtils.getFileIcon(\"https://h/files/report.PDF?x=1\")\n"
-                          "  readonly property color iconColor: FileUtils.getFileIconColor(\"sheet.xlsx\")\n"
-                          "  readonly property string safe: FileUtils.safeFileName(\"../../etc/passwd\")\n"
-                          "  readonly property var device: DeviceInfoHelper.getDeviceInfo()\n"
-                          "}\n",
-                          QUrl());
+        component.setData(
+            "import QtQuick\nimport Nimbrel.App\n"
+            "QtObject {\n"
+            "  readonly property string slot: TimeFormatter.formatBookingTimeSlot(\"09:30\", \"TWO_HOURS\")\n"
+            "  readonly property string icon: FileUtils.getFileIcon(\"https://h/files/report.PDF?x=1\")\n"
+            "  readonly property color iconColor: FileUtils.getFileIconColor(\"sheet.xlsx\")\n"
+            "  readonly property string safe: FileUtils.safeFileName(\"../../etc/passwd\")\n"
+            "  readonly property var device: DeviceInfoHelper.getDeviceInfo()\n"
+            "}\n",
+            QUrl());
         std::unique_ptr<QObject> object(component.create());
         QVERIFY2(object, qPrintable(component.errorString()));
         QCOMPARE(object->property("slot").toString(), QStringLiteral("9:30 AM - 11:30 AM"));

@@ -67,10 +67,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("accent");
         QTest::addColumn<QString>("symbol");
-        const auto row = [](const char* name, ToastType type, bool dark, const char* bg, const char* text, const char* accent,
-                            const char* symbol) {
-            QTest::newRow(name) << static_cast<int>(type) << dark << QString::fromLatin1(bg) << QString::fromLatin1(text)
-                                << QString::fromLatin1(accent) << QString::fromLatin1(symbol);
+        const auto row = [](const char* name, ToastType type, bool dark, const char* bg, const char* text,
+                             const char* accent, const char* symbol) {
+            QTest::newRow(name) << static_cast<int>(type) << dark << QString::fromLatin1(bg)
+                                << QString::fromLatin1(text) << QString::fromLatin1(accent)
+                                << QString::fromLatin1(symbol);
         };
         row("success light", ToastType::Success, false, "#bbf7d0", "#14532d", "#16a34a", "check_circle");
         row("success dark", ToastType::Success, true, "#14532d", "#bbf7d0", "#22c55e", "check_circle");
@@ -127,7 +128,8 @@ private Q_SLOTS:
         const int b = toasts.show(QStringLiteral("second"), ToastType::Success);
         const int c = toasts.show(QStringLiteral("third"), ToastType::Error);
         QCOMPARE(toasts.count(), 3);
-        QCOMPARE(messages(toasts), (QStringList{QStringLiteral("third"), QStringLiteral("second"), QStringLiteral("first")}));
+        QCOMPARE(messages(toasts),
+            (QStringList {QStringLiteral("third"), QStringLiteral("second"), QStringLiteral("first")}));
         QVERIFY(a != b && b != c && a != c);
         // Each enters on its own.
         QTRY_VERIFY(toasts.progressAt(0) == 1.0 && toasts.progressAt(1) == 1.0 && toasts.progressAt(2) == 1.0);
@@ -152,7 +154,7 @@ private Q_SLOTS:
         QTRY_COMPARE(removed.count(), 1);
         QCOMPARE(removed.at(0).at(0).toInt(), b);
         // The leaving played the entrance backwards to its start.
-        QCOMPARE(messages(toasts), (QStringList{QStringLiteral("c"), QStringLiteral("a")}));
+        QCOMPARE(messages(toasts), (QStringList {QStringLiteral("c"), QStringLiteral("a")}));
         QVERIFY(!toasts.closingAt(0) && !toasts.closingAt(1));
         QCOMPARE(toasts.progressAt(0), 1.0);
     }
@@ -163,9 +165,8 @@ private Q_SLOTS:
         const int id = toasts.show(QStringLiteral("x"));
         QTRY_COMPARE(toasts.progressAt(0), 1.0);
         QList<double> progress;
-        connect(&toasts, &QAbstractItemModel::dataChanged, this, [&](const QModelIndex& topLeft) {
-            progress << toasts.progressAt(topLeft.row());
-        });
+        connect(&toasts, &QAbstractItemModel::dataChanged, this,
+            [&](const QModelIndex& topLeft) { progress << toasts.progressAt(topLeft.row()); });
         QSignalSpy removed(&toasts, &ToastNotification::removed);
         toasts.close(id);
         QVERIFY(removed.wait());

@@ -24,7 +24,10 @@ namespace {
 // real secret service cannot be made to produce on demand.
 class FailingStore final : public platform::SecureStore {
 public:
-    explicit FailingStore(QString text) : m_text(std::move(text)) {}
+    explicit FailingStore(QString text)
+        : m_text(std::move(text))
+    {
+    }
     QString implementationName() const override { return QStringLiteral("failing"); }
     QCoro::Task<Result> read(QString) override { co_return Result::failed(m_text); }
     QCoro::Task<Result> write(QString, QString) override { co_return Result::failed(m_text); }
@@ -52,11 +55,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("error");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("unusable");
-        QTest::newRow("no session bus") << int(QKeychain::OtherError) << "Cannot autolaunch D-Bus without X11 $DISPLAY" << true;
-        QTest::newRow("no secret service") << int(QKeychain::OtherError)
-                                           << "The name org.freedesktop.secrets was not provided by any .service files" << true;
-        QTest::newRow("locked collection") << int(QKeychain::OtherError)
-                                           << "Object does not exist at path \u201c/org/freedesktop/secrets/collection/login\u201d" << true;
+        QTest::newRow("no session bus") << int(QKeychain::OtherError) << "Cannot autolaunch D-Bus without X11 $DISPLAY"
+                                        << true;
+        QTest::newRow("no secret service")
+            << int(QKeychain::OtherError) << "The name org.freedesktop.secrets was not provided by any .service files"
+            << true;
+        QTest::newRow("locked collection")
+            << int(QKeychain::OtherError)
+            << "Object does not exist at path \u201c/org/freedesktop/secrets/collection/login\u201d" << true;
         QTest::newRow("no backend") << int(QKeychain::NoBackendAvailable) << "No keychain service available" << true;
         QTest::newRow("unlock refused") << int(QKeychain::AccessDeniedByUser) << "Access denied" << true;
         QTest::newRow("something else") << int(QKeychain::OtherError) << "Entry too large" << false;
@@ -87,7 +93,8 @@ private Q_SLOTS:
         test::await(tokens.saveToken(QStringLiteral("tok-123")));
         test::await(tokens.saveSessionCookie(QStringLiteral("auth_session=abc; other=1")));
         QCOMPARE(test::await(tokens.readToken()).value_or(QString()), QStringLiteral("tok-123"));
-        QCOMPARE(test::await(tokens.readSessionCookie()).value_or(QString()), QStringLiteral("auth_session=abc; other=1"));
+        QCOMPARE(
+            test::await(tokens.readSessionCookie()).value_or(QString()), QStringLiteral("auth_session=abc; other=1"));
         QVERIFY(!prefs.readString(TokenStorage::kTokenKey));
         QVERIFY(!prefs.readString(TokenStorage::kSessionCookieKey));
 
@@ -115,11 +122,13 @@ private Q_SLOTS:
         test::await(tokens.saveToken(QStringLiteral("tok-fallback")));
         QCOMPARE(prefs.readString(TokenStorage::kTokenKey).value_or(QString()), QStringLiteral("tok-fallback"));
         QCOMPARE(test::await(tokens.readToken()).value_or(QString()), QStringLiteral("tok-fallback"));
-        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+        const auto others
+            = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
         QCOMPARE(QFileInfo(file).permissions() & others, QFileDevice::Permissions());
         QVERIFY(QFileInfo(file).permissions() & QFileDevice::ReadOwner);
-        QCOMPARE(QFileInfo(QFileInfo(file).absolutePath()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
-                 QFileDevice::Permissions());
+        QCOMPARE(
+            QFileInfo(QFileInfo(file).absolutePath()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+            QFileDevice::Permissions());
         test::await(tokens.deleteToken());
         QVERIFY(!prefs.readString(TokenStorage::kTokenKey));
     }

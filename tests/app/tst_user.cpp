@@ -31,16 +31,27 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("roles");
         QTest::addColumn<bool>("mustChange");
         QTest::addColumn<QString>("avatar"); // empty: none
-        QTest::newRow("no role, no roles") << "" << "USER" << QStringList{QStringLiteral("USER")} << false << "";
-        QTest::newRow("roles missing") << R"(,"role":"ADMIN")" << "ADMIN" << QStringList{QStringLiteral("ADMIN")} << false << "";
-        QTest::newRow("roles null") << R"(,"role":"MANAGER","roles":null)" << "MANAGER" << QStringList{QStringLiteral("MANAGER")} << false << "";
-        QTest::newRow("unknown role") << R"(,"role":"OWNER")" << "USER" << QStringList{QStringLiteral("USER")} << false << "";
-        QTest::newRow("role not a text") << R"(,"role":3)" << "USER" << QStringList{QStringLiteral("USER")} << false << "";
-        QTest::newRow("unknown in roles") << R"(,"role":"ADMIN","roles":["ADMIN","GUEST"])" << "ADMIN" << QStringList{QStringLiteral("ADMIN"), QStringLiteral("USER")} << false << "";
-        QTest::newRow("must change null") << R"(,"mustChangePassword":null)" << "USER" << QStringList{QStringLiteral("USER")} << false << "";
-        QTest::newRow("must change true") << R"(,"mustChangePassword":true)" << "USER" << QStringList{QStringLiteral("USER")} << true << "";
-        QTest::newRow("avatar path") << R"(,"avatarUrl":"/uploads/a.png")" << "USER" << QStringList{QStringLiteral("USER")} << false << "/uploads/a.png";
-        QTest::newRow("avatar null") << R"(,"avatarUrl":null)" << "USER" << QStringList{QStringLiteral("USER")} << false << "";
+        QTest::newRow("no role, no roles") << ""
+                                           << "USER" << QStringList {QStringLiteral("USER")} << false << "";
+        QTest::newRow("roles missing") << R"(,"role":"ADMIN")"
+                                       << "ADMIN" << QStringList {QStringLiteral("ADMIN")} << false << "";
+        QTest::newRow("roles null") << R"(,"role":"MANAGER","roles":null)"
+                                    << "MANAGER" << QStringList {QStringLiteral("MANAGER")} << false << "";
+        QTest::newRow("unknown role") << R"(,"role":"OWNER")"
+                                      << "USER" << QStringList {QStringLiteral("USER")} << false << "";
+        QTest::newRow("role not a text") << R"(,"role":3)"
+                                         << "USER" << QStringList {QStringLiteral("USER")} << false << "";
+        QTest::newRow("unknown in roles")
+            << R"(,"role":"ADMIN","roles":["ADMIN","GUEST"])"
+            << "ADMIN" << QStringList {QStringLiteral("ADMIN"), QStringLiteral("USER")} << false << "";
+        QTest::newRow("must change null") << R"(,"mustChangePassword":null)"
+                                          << "USER" << QStringList {QStringLiteral("USER")} << false << "";
+        QTest::newRow("must change true") << R"(,"mustChangePassword":true)"
+                                          << "USER" << QStringList {QStringLiteral("USER")} << true << "";
+        QTest::newRow("avatar path") << R"(,"avatarUrl":"/uploads/a.png")"
+                                     << "USER" << QStringList {QStringLiteral("USER")} << false << "/uploads/a.png";
+        QTest::newRow("avatar null") << R"(,"avatarUrl":null)"
+                                     << "USER" << QStringList {QStringLiteral("USER")} << false << "";
     }
     void reading()
     {
@@ -68,12 +79,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::newRow("no id") << QByteArray(R"({"email":"a","name":"A","createdAt":"2026-01-01T00:00:00Z"})");
-        QTest::newRow("id not text") << QByteArray(R"({"id":1,"email":"a","name":"A","createdAt":"2026-01-01T00:00:00Z"})");
+        QTest::newRow("id not text") << QByteArray(
+            R"({"id":1,"email":"a","name":"A","createdAt":"2026-01-01T00:00:00Z"})");
         QTest::newRow("no email") << QByteArray(R"({"id":"1","name":"A","createdAt":"2026-01-01T00:00:00Z"})");
         QTest::newRow("no name") << QByteArray(R"({"id":"1","email":"a","createdAt":"2026-01-01T00:00:00Z"})");
         QTest::newRow("no createdAt") << QByteArray(R"({"id":"1","email":"a","name":"A"})");
         QTest::newRow("bad createdAt") << QByteArray(R"({"id":"1","email":"a","name":"A","createdAt":"yesterday"})");
-        QTest::newRow("roles not a list") << QByteArray(R"({"id":"1","email":"a","name":"A","createdAt":"2026-01-01T00:00:00Z","roles":"ADMIN"})");
+        QTest::newRow("roles not a list")
+            << QByteArray(R"({"id":"1","email":"a","name":"A","createdAt":"2026-01-01T00:00:00Z","roles":"ADMIN"})");
         QTest::newRow("empty") << QByteArray("{}");
     }
     void unreadable()

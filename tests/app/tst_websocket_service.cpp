@@ -3,8 +3,8 @@
 // real reference server and, where a situation must be staged, scripted servers.
 
 #include "await.h"
-#include "providers/auth_provider.h"
 #include "live_channel_support.h"
+#include "providers/auth_provider.h"
 #include "server_process.h"
 #include "services/api_service.h"
 #include "services/preference_store.h"
@@ -90,10 +90,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("https") << u"https://api.example.com"_s << u"wss://api.example.com/ws?userId=u1"_s;
         QTest::newRow("http keeps its port") << u"http://localhost:3000"_s << u"ws://localhost:3000/ws?userId=u1"_s;
-        QTest::newRow("path stays") << u"https://api.example.com/base"_s << u"wss://api.example.com/base/ws?userId=u1"_s;
-        QTest::newRow("other scheme unchanged") << u"ftp://files.example.com"_s << u"ftp://files.example.com/ws?userId=u1"_s;
-        QTest::newRow("only a leading scheme") << u"api.example.com/http://x"_s << u"api.example.com/http://x/ws?userId=u1"_s;
-        QTest::newRow("upper case is not replaced") << u"HTTPS://api.example.com"_s << u"HTTPS://api.example.com/ws?userId=u1"_s;
+        QTest::newRow("path stays") << u"https://api.example.com/base"_s
+                                    << u"wss://api.example.com/base/ws?userId=u1"_s;
+        QTest::newRow("other scheme unchanged")
+            << u"ftp://files.example.com"_s << u"ftp://files.example.com/ws?userId=u1"_s;
+        QTest::newRow("only a leading scheme")
+            << u"api.example.com/http://x"_s << u"api.example.com/http://x/ws?userId=u1"_s;
+        QTest::newRow("upper case is not replaced")
+            << u"HTTPS://api.example.com"_s << u"HTTPS://api.example.com/ws?userId=u1"_s;
     }
     void channelAddress()
     {
@@ -136,7 +140,7 @@ private Q_SLOTS:
         QVERIFY(client.tickets.isOpen());
         QVERIFY(!client.tickets.isConnecting());
         QVERIFY(client.tickets.isHeartbeatRunning());
-        QTRY_COMPARE(typesOf(stream), QStringList{u"connected"_s});
+        QTRY_COMPARE(typesOf(stream), QStringList {u"connected"_s});
     }
 
     void boundedRetriesAndTheCountStartingAgain()
@@ -150,8 +154,8 @@ private Q_SLOTS:
         test::await(client.tickets.connect(userId));
         // The first attempt and ten timed retries fail; then the timer gives up.
         QTRY_VERIFY_WITH_TIMEOUT(client.tickets.reconnectAttempts() == WebSocketService::kMaxReconnectAttempts
-                                     && !client.tickets.isReconnectPending() && !client.tickets.isConnecting(),
-                                 15000);
+                && !client.tickets.isReconnectPending() && !client.tickets.isConnecting(),
+            15000);
         QVERIFY(!client.tickets.isOpen());
         // A screen's connect makes one more attempt; its failure schedules nothing.
         test::await(client.tickets.connect(userId));
@@ -184,8 +188,8 @@ private Q_SLOTS:
         test::await(client.tickets.connect(ownId ? userId : userId + u"-other"_s));
         QVERIFY(!client.tickets.isOpen());
         QTRY_VERIFY_WITH_TIMEOUT(client.tickets.reconnectAttempts() == WebSocketService::kMaxReconnectAttempts
-                                     && !client.tickets.isReconnectPending() && !client.tickets.isConnecting(),
-                                 15000);
+                && !client.tickets.isReconnectPending() && !client.tickets.isConnecting(),
+            15000);
         QVERIFY(!client.tickets.isOpen());
     }
 
@@ -214,8 +218,8 @@ private Q_SLOTS:
         client.setToken(u"T"_s);
         test::await(client.tickets.connect(u"u1"_s));
         QTRY_VERIFY_WITH_TIMEOUT(!client.tickets.isReconnectPending() && !client.tickets.isConnecting()
-                                     && client.tickets.reconnectAttempts() == WebSocketService::kMaxReconnectAttempts,
-                                 15000);
+                && client.tickets.reconnectAttempts() == WebSocketService::kMaxReconnectAttempts,
+            15000);
         QTRY_COMPARE(server.attempts(), 1 + WebSocketService::kMaxReconnectAttempts);
 
         test::await(client.tickets.connect(u"u1"_s));
@@ -248,13 +252,13 @@ private Q_SLOTS:
         QTRY_COMPARE(client.tickets.reconnectAttempts(), 0);
         QCOMPARE(stream.count(), 0);
 
-        const QString ticketMessage =
-            u"{\"type\":\"ticket_message\",\"data\":{\"ticketId\":\"t1\",\"content\":\"hi\",\"extra\":[1,{\"a\":null}]}}"_s;
+        const QString ticketMessage
+            = u"{\"type\":\"ticket_message\",\"data\":{\"ticketId\":\"t1\",\"content\":\"hi\",\"extra\":[1,{\"a\":null}]}}"_s;
         server.send(ticketMessage);
         server.send(u"{\"data\":{}}"_s);
         QTRY_COMPARE(stream.count(), 2);
         QCOMPARE(stream.at(0).at(0).toJsonObject(), QJsonDocument::fromJson(ticketMessage.toUtf8()).object());
-        QCOMPARE(stream.at(1).at(0).toJsonObject(), (QJsonObject{{u"data"_s, QJsonObject{}}}));
+        QCOMPARE(stream.at(1).at(0).toJsonObject(), (QJsonObject {{u"data"_s, QJsonObject {}}}));
         QVERIFY(client.tickets.isOpen());
         QCOMPARE(server.connectionCount(), 5);
     }
@@ -269,7 +273,7 @@ private Q_SLOTS:
         QTRY_VERIFY(server.received().size() >= 2);
         for (const QString& frame : server.received())
             QCOMPARE(frame, u"{\"type\":\"ping\"}"_s);
-        client.tickets.sendMessage(QJsonObject{{u"type"_s, u"user_typing"_s}});
+        client.tickets.sendMessage(QJsonObject {{u"type"_s, u"user_typing"_s}});
         QTRY_VERIFY(server.received().contains(u"{\"type\":\"user_typing\"}"_s));
     }
 
@@ -298,7 +302,7 @@ private Q_SLOTS:
     void sendWithoutChannelDoesNothing()
     {
         Client client(u"http://127.0.0.1:1"_s);
-        client.tickets.sendMessage(QJsonObject{{u"type"_s, u"ping"_s}});
+        client.tickets.sendMessage(QJsonObject {{u"type"_s, u"ping"_s}});
         QVERIFY(!client.tickets.isOpen());
         QVERIFY(!client.tickets.isReconnectPending());
     }

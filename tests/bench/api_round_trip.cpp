@@ -66,8 +66,9 @@ int main(int argc, char** argv)
         trips.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
     }
     std::printf("ApiService GET /api/auth/me round trip: median %.3f ms, p95 %.3f ms (%d requests)\n",
-                percentile(trips, 0.5), percentile(trips, 0.95), requests);
-    std::printf("AuthProvider.login (Argon2id verify on the server included): median %.1f ms, p95 %.1f ms (10 sign-ins)\n",
-                percentile(logins, 0.5), percentile(logins, 0.95));
+        percentile(trips, 0.5), percentile(trips, 0.95), requests);
+    std::printf(
+        "AuthProvider.login (Argon2id verify on the server included): median %.1f ms, p95 %.1f ms (10 sign-ins)\n",
+        percentile(logins, 0.5), percentile(logins, 0.95));
     return server.stop() == 0 ? 0 : 1;
 }

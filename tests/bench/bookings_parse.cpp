@@ -25,7 +25,8 @@ namespace {
 // tours and full days, some with attendees, questionnaires and review fields.
 QByteArray answerBody(int count)
 {
-    const char* statuses[] = {"CREATED", "UNDER_REVIEW", "NEED_EDIT", "NEED_RESCHEDULE", "APPROVED", "NOT_APPROVED", "CANCELLED"};
+    const char* statuses[]
+        = {"CREATED", "UNDER_REVIEW", "NEED_EDIT", "NEED_RESCHEDULE", "APPROVED", "NOT_APPROVED", "CANCELLED"};
     const char* verticals[] = {"BFSI", "RETAIL_CPG", "HI_TECH", "CMT", "ERU"};
     QByteArray out = "{\"bookings\":[";
     out.reserve(count * 1400);
@@ -37,24 +38,38 @@ QByteArray answerBody(int count)
         const bool fullDay = i % 3 == 0;
         out += "{\"id\":\"clx" + n + "a9f0000\",\"date\":\"" + day + "T00:00:00.000Z\",\"startTime\":\""
             + (fullDay ? "09:00" : "14:00") + "\",\"duration\":\"" + (fullDay ? "EIGHT_HOURS" : "TWO_HOURS")
-            + "\",\"visitType\":\"" + (fullDay ? "QUORIN_VISIT_FULLDAY" : "QUORIN_TOUR") + "\",\"status\":\"" + statuses[i % 7]
+            + "\",\"visitType\":\"" + (fullDay ? "QUORIN_VISIT_FULLDAY" : "QUORIN_TOUR") + "\",\"status\":\""
+            + statuses[i % 7]
             + "\",\"totalDays\":1,\"bufferBefore\":0,\"bufferAfter\":0,\"engagementType\":\"QUORIN_VISIT\","
-              "\"requesterName\":\"Requester " + n + "\",\"employeeId\":\"E" + n + "\",\"vertical\":\"" + verticals[i % 5]
-            + "\",\"organizationName\":\"Organisation " + n + "\",\"organizationType\":\"EXISTING_CUSTOMER\","
-              "\"organizationDescription\":\"A long-standing customer with interest in automation and data platforms.\","
+              "\"requesterName\":\"Requester "
+            + n + "\",\"employeeId\":\"E" + n + "\",\"vertical\":\"" + verticals[i % 5]
+            + "\",\"organizationName\":\"Organisation " + n
+            + "\",\"organizationType\":\"EXISTING_CUSTOMER\","
+              "\"organizationDescription\":\"A long-standing customer with interest in automation and data "
+              "platforms.\","
               "\"objectiveInterest\":\"Cloud migration\",\"targetAudience\":[\"EXECUTIVES\",\"TECHNICAL_TEAM\"],"
-              "\"accountName\":\"Account " + n + "\",\"companyName\":\"Company " + n + "\",\"companySector\":\"Banking\","
-              "\"contactName\":\"Contact Person\",\"contactEmail\":\"contact" + n + "@example.com\",\"contactPhone\":\"+351 210 000 000\","
-              "\"venue\":\"Nimbrel\",\"expectedAttendees\":" + QByteArray::number(5 + i % 20)
-            + ",\"attachHeadApproval\":false,\"attachments\":[],\"createdById\":\"usr" + QByteArray::number(i % 40)
+              "\"accountName\":\"Account "
+            + n + "\",\"companyName\":\"Company " + n
+            + "\",\"companySector\":\"Banking\","
+              "\"contactName\":\"Contact Person\",\"contactEmail\":\"contact"
+            + n
+            + "@example.com\",\"contactPhone\":\"+351 210 000 000\","
+              "\"venue\":\"Nimbrel\",\"expectedAttendees\":"
+            + QByteArray::number(5 + i % 20) + ",\"attachHeadApproval\":false,\"attachments\":[],\"createdById\":\"usr"
+            + QByteArray::number(i % 40)
             + "\",\"approvedById\":null,\"rejectedById\":null,\"cancelledById\":null,\"originalBookingId\":null,"
-              "\"rescheduledToId\":null,\"createdAt\":\"2025-12-01T10:15:30.123Z\",\"updatedAt\":\"2025-12-02T08:00:00.000Z\"";
+              "\"rescheduledToId\":null,\"createdAt\":\"2025-12-01T10:15:30.123Z\",\"updatedAt\":\"2025-12-02T08:00:00."
+              "000Z\"";
         if (fullDay) {
             out += ",\"questionnaireAnswers\":{\"goals\":\"Learn\",\"groupSize\":12,\"dietary\":[\"vegan\"]},"
                    "\"requiresAlignmentCall\":true,\"interestArea\":\"AI\",\"businessGoal\":\"Grow\","
-                   "\"attendees\":[{\"id\":\"att" + n + "a\",\"name\":\"Ana Souza\",\"email\":\"ana@example.com\",\"role\":\"CTO\","
-                   "\"zelvanSupporter\":\"SUPPORTER\",\"yearsWorkingWithZelvan\":4},{\"id\":\"att" + n
-                + "b\",\"name\":\"Rui Lima\",\"email\":\"rui@example.com\",\"zelvanSupporter\":\"NEUTRAL\",\"position\":\"Lead\"}]";
+                   "\"attendees\":[{\"id\":\"att"
+                + n
+                + "a\",\"name\":\"Ana Souza\",\"email\":\"ana@example.com\",\"role\":\"CTO\","
+                  "\"zelvanSupporter\":\"SUPPORTER\",\"yearsWorkingWithZelvan\":4},{\"id\":\"att"
+                + n
+                + "b\",\"name\":\"Rui "
+                  "Lima\",\"email\":\"rui@example.com\",\"zelvanSupporter\":\"NEUTRAL\",\"position\":\"Lead\"}]";
         }
         if (i % 7 == 4)
             out += ",\"approvedAt\":\"2025-12-03T09:00:00.000Z\"";
@@ -84,9 +99,12 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("bookings"), QStringLiteral("Bookings in the answer."), QStringLiteral("N"), QStringLiteral("10000")});
-    parser.addOption({QStringLiteral("runs"), QStringLiteral("Runs of each measurement."), QStringLiteral("N"), QStringLiteral("9")});
-    parser.addOption({QStringLiteral("save"), QStringLiteral("Also write the answer body to FILE."), QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("bookings"), QStringLiteral("Bookings in the answer."), QStringLiteral("N"),
+        QStringLiteral("10000")});
+    parser.addOption({QStringLiteral("runs"), QStringLiteral("Runs of each measurement."), QStringLiteral("N"),
+        QStringLiteral("9")});
+    parser.addOption(
+        {QStringLiteral("save"), QStringLiteral("Also write the answer body to FILE."), QStringLiteral("FILE")});
     parser.process(app);
     const int count = std::max(1, parser.value(QStringLiteral("bookings")).toInt());
     const int runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
@@ -100,7 +118,8 @@ int main(int argc, char** argv)
     qsizetype sink = 0;
 
     // Warm-up, and a check that every booking reads.
-    const QList<Booking> check = Booking::listFromJson(QJsonDocument::fromJson(body).object().value(QStringLiteral("bookings")));
+    const QList<Booking> check
+        = Booking::listFromJson(QJsonDocument::fromJson(body).object().value(QStringLiteral("bookings")));
     if (check.size() != count) {
         std::fprintf(stderr, "read %lld of %d bookings\n", static_cast<long long>(check.size()), count);
         return 1;
@@ -121,9 +140,9 @@ int main(int argc, char** argv)
     std::printf("bookings: %d in one answer of %.1f MB, median of %d runs\n", count, body.size() / 1e6, runs);
     std::printf("bare JSON parse:                          %8.1f ms\n", bare);
     std::printf("parse + read into Booking records:        %8.1f ms  (%.2f us a booking for the records)\n", records,
-                (records - bare) * 1000.0 / count);
+        (records - bare) * 1000.0 / count);
     std::printf("reading records from parsed JSON only:    %8.1f ms  (%.2f us a booking)\n", readingOnly,
-                readingOnly * 1000.0 / count);
+        readingOnly * 1000.0 / count);
     std::printf("ApiService response handling + records:   %8.1f ms\n", throughService);
     std::printf("ratio records / bare parse:               %8.2f\n", records / bare);
     return sink > 0 ? 0 : 1;

@@ -131,30 +131,32 @@ public:
         // The form takes clicks once the page's opening motion has ended.
         const auto ready = [&] {
             QQuickItem* page = item(QStringLiteral("loginScreen"));
-            return page && page->property("rise").toReal() >= 1 && item(QStringLiteral("loginButton")) && m_pages.settled();
+            return page && page->property("rise").toReal() >= 1 && item(QStringLiteral("loginButton"))
+                && m_pages.settled();
         };
-        if (!waitUntil(ready)
-            || !m_pages.type(QStringLiteral("usernameField"), account.name)
+        if (!waitUntil(ready) || !m_pages.type(QStringLiteral("usernameField"), account.name)
             || !m_pages.type(QStringLiteral("passwordField"), account.password)) {
             say(m_role + QStringLiteral(": the login page could not be filled in"));
             return false;
         }
         std::optional<Clock::time_point> opened;
-        const auto watch = QObject::connect(realtime(), &RealtimeService::connectedChanged, &m_view, [&opened](bool up) {
-            if (up && !opened)
-                opened = Clock::now();
-        });
+        const auto watch
+            = QObject::connect(realtime(), &RealtimeService::connectedChanged, &m_view, [&opened](bool up) {
+                  if (up && !opened)
+                      opened = Clock::now();
+              });
         const Clock::time_point pressed = Clock::now();
         m_pages.click(QStringLiteral("loginButton"));
         AuthProvider* auth = app()->authProvider();
         const auto atStart = [&] {
             const auto user = auth->user();
-            return user && app()->router()->location() == AppRouter::startPage(user) && item(QStringLiteral("appLayout"))
-                && m_pages.settled();
+            return user && app()->router()->location() == AppRouter::startPage(user)
+                && item(QStringLiteral("appLayout")) && m_pages.settled();
         };
         if (!waitUntil(atStart)) {
-            say(m_role + QStringLiteral(" (%1): the start page did not appear within %2 of pressing Login (at %3)")
-                             .arg(account.name, ms(kStepMs), app()->router()->location()));
+            say(m_role
+                + QStringLiteral(" (%1): the start page did not appear within %2 of pressing Login (at %3)")
+                      .arg(account.name, ms(kStepMs), app()->router()->location()));
             return false;
         }
         const double pageMs = msBetween(pressed, Clock::now());
@@ -164,8 +166,8 @@ public:
         say(QStringLiteral("%1 (%2, %3): signed in through the login page; from pressing Login: at %4 after %5, "
                            "booking channel %6")
                 .arg(m_role, account.name, roleName, app()->router()->location(), ms(pageMs),
-                     opened ? QStringLiteral("open after ") + ms(msBetween(pressed, *opened))
-                            : QStringLiteral("NOT OPEN within ") + ms(kStepMs)));
+                    opened ? QStringLiteral("open after ") + ms(msBetween(pressed, *opened))
+                           : QStringLiteral("NOT OPEN within ") + ms(kStepMs)));
         return opened.has_value();
     }
 
@@ -178,11 +180,11 @@ private:
     UnifiedNotificationService m_hub;
     std::unique_ptr<test::TestRoot> m_root;
     QQuickView m_view;
-    test::PageDriver m_pages{&m_view};
+    test::PageDriver m_pages {&m_view};
 };
 
-std::optional<Received> notificationFor(const Client& client, const QString& bookingId, NotificationType type,
-                                        Clock::time_point after)
+std::optional<Received> notificationFor(
+    const Client& client, const QString& bookingId, NotificationType type, Clock::time_point after)
 {
     for (const Received& r : client.notifications) {
         if (r.at < after)
@@ -216,19 +218,17 @@ std::optional<std::pair<QDate, QString>> freeSlot(ApiService* api, const QSet<QS
 
 QJsonObject bookingBody(QDate day, const QString& start, int round)
 {
-    const QJsonObject attendee{{QStringLiteral("name"), QStringLiteral("Flow Visitor")},
-                               {QStringLiteral("email"), QStringLiteral("visitor@flow-check.example")},
-                               {QStringLiteral("position"), QStringLiteral("Head of Innovation")}};
-    return {{QStringLiteral("date"), day.toString(Qt::ISODate)},
-            {QStringLiteral("startTime"), start},
-            {QStringLiteral("duration"), QStringLiteral("TWO_HOURS")},
-            {QStringLiteral("visitType"), QStringLiteral("QUORIN_TOUR")},
-            {QStringLiteral("engagementType"), QStringLiteral("QUORIN_VISIT")},
-            {QStringLiteral("companyName"), QStringLiteral("Approval Flow %1").arg(round)},
-            {QStringLiteral("organizationType"), QStringLiteral("PROSPECT")},
-            {QStringLiteral("objectiveInterest"), QStringLiteral("A visit asked for by the approval flow tool.")},
-            {QStringLiteral("expectedAttendees"), 1},
-            {QStringLiteral("attendees"), QJsonArray{attendee}}};
+    const QJsonObject attendee {{QStringLiteral("name"), QStringLiteral("Flow Visitor")},
+        {QStringLiteral("email"), QStringLiteral("visitor@flow-check.example")},
+        {QStringLiteral("position"), QStringLiteral("Head of Innovation")}};
+    return {{QStringLiteral("date"), day.toString(Qt::ISODate)}, {QStringLiteral("startTime"), start},
+        {QStringLiteral("duration"), QStringLiteral("TWO_HOURS")},
+        {QStringLiteral("visitType"), QStringLiteral("QUORIN_TOUR")},
+        {QStringLiteral("engagementType"), QStringLiteral("QUORIN_VISIT")},
+        {QStringLiteral("companyName"), QStringLiteral("Approval Flow %1").arg(round)},
+        {QStringLiteral("organizationType"), QStringLiteral("PROSPECT")},
+        {QStringLiteral("objectiveInterest"), QStringLiteral("A visit asked for by the approval flow tool.")},
+        {QStringLiteral("expectedAttendees"), 1}, {QStringLiteral("attendees"), QJsonArray {attendee}}};
 }
 
 struct Figures {
@@ -250,7 +250,7 @@ QString spread(QList<double> values)
 // Removes what the rounds left: the notifications about the bookings (each
 // recipient removes its own) and then the bookings, as an administrator.
 void cleanUp(const QString& server, const QHash<QString, Account>& accounts, Client& user, Client& manager,
-             const QSet<QString>& bookings)
+    const QSet<QString>& bookings)
 {
     if (bookings.isEmpty())
         return;
@@ -260,7 +260,8 @@ void cleanUp(const QString& server, const QHash<QString, Account>& accounts, Cli
         for (const QJsonValue& v : list.value(QStringLiteral("notifications")).toArray()) {
             const QJsonObject n = v.toObject();
             if (bookings.contains(n.value(QStringLiteral("bookingId")).toString())) {
-                test::await(api->deleteRequest(QStringLiteral("/api/notifications/") + n.value(QStringLiteral("id")).toString()));
+                test::await(api->deleteRequest(
+                    QStringLiteral("/api/notifications/") + n.value(QStringLiteral("id")).toString()));
                 ++notes;
             }
         }
@@ -276,12 +277,11 @@ void cleanUp(const QString& server, const QHash<QString, Account>& accounts, Cli
             PreferenceStore prefs(dir.filePath(QStringLiteral("prefs.ini")));
             TokenStorage tokens(nullptr, &prefs);
             ApiService api(server, &tokens);
-            const QJsonObject answer = test::await(api.post(
-                QStringLiteral("/api/auth/login"),
+            const QJsonObject answer = test::await(api.post(QStringLiteral("/api/auth/login"),
                 {{QStringLiteral("email"), name}, {QStringLiteral("password"), accounts.value(name).password}}));
             const QJsonObject cookie = answer.value(QStringLiteral("sessionCookie")).toObject();
             test::await(api.setSessionCookie(cookie.value(QStringLiteral("name")).toString() + u'='
-                                             + cookie.value(QStringLiteral("value")).toString()));
+                + cookie.value(QStringLiteral("value")).toString()));
             dropNotes(&api);
             if (name == QStringLiteral("admin")) {
                 for (const QString& id : bookings)
@@ -292,8 +292,8 @@ void cleanUp(const QString& server, const QHash<QString, Account>& accounts, Cli
         say(QStringLiteral("clean-up: %1 notification(s) removed%2")
                 .arg(notes)
                 .arg(accounts.contains(QStringLiteral("admin"))
-                         ? QStringLiteral(", %1 booking(s) removed by admin").arg(bookings.size())
-                         : QStringLiteral("; no admin account, the bookings stay")));
+                        ? QStringLiteral(", %1 booking(s) removed by admin").arg(bookings.size())
+                        : QStringLiteral("; no admin account, the bookings stay")));
     } catch (const ClientException& e) {
         say(QStringLiteral("clean-up stopped: ") + e.text());
     }
@@ -304,7 +304,8 @@ void cleanUp(const QString& server, const QHash<QString, Account>& accounts, Cli
 int main(int argc, char** argv)
 {
     test::FlowTool tool(argc, argv, QStringLiteral("Bookings created and approved."), 1);
-    tool.parser.addOption({QStringLiteral("keep"), QStringLiteral("Leave the bookings and their notifications on the server.")});
+    tool.parser.addOption(
+        {QStringLiteral("keep"), QStringLiteral("Leave the bookings and their notifications on the server.")});
     if (!tool.start())
         return 2;
     const QString& server = tool.server;
@@ -337,7 +338,8 @@ int main(int argc, char** argv)
     } else {
         recorder = std::make_unique<test::RecorderOnBus>(QStringLiteral("approval-flow-recorder"));
         say(recorder->isRegistered()
-                ? QStringLiteral("no notification service on the session bus: the tool's recording service takes its place")
+                ? QStringLiteral(
+                    "no notification service on the session bus: the tool's recording service takes its place")
                 : QStringLiteral("the recording notification service could not take its name on the session bus"));
         if (!recorder->isRegistered())
             recorder.reset();
@@ -345,25 +347,29 @@ int main(int argc, char** argv)
 
     Client user(QStringLiteral("USER"), server);
     Client manager(QStringLiteral("MANAGER"), server);
-    if (!user.signIn(accounts.value(QStringLiteral("user"))) || !manager.signIn(accounts.value(QStringLiteral("manager")))) {
+    if (!user.signIn(accounts.value(QStringLiteral("user")))
+        || !manager.signIn(accounts.value(QStringLiteral("manager")))) {
         say(QStringLiteral("flow: FAILED (sign-in)"));
         return 1;
     }
     say(QStringLiteral("desktop alerts: USER's %1, MANAGER's %2")
             .arg(user.desktopAlertsReady() ? QStringLiteral("set up") : QStringLiteral("off"),
-                 manager.desktopAlertsReady() ? QStringLiteral("set up") : QStringLiteral("off")));
+                manager.desktopAlertsReady() ? QStringLiteral("set up") : QStringLiteral("off")));
 
     // The count the USER's bell starts from is the server's.
     int failures = 0;
     int serverCount = -1;
     try {
-        const QJsonObject unread = test::await(user.api()->get(QStringLiteral("/api/notifications?isRead=false&limit=1&offset=0")));
+        const QJsonObject unread
+            = test::await(user.api()->get(QStringLiteral("/api/notifications?isRead=false&limit=1&offset=0")));
         serverCount = unread.value(QStringLiteral("unreadCount")).toInt(-1);
     } catch (const ClientException& e) {
         say(QStringLiteral("USER: the unread count could not be read: ") + e.text());
     }
     if (serverCount < 0 || !waitUntil([&] { return user.hub()->unreadCount() == serverCount; })) {
-        say(QStringLiteral("USER: the hub's unread count %1 is not the server's %2").arg(user.hub()->unreadCount()).arg(serverCount));
+        say(QStringLiteral("USER: the hub's unread count %1 is not the server's %2")
+                .arg(user.hub()->unreadCount())
+                .arg(serverCount));
         ++failures;
     } else {
         say(QStringLiteral("USER: the hub's unread count is the server's: %1").arg(serverCount));
@@ -371,10 +377,10 @@ int main(int argc, char** argv)
 
     // What arrives on the USER's booking channel, stamped as it is dispatched.
     QList<std::pair<QString, Clock::time_point>> approvedEvents;
-    const BookingListener onApproved = user.realtime()->addBookingApprovedListener(
-        user.app(), [&approvedEvents](const QJsonObject& booking) {
-            approvedEvents.append({booking.value(QStringLiteral("id")).toString(), Clock::now()});
-        });
+    const BookingListener onApproved
+        = user.realtime()->addBookingApprovedListener(user.app(), [&approvedEvents](const QJsonObject& booking) {
+              approvedEvents.append({booking.value(QStringLiteral("id")).toString(), Clock::now()});
+          });
 
     Figures figures;
     QSet<QString> taken;
@@ -397,7 +403,8 @@ int main(int argc, char** argv)
                 created.insert(id);
                 say(QStringLiteral("round %1: USER created booking %2 for %3 at %4 (%5)")
                         .arg(round)
-                        .arg(id, slot->first.toString(Qt::ISODate), slot->second, ms(msBetween(createSent, Clock::now()))));
+                        .arg(id, slot->first.toString(Qt::ISODate), slot->second,
+                            ms(msBetween(createSent, Clock::now()))));
             } catch (const ApiException& e) {
                 // The slot was taken meanwhile, or the body refused: say so and try the next slot.
                 say(QStringLiteral("round %1: creating the booking was refused: %2").arg(round).arg(e.text()));
@@ -413,14 +420,19 @@ int main(int argc, char** argv)
 
         // The MANAGER's hub hears of it (reviewers are told of every new booking).
         std::optional<Received> notice;
-        waitUntil([&] { return (notice = notificationFor(manager, id, NotificationType::BOOKING_UNDER_REVIEW, createSent)).has_value(); });
+        waitUntil([&] {
+            return (notice = notificationFor(manager, id, NotificationType::BOOKING_UNDER_REVIEW, createSent))
+                .has_value();
+        });
         if (notice) {
             figures.managerNotice << msBetween(createSent, notice->at);
             say(QStringLiteral("round %1: MANAGER's hub published \"%2\" %3 after the creation was sent")
                     .arg(round)
                     .arg(notice->data.value(QStringLiteral("title")).toString(), ms(figures.managerNotice.last())));
         } else {
-            say(QStringLiteral("round %1: MANAGER's hub published no notification of the new booking within %2").arg(round).arg(ms(kStepMs)));
+            say(QStringLiteral("round %1: MANAGER's hub published no notification of the new booking within %2")
+                    .arg(round)
+                    .arg(ms(kStepMs)));
             ++failures;
         }
 
@@ -463,7 +475,8 @@ int main(int argc, char** argv)
 
         if (channelAt) {
             figures.channel << msBetween(sent, *channelAt);
-            say(QStringLiteral("  (a) USER's booking channel delivered booking_approved: ") + ms(figures.channel.last()));
+            say(QStringLiteral("  (a) USER's booking channel delivered booking_approved: ")
+                + ms(figures.channel.last()));
         } else {
             say(QStringLiteral("  (a) USER's booking channel delivered no booking_approved within ") + ms(kStepMs));
             ++failures;
@@ -527,12 +540,14 @@ int main(int argc, char** argv)
     say(QStringLiteral("approval sent -> (b) notification on the USER's hub stream:  ") + spread(figures.hub));
     say(QStringLiteral("approval sent -> (c) desktop alert on the session bus:       ") + spread(figures.alert));
     say(QStringLiteral("approval request round trip:                                  ") + spread(figures.approveCall));
-    say(QStringLiteral("creation sent -> notification on the MANAGER's hub stream:   ") + spread(figures.managerNotice));
+    say(QStringLiteral("creation sent -> notification on the MANAGER's hub stream:   ")
+        + spread(figures.managerNotice));
 
     if (!tool.parser.isSet(QStringLiteral("keep")))
         cleanUp(server, accounts, user, manager, created);
     test::await(user.app()->authProvider()->logout());
     test::await(manager.app()->authProvider()->logout());
-    say(failures ? QStringLiteral("flow: FAILED (%1 step(s))").arg(failures) : QStringLiteral("flow: all steps passed"));
+    say(failures ? QStringLiteral("flow: FAILED (%1 step(s))").arg(failures)
+                 : QStringLiteral("flow: all steps passed"));
     return failures ? 1 : 0;
 }

@@ -39,9 +39,9 @@ public:
         : m_app(argc, argv)
     {
         parser.addOption({QStringLiteral("server-url"), QStringLiteral("The running server."), QStringLiteral("url"),
-                          QStringLiteral("http://127.0.0.1:7777")});
+            QStringLiteral("http://127.0.0.1:7777")});
         parser.addOption({QStringLiteral("accounts"), QStringLiteral("The demo accounts file."), QStringLiteral("file"),
-                          defaultDemoAccountsFile()});
+            defaultDemoAccountsFile()});
         parser.addOption({QStringLiteral("rounds"), round, QStringLiteral("n"), QString::number(defaultRounds)});
     }
 

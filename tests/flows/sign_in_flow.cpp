@@ -98,7 +98,8 @@ public:
 
     bool signOut()
     {
-        if (!click(QStringLiteral("userChip")) || !QTest::qWaitFor([&] { return item(QStringLiteral("logoutArea")); }, 5000))
+        if (!click(QStringLiteral("userChip"))
+            || !QTest::qWaitFor([&] { return item(QStringLiteral("logoutArea")); }, 5000))
             return false;
         QTest::qWait(400); // the sheet rises
         // The sign-out row is the last one: scroll the sheet's content to it, as a person would.
@@ -108,29 +109,32 @@ public:
                 scroller->setProperty("contentY", end);
             QTest::qWait(100);
         }
-        if (!click(QStringLiteral("logoutArea")) || !QTest::qWaitFor([&] { return item(QStringLiteral("logoutConfirmButton")); }, 5000))
+        if (!click(QStringLiteral("logoutArea"))
+            || !QTest::qWaitFor([&] { return item(QStringLiteral("logoutConfirmButton")); }, 5000))
             return false;
         QTest::qWait(200);
         click(QStringLiteral("logoutConfirmButton"));
-        return QTest::qWaitFor([&] { return location() == QStringLiteral("/login") && item(QStringLiteral("loginScreen")); }, 10000);
+        return QTest::qWaitFor(
+            [&] { return location() == QStringLiteral("/login") && item(QStringLiteral("loginScreen")); }, 10000);
     }
 
 private:
     std::unique_ptr<test::TestRoot> m_root;
     QQuickView m_view;
-    test::PageDriver m_pages{&m_view};
+    test::PageDriver m_pages {&m_view};
 };
 
 // Puts the account back to "must set a password" with the initial password, as an administrator.
 bool resetAccount(const QString& server, const Account& admin, const QString& userId)
 {
-    test::TestRoot root(test::TestRoot::Options{std::nullopt, 0, {QStringLiteral("--server-url"), server}});
+    test::TestRoot root(test::TestRoot::Options {std::nullopt, 0, {QStringLiteral("--server-url"), server}});
     AuthProvider* auth = root.root()->authProvider();
     if (!QTest::qWaitFor([&] { return !auth->isLoading(); }, 10000))
         return false;
     try {
         test::await(auth->login(admin.name, admin.password));
-        test::await(root.root()->apiService()->patch(QStringLiteral("/api/auth/users/") + userId + QStringLiteral("/password"), {}));
+        test::await(root.root()->apiService()->patch(
+            QStringLiteral("/api/auth/users/") + userId + QStringLiteral("/password"), {}));
         test::await(auth->logout());
         return true;
     } catch (const std::exception& e) {
@@ -150,8 +154,8 @@ int main(int argc, char** argv)
     const QHash<QString, Account>& accounts = tool.accounts;
 
     int failures = 0;
-    const QStringList order{QStringLiteral("admin"), QStringLiteral("manager"), QStringLiteral("user"),
-                            QStringLiteral("multi"), QStringLiteral("newcomer")};
+    const QStringList order {QStringLiteral("admin"), QStringLiteral("manager"), QStringLiteral("user"),
+        QStringLiteral("multi"), QStringLiteral("newcomer")};
     for (const QString& name : order) {
         if (!accounts.contains(name))
             continue;
@@ -167,11 +171,13 @@ int main(int argc, char** argv)
         const double ms = client.signIn(accounts.value(name));
         // The start page depends on the role: look where the guard put the user.
         const auto user = client.app()->authProvider()->user();
-        const QString start = user && user->mustChangePassword ? QStringLiteral("/change-password") : AppRouter::startPage(user);
+        const QString start
+            = user && user->mustChangePassword ? QStringLiteral("/change-password") : AppRouter::startPage(user);
         client.waitFor(pageObjectFor(start));
         say(QStringLiteral("%1 (%2): signed in, at %3, menu [%4]%5")
-                .arg(name, user ? user->roleName() : QStringLiteral("?"), client.location(), client.menu().join(QStringLiteral(", ")),
-                     ms >= 0 ? QStringLiteral(", %1 ms from pressing Login").arg(ms, 0, 'f', 1) : QString()));
+                .arg(name, user ? user->roleName() : QStringLiteral("?"), client.location(),
+                    client.menu().join(QStringLiteral(", ")),
+                    ms >= 0 ? QStringLiteral(", %1 ms from pressing Login").arg(ms, 0, 'f', 1) : QString()));
         bool ok = user && client.location() == start;
         if (newcomer) {
             ok = ok && client.location() == expected;
@@ -181,14 +187,17 @@ int main(int argc, char** argv)
             client.click(QStringLiteral("setPasswordButton"));
             const QString after = AppRouter::startPage(user);
             ok = ok && client.waitFor(pageObjectFor(after)) && client.location() == after;
-            say(QStringLiteral("%1: password set, now at %2, menu [%3]").arg(name, client.location(), client.menu().join(QStringLiteral(", "))));
+            say(QStringLiteral("%1: password set, now at %2, menu [%3]")
+                    .arg(name, client.location(), client.menu().join(QStringLiteral(", "))));
         }
         const bool out = client.signOut();
-        say(QStringLiteral("%1: signed out through the profile sheet: %2").arg(name, out ? QStringLiteral("at /login") : QStringLiteral("FAILED")));
+        say(QStringLiteral("%1: signed out through the profile sheet: %2")
+                .arg(name, out ? QStringLiteral("at /login") : QStringLiteral("FAILED")));
         ok = ok && out;
         if (newcomer && user && accounts.contains(QStringLiteral("admin"))) {
             const bool reset = resetAccount(server, accounts.value(QStringLiteral("admin")), user->id);
-            say(QStringLiteral("%1: reset to the initial password by admin: %2").arg(name, reset ? QStringLiteral("yes") : QStringLiteral("no")));
+            say(QStringLiteral("%1: reset to the initial password by admin: %2")
+                    .arg(name, reset ? QStringLiteral("yes") : QStringLiteral("no")));
         }
         if (!ok)
             ++failures;
@@ -209,12 +218,14 @@ int main(int argc, char** argv)
         }
         std::sort(times.begin(), times.end());
         if (!times.isEmpty())
-            say(QStringLiteral("pressing Login -> start page drawn (user, %1 rounds): median %2 ms, min %3 ms, max %4 ms")
+            say(QStringLiteral(
+                "pressing Login -> start page drawn (user, %1 rounds): median %2 ms, min %3 ms, max %4 ms")
                     .arg(times.size())
                     .arg(times.at(times.size() / 2), 0, 'f', 1)
                     .arg(times.first(), 0, 'f', 1)
                     .arg(times.last(), 0, 'f', 1));
     }
-    say(failures ? QStringLiteral("flow: %1 account(s) failed").arg(failures) : QStringLiteral("flow: all accounts passed"));
+    say(failures ? QStringLiteral("flow: %1 account(s) failed").arg(failures)
+                 : QStringLiteral("flow: all accounts passed"));
     return failures ? 1 : 0;
 }

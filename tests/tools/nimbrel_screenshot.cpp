@@ -19,21 +19,28 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("page"), QStringLiteral("QML file of the module, without .qml"), QStringLiteral("name")});
-    parser.addOption({QStringLiteral("theme"), QStringLiteral("light, dark or both"), QStringLiteral("theme"), QStringLiteral("both")});
-    parser.addOption({QStringLiteral("size"), QStringLiteral("WxH in logical pixels"), QStringLiteral("size"), QStringLiteral("1280x720")});
-    parser.addOption({QStringLiteral("out"), QStringLiteral("output folder"), QStringLiteral("dir"), QStringLiteral(NIMBREL_SCREENSHOT_DIR)});
-    parser.addOption({QStringLiteral("settle"), QStringLiteral("ms to wait after the first frame"), QStringLiteral("ms"), QStringLiteral("300")});
+    parser.addOption(
+        {QStringLiteral("page"), QStringLiteral("QML file of the module, without .qml"), QStringLiteral("name")});
+    parser.addOption({QStringLiteral("theme"), QStringLiteral("light, dark or both"), QStringLiteral("theme"),
+        QStringLiteral("both")});
+    parser.addOption({QStringLiteral("size"), QStringLiteral("WxH in logical pixels"), QStringLiteral("size"),
+        QStringLiteral("1280x720")});
+    parser.addOption({QStringLiteral("out"), QStringLiteral("output folder"), QStringLiteral("dir"),
+        QStringLiteral(NIMBREL_SCREENSHOT_DIR)});
+    parser.addOption({QStringLiteral("settle"), QStringLiteral("ms to wait after the first frame"),
+        QStringLiteral("ms"), QStringLiteral("300")});
     parser.process(app);
 
     const QString page = parser.value(QStringLiteral("page"));
     const QStringList size = parser.value(QStringLiteral("size")).split(QLatin1Char('x'));
     if (page.isEmpty() || size.size() != 2) {
-        std::fprintf(stderr, "usage: nimbrel-screenshot --page Name [--theme light|dark|both] [--size WxH] [--out DIR]\n");
+        std::fprintf(
+            stderr, "usage: nimbrel-screenshot --page Name [--theme light|dark|both] [--size WxH] [--out DIR]\n");
         return 2;
     }
     const QString theme = parser.value(QStringLiteral("theme"));
-    QStringList themes = theme == QLatin1String("both") ? QStringList{QStringLiteral("light"), QStringLiteral("dark")} : QStringList{theme};
+    QStringList themes = theme == QLatin1String("both") ? QStringList {QStringLiteral("light"), QStringLiteral("dark")}
+                                                        : QStringList {theme};
 
     int failures = 0;
     for (const QString& t : themes) {

@@ -22,7 +22,7 @@ int main(int argc, char** argv)
     QObject::connect(&onBus.recorder, &nimbrel::test::NotificationRecorder::notified, &app, [&onBus] {
         const auto& call = onBus.recorder.calls.last();
         std::fprintf(stdout, "alert from \"%s\": %s\n%s\n---\n", qPrintable(call.appName), qPrintable(call.summary),
-                     qPrintable(call.body));
+            qPrintable(call.body));
         std::fflush(stdout);
     });
     return app.exec();

@@ -1,8 +1,8 @@
 #include "drawer_route_screen_controller.h"
 
 #include "my_app.h"
-#include "services/drawer_service.h"
 #include "router/app_router.h"
+#include "services/drawer_service.h"
 #include "services/navigation_service.h"
 
 #include <QtQml/QQmlEngine>

@@ -12,7 +12,6 @@
 
 #include <chrono>
 
-
 namespace nimbrel {
 
 class DrawerService;
@@ -34,7 +33,7 @@ class DrawerRouteScreenController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool hasOpened READ hasOpened NOTIFY hasOpenedChanged)
 
 public:
-    static constexpr std::chrono::milliseconds kOpenDelay{100};
+    static constexpr std::chrono::milliseconds kOpenDelay {100};
 
     explicit DrawerRouteScreenController(QObject* parent = nullptr);
     ~DrawerRouteScreenController() override;
@@ -55,7 +54,7 @@ public:
     // The page was placed: runs the sequence, the first time only.
     Q_INVOKABLE void placed();
 
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override;
 
 Q_SIGNALS:

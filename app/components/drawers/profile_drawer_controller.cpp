@@ -3,9 +3,9 @@
 #include "image_picker.h"
 #include "my_app.h"
 #include "providers/auth_provider.h"
+#include "router/app_router.h"
 #include "services/api_exceptions.h"
 #include "services/api_service.h"
-#include "router/app_router.h"
 #include "services/navigation_service.h"
 #include "utils/toast_notification.h"
 
@@ -76,8 +76,8 @@ double ProfileDrawerController::fractionFor(bool accountExpanded, bool securityE
     return accountExpanded || securityExpanded ? kOpenSectionFraction : kClosedFraction;
 }
 
-std::optional<QString> ProfileDrawerController::passwordChangeProblem(const QString& currentText, const QString& nextText,
-                                                                      const QString& confirmText)
+std::optional<QString> ProfileDrawerController::passwordChangeProblem(
+    const QString& currentText, const QString& nextText, const QString& confirmText)
 {
     const QString current = currentText.trimmed();
     const QString next = nextText.trimmed();
@@ -270,7 +270,7 @@ QCoro::Task<> ProfileDrawerController::_updateProfile()
     const int generation = m_generation;
     setBusy(m_isSavingProfile, true);
     try {
-        auto request = m_app->apiService()->updateProfile(QJsonObject{{QStringLiteral("name"), name}});
+        auto request = m_app->apiService()->updateProfile(QJsonObject {{QStringLiteral("name"), name}});
         const QJsonObject response = co_await std::move(request);
         if (!self || !self->stillShown(generation))
             co_return;
@@ -343,7 +343,7 @@ QCoro::Task<> ProfileDrawerController::_changePassword()
     const int generation = m_generation;
     setBusy(m_isChangingPassword, true);
     try {
-        auto request = m_app->apiService()->changePassword(QJsonObject{
+        auto request = m_app->apiService()->changePassword(QJsonObject {
             {QStringLiteral("currentPassword"), m_currentPassword.trimmed()},
             {QStringLiteral("newPassword"), m_newPassword.trimmed()},
         });
@@ -381,8 +381,8 @@ QCoro::Task<> ProfileDrawerController::_handleSwitchRole(QString roleName)
             co_return;
         MyApp* app = self->m_app;
         Q_EMIT self->closeRequested();
-        NavigationService::forRoot(app)->navigateTo(role == UserRole::USER ? QStringLiteral("/app/schedule")
-                                                                           : QStringLiteral("/app/dashboard"));
+        NavigationService::forRoot(app)->navigateTo(
+            role == UserRole::USER ? QStringLiteral("/app/schedule") : QStringLiteral("/app/dashboard"));
         ToastNotification::forRoot(app)->show(switchedRoleText(roleName), ToastType::Success);
     } catch (const std::exception& e) {
         if (!self || !self->stillShown(generation))

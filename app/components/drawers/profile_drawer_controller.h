@@ -71,7 +71,8 @@ public:
     // The sheet's size for the open sections.
     static double fractionFor(bool accountExpanded, bool securityExpanded);
     // The failure text of a password change, checked in order on the trimmed texts; nothing when it may be sent.
-    static std::optional<QString> passwordChangeProblem(const QString& current, const QString& next, const QString& confirm);
+    static std::optional<QString> passwordChangeProblem(
+        const QString& current, const QString& next, const QString& confirm);
     // Whether a picture of `bytes` bytes may be uploaded.
     static bool avatarSizeAllowed(qint64 bytes) { return bytes <= kMaxAvatarBytes; }
     // The toast after switching to `roleName`.
@@ -127,7 +128,7 @@ public:
     // The sign-out dialog's answer.
     Q_INVOKABLE void answerLogout(bool yes);
 
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override;
 
 Q_SIGNALS:

@@ -18,13 +18,15 @@ AppLayoutController::AppLayoutController(QObject* parent)
 }
 
 AppLayoutController::AppLayoutController(AuthProvider* auth, AppRouter* router, NavigationService* navigation,
-                                         ApiService* api, UnifiedNotificationService* hub, QObject* parent)
+    ApiService* api, UnifiedNotificationService* hub, QObject* parent)
     : QObject(parent)
 {
     bind(auth, router, navigation, api, hub);
 }
 
-void AppLayoutController::classBegin() {}
+void AppLayoutController::classBegin()
+{
+}
 
 void AppLayoutController::componentComplete()
 {
@@ -38,7 +40,7 @@ void AppLayoutController::componentComplete()
 }
 
 void AppLayoutController::bind(AuthProvider* auth, AppRouter* router, NavigationService* navigation, ApiService* api,
-                               UnifiedNotificationService* hub)
+    UnifiedNotificationService* hub)
 {
     m_auth = auth;
     m_router = router;
@@ -90,7 +92,7 @@ QString AppLayoutController::cutName(const QString& name)
     if (characters.size() <= kNameLimit)
         return name;
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.constData()), kNameLimit)
-           + QStringLiteral("...");
+        + QStringLiteral("...");
 }
 
 QString AppLayoutController::roleLabel(UserRole role)
@@ -131,9 +133,8 @@ QVariantList AppLayoutController::menu() const
         return out;
     const QList<MenuEntry> entries = AppMenu::menuFor(u->role);
     for (const MenuEntry& e : entries)
-        out.append(QVariantMap{{QStringLiteral("path"), e.path},
-                               {QStringLiteral("label"), e.label},
-                               {QStringLiteral("icon"), e.icon}});
+        out.append(QVariantMap {
+            {QStringLiteral("path"), e.path}, {QStringLiteral("label"), e.label}, {QStringLiteral("icon"), e.icon}});
     return out;
 }
 

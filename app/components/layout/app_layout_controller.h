@@ -46,7 +46,7 @@ public:
     explicit AppLayoutController(QObject* parent = nullptr);
     // For tests and hosts without QML: the parts given directly.
     AppLayoutController(AuthProvider* auth, AppRouter* router, NavigationService* navigation, ApiService* api,
-                        UnifiedNotificationService* hub, QObject* parent = nullptr);
+        UnifiedNotificationService* hub, QObject* parent = nullptr);
 
     // The name as the chip shows it: its first 15 characters and "..." when longer.
     static QString cutName(const QString& name);
@@ -86,7 +86,7 @@ Q_SIGNALS:
 
 private:
     void bind(AuthProvider* auth, AppRouter* router, NavigationService* navigation, ApiService* api,
-              UnifiedNotificationService* hub);
+        UnifiedNotificationService* hub);
     std::optional<User> user() const;
 
     QPointer<AuthProvider> m_auth;

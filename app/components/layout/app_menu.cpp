@@ -7,7 +7,7 @@ namespace nimbrel {
 const QList<MenuEntry>& AppMenu::entries()
 {
     using R = UserRole;
-    static const QList<MenuEntry> table{
+    static const QList<MenuEntry> table {
         {QStringLiteral("/app/schedule"), QStringLiteral("Events"), QStringLiteral("event"), {R::USER}, 1},
         {QStringLiteral("/app/rooms"), QStringLiteral("Rooms"), QStringLiteral("meeting_room"), {R::USER}, 2},
         {QStringLiteral("/app/my-visits"), QStringLiteral("My Bookings"), QStringLiteral("event_note"), {R::USER}, 3},
@@ -22,7 +22,8 @@ const QList<MenuEntry>& AppMenu::entries()
         {QStringLiteral("/app/rooms"), QStringLiteral("Rooms"), QStringLiteral("meeting_room"), {R::ADMIN}, 5},
         {QStringLiteral("/app/users"), QStringLiteral("Users"), QStringLiteral("people"), {R::ADMIN}, 6},
         {QStringLiteral("/app/audit"), QStringLiteral("Audit"), QStringLiteral("history"), {R::ADMIN}, 7},
-        {QStringLiteral("/app/support"), QStringLiteral("Support"), QStringLiteral("support_agent"), {R::ADMIN, R::MANAGER, R::USER}, 999},
+        {QStringLiteral("/app/support"), QStringLiteral("Support"), QStringLiteral("support_agent"),
+            {R::ADMIN, R::MANAGER, R::USER}, 999},
     };
     return table;
 }
@@ -33,7 +34,8 @@ QList<MenuEntry> AppMenu::menuFor(UserRole role)
     for (const MenuEntry& e : entries())
         if (e.roles.contains(role))
             menu << e;
-    std::stable_sort(menu.begin(), menu.end(), [](const MenuEntry& a, const MenuEntry& b) { return a.order < b.order; });
+    std::stable_sort(
+        menu.begin(), menu.end(), [](const MenuEntry& a, const MenuEntry& b) { return a.order < b.order; });
     return menu;
 }
 

@@ -34,7 +34,7 @@ public:
     // "" for no badge (0 or less), the count up to 99, "99+" from 100 on.
     static QString badgeText(int count);
 
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override;
 
 Q_SIGNALS:

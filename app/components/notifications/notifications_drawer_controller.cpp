@@ -81,7 +81,7 @@ void NotificationsDrawerController::subscribe()
     disconnect(m_subscription);
     if (m_hub)
         m_subscription = connect(m_hub, &UnifiedNotificationService::notification, this,
-                                 &NotificationsDrawerController::_onLiveNotification);
+            &NotificationsDrawerController::_onLiveNotification);
 }
 
 void NotificationsDrawerController::setClock(std::function<QDateTime()> clock)
@@ -129,7 +129,8 @@ void NotificationsDrawerController::setLoading(bool loading, bool loadingMore)
     Q_EMIT stateChanged();
 }
 
-QList<NotificationsDrawerController::Entry> NotificationsDrawerController::entriesOf(const QList<AppNotification>& records)
+QList<NotificationsDrawerController::Entry> NotificationsDrawerController::entriesOf(
+    const QList<AppNotification>& records)
 {
     QList<Entry> out;
     out.reserve(records.size());
@@ -224,8 +225,8 @@ void NotificationsDrawerController::_onLiveNotification(const QJsonObject& data)
 
 QCoro::Task<> NotificationsDrawerController::_markAsRead(QString id)
 {
-    auto it = std::find_if(m_entries.cbegin(), m_entries.cend(),
-                           [&id](const Entry& e) { return e.record.id == id && !e.record.isRead; });
+    auto it = std::find_if(
+        m_entries.cbegin(), m_entries.cend(), [&id](const Entry& e) { return e.record.id == id && !e.record.isRead; });
     if (it == m_entries.cend())
         co_return; // already read (or gone)
     const Entry before = *it;
@@ -390,8 +391,8 @@ void NotificationsDrawerController::setEntries(QList<Entry> entries)
 {
     m_entries = std::move(entries);
     QList<Entry> target = m_entries;
-    std::stable_sort(target.begin(), target.end(),
-                     [](const Entry& a, const Entry& b) { return shownBefore(a.record, b.record); });
+    std::stable_sort(
+        target.begin(), target.end(), [](const Entry& a, const Entry& b) { return shownBefore(a.record, b.record); });
     m_model.sync(target);
     Q_EMIT listChanged();
 }
@@ -495,8 +496,14 @@ QVariant NotificationListModel::data(const QModelIndex& index, int role) const
 QHash<int, QByteArray> NotificationListModel::roleNames() const
 {
     return {
-        {IdRole, "notificationId"}, {TitleRole, "title"},   {MessageRole, "message"}, {IsReadRole, "isRead"},
-        {TypeNameRole, "typeName"}, {IconRole, "iconName"}, {ColorRole, "typeColor"}, {TimeTextRole, "timeText"},
+        {IdRole, "notificationId"},
+        {TitleRole, "title"},
+        {MessageRole, "message"},
+        {IsReadRole, "isRead"},
+        {TypeNameRole, "typeName"},
+        {IconRole, "iconName"},
+        {ColorRole, "typeColor"},
+        {TimeTextRole, "timeText"},
     };
 }
 

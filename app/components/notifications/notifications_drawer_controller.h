@@ -152,7 +152,7 @@ public:
     NotificationListModel* rows() { return &m_model; }
     QObject* listModel() { return &m_model; }
 
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override;
 
 Q_SIGNALS:

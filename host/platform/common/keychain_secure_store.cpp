@@ -54,7 +54,8 @@ bool KeychainSecureStore::isUnusableStoreFailure(int keychainError, const QStrin
         return text.contains(QLatin1String("D-Bus"), Qt::CaseInsensitive)
             || text.contains(QLatin1String("DBus"), Qt::CaseInsensitive)
             || text.contains(QLatin1String("org.freedesktop.secrets"))
-            || (text.contains(QLatin1String("Object does not exist at path")) && text.contains(QLatin1String("/collection")))
+            || (text.contains(QLatin1String("Object does not exist at path"))
+                && text.contains(QLatin1String("/collection")))
             || text.contains(QLatin1String("is locked"), Qt::CaseInsensitive);
     default:
         return false;
@@ -100,8 +101,9 @@ QString whyUnusable()
         if (!activatable.isValid() || !activatable.value().contains(service))
             return QStringLiteral("no secret service on the session bus");
     }
-    QDBusMessage get = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/secrets/aliases/default"),
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    QDBusMessage get
+        = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/secrets/aliases/default"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
     const QDBusMessage reply = bus.call(get, QDBus::Block, 5000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())

@@ -47,8 +47,8 @@ bool DesktopUrlOpener::canOpen(const QUrl& url) const
 {
     if (!url.isValid() || url.scheme().isEmpty())
         return false;
-    static const QStringList schemes{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto"),
-                                     QStringLiteral("file"), QStringLiteral("tel")};
+    static const QStringList schemes {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto"),
+        QStringLiteral("file"), QStringLiteral("tel")};
     if (!schemes.contains(url.scheme().toLower()))
         return false;
 #ifndef Q_OS_WIN

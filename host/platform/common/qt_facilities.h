@@ -13,7 +13,10 @@ namespace nimbrel::host {
 
 class QtScreenInfo final : public platform::ScreenInfo {
 public:
-    explicit QtScreenInfo(QWindow* window) : m_window(window) {}
+    explicit QtScreenInfo(QWindow* window)
+        : m_window(window)
+    {
+    }
     QString implementationName() const override { return QStringLiteral("QScreen"); }
     QSize logicalSize() const override;
     QRect availableGeometry() const override;
@@ -32,7 +35,10 @@ public:
 
 class QtWindowManager final : public platform::WindowManager {
 public:
-    explicit QtWindowManager(QWindow* window) : m_window(window) {}
+    explicit QtWindowManager(QWindow* window)
+        : m_window(window)
+    {
+    }
     QString implementationName() const override { return QStringLiteral("QWindow"); }
     QString title() const override;
     QRect geometry() const override;

@@ -58,23 +58,23 @@ QDBusMessage method(const QString& path, const QString& interface, const QString
 
 struct Device {
     std::optional<QString> path; // none: no reader
-    QString error;               // a platform failure
+    QString error; // a platform failure
 };
 
 QCoro::Task<Device> defaultDevice(QDBusConnection bus)
 {
     if (!bus.isConnected())
-        co_return Device{};
+        co_return Device {};
     auto ask = call(bus, method(kManagerPath, kManagerInterface, QStringLiteral("GetDefaultDevice")));
     const QDBusMessage reply = co_await std::move(ask);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         if (meansUnavailable(reply.errorName()))
-            co_return Device{};
-        co_return Device{std::nullopt, describe(reply)};
+            co_return Device {};
+        co_return Device {std::nullopt, describe(reply)};
     }
     if (reply.arguments().isEmpty())
-        co_return Device{std::nullopt, QStringLiteral("fprintd: GetDefaultDevice answered nothing")};
-    co_return Device{reply.arguments().constFirst().value<QDBusObjectPath>().path(), {}};
+        co_return Device {std::nullopt, QStringLiteral("fprintd: GetDefaultDevice answered nothing")};
+    co_return Device {reply.arguments().constFirst().value<QDBusObjectPath>().path(), {}};
 }
 
 // Receives the reader's verification progress until a final status arrives.
@@ -139,7 +139,8 @@ QCoro::Task<platform::LocalAuthentication::Answer> FprintdLocalAuthentication::i
     co_return co_await std::move(check);
 }
 
-QCoro::Task<platform::LocalAuthentication::Result> FprintdLocalAuthentication::authenticate(QString reason, Options options)
+QCoro::Task<platform::LocalAuthentication::Result> FprintdLocalAuthentication::authenticate(
+    QString reason, Options options)
 {
     Q_UNUSED(options); // fingerprint only, independent of focus, no dialogs of its own
     const QDBusConnection bus = m_bus;
@@ -159,8 +160,8 @@ QCoro::Task<platform::LocalAuthentication::Result> FprintdLocalAuthentication::a
         co_return Result::failure(describe(claimed));
 
     VerifyListener listener;
-    QDBusConnection(bus).connect(kService, path, kDeviceInterface, QStringLiteral("VerifyStatus"), &listener,
-                                 SLOT(onStatus(QString, bool)));
+    QDBusConnection(bus).connect(
+        kService, path, kDeviceInterface, QStringLiteral("VerifyStatus"), &listener, SLOT(onStatus(QString, bool)));
 
     Result result = Result::notConfirmed();
     auto start = call(bus, method(path, kDeviceInterface, QStringLiteral("VerifyStart"), {QStringLiteral("any")}));
@@ -183,8 +184,8 @@ QCoro::Task<platform::LocalAuthentication::Result> FprintdLocalAuthentication::a
         auto stop = call(bus, method(path, kDeviceInterface, QStringLiteral("VerifyStop")));
         co_await std::move(stop);
     }
-    QDBusConnection(bus).disconnect(kService, path, kDeviceInterface, QStringLiteral("VerifyStatus"), &listener,
-                                    SLOT(onStatus(QString, bool)));
+    QDBusConnection(bus).disconnect(
+        kService, path, kDeviceInterface, QStringLiteral("VerifyStatus"), &listener, SLOT(onStatus(QString, bool)));
     auto release = call(bus, method(path, kDeviceInterface, QStringLiteral("Release")));
     co_await std::move(release);
     co_return result;

@@ -29,10 +29,10 @@ namespace nimbrel::host {
 class FprintdLocalAuthentication final : public platform::LocalAuthentication {
 public:
     // Gives up waiting for a finger after this long (the user did not confirm).
-    static constexpr std::chrono::milliseconds kVerifyTimeout{60000};
+    static constexpr std::chrono::milliseconds kVerifyTimeout {60000};
 
-    explicit FprintdLocalAuthentication(QDBusConnection bus = QDBusConnection::systemBus(),
-                                        std::chrono::milliseconds verifyTimeout = kVerifyTimeout);
+    explicit FprintdLocalAuthentication(
+        QDBusConnection bus = QDBusConnection::systemBus(), std::chrono::milliseconds verifyTimeout = kVerifyTimeout);
 
     QString implementationName() const override;
     QCoro::Task<Answer> canCheckBiometrics() override;

@@ -39,7 +39,8 @@ QCoro::Task<bool> FreedesktopNotifications::initialize(QString applicationName, 
     if (!m_bus.isConnected())
         co_return false;
     // Ask the service who it is: this also starts an activatable one.
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetServerInformation"));
+    QDBusMessage call
+        = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetServerInformation"));
     QDBusPendingCall pending = m_bus.asyncCall(call, 5000);
     auto wait = qCoro(pending).waitForFinished();
     co_await std::move(wait);
@@ -49,7 +50,8 @@ QCoro::Task<bool> FreedesktopNotifications::initialize(QString applicationName, 
     }
     // A service that reads bodies as markup gets them escaped, so a company
     // name with "<" or "&" shows as typed.
-    QDBusMessage capabilities = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
+    QDBusMessage capabilities
+        = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
     QDBusPendingCall asked = m_bus.asyncCall(capabilities, 5000);
     auto answer = qCoro(asked).waitForFinished();
     co_await std::move(answer);
@@ -70,8 +72,7 @@ QCoro::Task<bool> FreedesktopNotifications::show(Alert alert)
     // The identifier travels as a hint; the service numbers its alerts itself.
     hints.insert(QStringLiteral("x-nimbrel-id"), alert.id);
     call << m_applicationName << quint32(0) << QString() << alert.title
-         << (m_markup ? alert.body.toHtmlEscaped() : alert.body) << QStringList() << hints
-         << qint32(-1);
+         << (m_markup ? alert.body.toHtmlEscaped() : alert.body) << QStringList() << hints << qint32(-1);
     QDBusPendingCall pending = m_bus.asyncCall(call, 5000);
     auto wait = qCoro(pending).waitForFinished();
     co_await std::move(wait);

@@ -44,7 +44,7 @@ QCoro::Task<platform::Permissions::Status> LinuxPermissions::request(Permission 
         co_return now;
     // In a sandbox the device portal asks the user when the device is opened.
     const bool portal = m_bus.isConnected() && m_bus.interface()
-                        && m_bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.portal.Desktop")).value();
+        && m_bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.portal.Desktop")).value();
     co_return portal ? Status::Granted : Status::Denied;
 }
 

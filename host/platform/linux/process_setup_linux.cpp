@@ -3,7 +3,11 @@
 namespace nimbrel::host {
 
 // Standard output already goes to the terminal that started us; nothing to do.
-void prepareProcess() {}
-void finishProcess() {}
+void prepareProcess()
+{
+}
+void finishProcess()
+{
+}
 
 } // namespace nimbrel::host

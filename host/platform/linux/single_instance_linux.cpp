@@ -39,7 +39,7 @@ QString privateFolder(const QString& name)
     const QByteArray path = QFile::encodeName(dir);
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         return {};
-    struct stat st {};
+    struct stat st { };
     if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()
         || (st.st_mode & 0077) != 0)
         return {};
@@ -97,7 +97,8 @@ public:
             return false;
         bool ok = false;
         if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0
-            && ::send(fd, kActivate, sizeof(kActivate) - 1, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof(kActivate) - 1)) {
+            && ::send(fd, kActivate, sizeof(kActivate) - 1, MSG_NOSIGNAL)
+                == static_cast<ssize_t>(sizeof(kActivate) - 1)) {
             pollfd p {fd, POLLIN, 0};
             char reply[8] = {};
             if (::poll(&p, 1, 3000) == 1 && ::recv(fd, reply, sizeof(reply) - 1, 0) > 0)

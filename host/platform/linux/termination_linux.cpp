@@ -27,11 +27,10 @@ void onTerminationRequest(std::function<void()> handler)
     auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [handler = std::move(handler)] {
         char buffer[16];
-        while (::read(g_pipe[0], buffer, sizeof(buffer)) > 0) {
-        }
+        while (::read(g_pipe[0], buffer, sizeof(buffer)) > 0) { }
         handler();
     });
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = forward;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -50,7 +50,7 @@ void setX11ThemeVariant(QWindow* window, bool dark)
     if (nameReply && typeReply) {
         const QByteArray value = dark ? QByteArrayLiteral("dark") : QByteArrayLiteral("light");
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), nameReply->atom,
-                            typeReply->atom, 8, static_cast<uint32_t>(value.size()), value.constData());
+            typeReply->atom, 8, static_cast<uint32_t>(value.size()), value.constData());
         xcb_flush(c);
     }
     free(nameReply);
@@ -68,7 +68,7 @@ public:
         if (!bus.isConnected())
             return; // no desktop session: nothing is published, nothing changes
         bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
-                    SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+            SLOT(onSettingChanged(QString, QString, QDBusVariant)));
         read(QStringLiteral("ReadOne"));
     }
 
@@ -80,7 +80,6 @@ public Q_SLOTS:
     }
 
 public:
-
 private:
     void read(const QString& method)
     {

@@ -31,7 +31,7 @@ public:
     using QObject::QObject;
 
     std::optional<int> value; // the operation's enumeration value
-    QString error;            // set when the operation failed
+    QString error; // set when the operation failed
 
     void finish(int outcome, QString failure)
     {
@@ -46,8 +46,7 @@ Q_SIGNALS:
 
 // Waits for `operation` without blocking the UI thread; the enumeration value
 // lands in `completion`.
-template <class T>
-QCoro::Task<> await(IAsyncOperation<T> operation, Completion* completion)
+template <class T> QCoro::Task<> await(IAsyncOperation<T> operation, Completion* completion)
 {
     QPointer<Completion> target(completion);
     operation.Completed([target](const IAsyncOperation<T>& op, AsyncStatus status) {
@@ -57,7 +56,8 @@ QCoro::Task<> await(IAsyncOperation<T> operation, Completion* completion)
             if (status == AsyncStatus::Completed)
                 outcome = static_cast<int>(op.GetResults());
             else
-                failure = QStringLiteral("Windows Hello: the request ended with status %1").arg(static_cast<int>(status));
+                failure
+                    = QStringLiteral("Windows Hello: the request ended with status %1").arg(static_cast<int>(status));
         } catch (const winrt::hresult_error& e) {
             failure = QStringLiteral("Windows Hello: ") + QString::fromWCharArray(e.message().c_str());
         }
@@ -83,8 +83,8 @@ QCoro::Task<platform::LocalAuthentication::Answer> availability()
         auto wait = await(operation, &completion);
         co_await std::move(wait);
     } catch (const winrt::hresult_error& e) {
-        co_return platform::LocalAuthentication::Answer::failure(QStringLiteral("Windows Hello: ")
-                                                                 + QString::fromWCharArray(e.message().c_str()));
+        co_return platform::LocalAuthentication::Answer::failure(
+            QStringLiteral("Windows Hello: ") + QString::fromWCharArray(e.message().c_str()));
     }
     if (!completion.error.isEmpty())
         co_return platform::LocalAuthentication::Answer::failure(completion.error);
@@ -125,20 +125,21 @@ QCoro::Task<platform::LocalAuthentication::Answer> HelloLocalAuthentication::isD
     co_return co_await std::move(check);
 }
 
-QCoro::Task<platform::LocalAuthentication::Result> HelloLocalAuthentication::authenticate(QString reason, Options options)
+QCoro::Task<platform::LocalAuthentication::Result> HelloLocalAuthentication::authenticate(
+    QString reason, Options options)
 {
     Q_UNUSED(options); // Windows owns the prompt: its methods, its dialogs, its focus handling
     const HWND hwnd = m_window ? reinterpret_cast<HWND>(m_window->winId()) : nullptr;
     Completion completion;
     try {
-        const winrt::hstring message(reinterpret_cast<const wchar_t*>(reason.utf16()),
-                                     static_cast<uint32_t>(reason.size()));
-        IAsyncOperation<UserConsentVerificationResult> operation{nullptr};
+        const winrt::hstring message(
+            reinterpret_cast<const wchar_t*>(reason.utf16()), static_cast<uint32_t>(reason.size()));
+        IAsyncOperation<UserConsentVerificationResult> operation {nullptr};
         if (hwnd) {
             auto interop = winrt::get_activation_factory<UserConsentVerifier, IUserConsentVerifierInterop>();
-            winrt::check_hresult(interop->RequestVerificationForWindowAsync(
-                hwnd, reinterpret_cast<HSTRING>(winrt::get_abi(message)),
-                winrt::guid_of<IAsyncOperation<UserConsentVerificationResult>>(), winrt::put_abi(operation)));
+            winrt::check_hresult(
+                interop->RequestVerificationForWindowAsync(hwnd, reinterpret_cast<HSTRING>(winrt::get_abi(message)),
+                    winrt::guid_of<IAsyncOperation<UserConsentVerificationResult>>(), winrt::put_abi(operation)));
         } else {
             operation = UserConsentVerifier::RequestVerificationAsync(message);
         }

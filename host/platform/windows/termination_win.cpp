@@ -13,7 +13,13 @@ std::function<void()> g_handler;
 BOOL WINAPI onConsoleEvent(DWORD type)
 {
     if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT || type == CTRL_CLOSE_EVENT) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { if (g_handler) g_handler(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [] {
+                if (g_handler)
+                    g_handler();
+            },
+            Qt::QueuedConnection);
         return TRUE;
     }
     return FALSE;

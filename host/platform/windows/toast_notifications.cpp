@@ -5,6 +5,8 @@
 #include <QtCore/QStandardPaths>
 
 #include <windows.h>
+// windows.h comes first: the headers below need its definitions.
+
 #include <propkey.h>
 #include <propvarutil.h>
 #include <shlobj.h>
@@ -89,15 +91,17 @@ QCoro::Task<bool> ToastNotifications::show(Alert alert)
     if (!m_ready)
         co_return false;
     try {
-        const QString xml = QStringLiteral("<toast><visual><binding template=\"ToastGeneric\"><text>%1</text><text>%2</text>"
-                                           "</binding></visual>%3</toast>")
-                                .arg(escapeXml(alert.title), escapeXml(alert.body),
-                                     alert.silent ? QStringLiteral("<audio silent=\"true\"/>") : QString());
+        const QString xml
+            = QStringLiteral("<toast><visual><binding template=\"ToastGeneric\"><text>%1</text><text>%2</text>"
+                             "</binding></visual>%3</toast>")
+                  .arg(escapeXml(alert.title), escapeXml(alert.body),
+                      alert.silent ? QStringLiteral("<audio silent=\"true\"/>") : QString());
         winrt::Windows::Data::Xml::Dom::XmlDocument doc;
         doc.LoadXml(winrt::hstring(xml.toStdWString()));
         notifications::ToastNotification toast(doc);
         toast.Tag(winrt::hstring(alert.id.left(64).toStdWString()));
-        notifications::ToastNotificationManager::CreateToastNotifier(winrt::hstring(m_appId.toStdWString())).Show(toast);
+        notifications::ToastNotificationManager::CreateToastNotifier(winrt::hstring(m_appId.toStdWString()))
+            .Show(toast);
         co_return true;
     } catch (const winrt::hresult_error&) {
         co_return false;
@@ -109,8 +113,8 @@ QCoro::Task<platform::Permissions::Status> WindowsPermissions::status(Permission
     switch (permission) {
     case Permission::Notification:
         try {
-            const auto setting =
-                notifications::ToastNotificationManager::CreateToastNotifier(winrt::hstring(kAppId)).Setting();
+            const auto setting
+                = notifications::ToastNotificationManager::CreateToastNotifier(winrt::hstring(kAppId)).Setting();
             switch (setting) {
             case notifications::NotificationSetting::Enabled:
                 co_return Status::Granted;

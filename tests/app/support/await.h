@@ -16,7 +16,7 @@ namespace nimbrel::test {
 namespace detail {
 template <class T>
 QCoro::Task<> runInto(QCoro::Task<T> task, std::optional<std::conditional_t<std::is_void_v<T>, bool, T>>* result,
-                      std::exception_ptr* error, bool* done, QEventLoop* loop)
+    std::exception_ptr* error, bool* done, QEventLoop* loop)
 {
     try {
         if constexpr (std::is_void_v<T>) {
@@ -33,8 +33,7 @@ QCoro::Task<> runInto(QCoro::Task<T> task, std::optional<std::conditional_t<std:
 }
 } // namespace detail
 
-template <class T>
-T await(QCoro::Task<T> task)
+template <class T> T await(QCoro::Task<T> task)
 {
     QEventLoop loop;
     std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;

@@ -26,7 +26,7 @@ inline QString demoAccountsFile(const QString& dataDir)
 inline QString defaultDemoAccountsFile()
 {
     return demoAccountsFile(qEnvironmentVariable("XDG_DATA_HOME", QDir::homePath() + QStringLiteral("/.local/share"))
-                            + QStringLiteral("/nimbrel-server-demo"));
+        + QStringLiteral("/nimbrel-server-demo"));
 }
 
 // Sign-in name -> account, as `--seed-demo` lists them; nothing when the file cannot be read.

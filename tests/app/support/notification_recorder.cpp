@@ -8,8 +8,7 @@ const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 } // namespace
 
 uint NotificationRecorder::Notify(const QString& appName, uint replacesId, const QString& appIcon,
-                                  const QString& summary, const QString& body, const QStringList& actions,
-                                  const QVariantMap& hints, int timeout)
+    const QString& summary, const QString& body, const QStringList& actions, const QVariantMap& hints, int timeout)
 {
     Q_UNUSED(replacesId);
     Q_UNUSED(appIcon);

@@ -26,11 +26,11 @@ public:
         std::chrono::steady_clock::time_point at;
     };
     QList<Call> calls;
-    QStringList capabilities{QStringLiteral("body")};
+    QStringList capabilities {QStringLiteral("body")};
 
 public Q_SLOTS:
     uint Notify(const QString& appName, uint replacesId, const QString& appIcon, const QString& summary,
-                const QString& body, const QStringList& actions, const QVariantMap& hints, int timeout);
+        const QString& body, const QStringList& actions, const QVariantMap& hints, int timeout);
     QStringList GetCapabilities() { return capabilities; }
     QString GetServerInformation(QString& vendor, QString& version, QString& specVersion);
 

@@ -13,10 +13,10 @@ namespace nimbrel::test {
 // temporary folder (the preference store stands in for the secure one).
 struct ScriptedClient {
     QTemporaryDir dir;
-    PreferenceStore prefs{dir.filePath(QStringLiteral("prefs.ini"))};
-    TokenStorage tokens{nullptr, &prefs};
+    PreferenceStore prefs {dir.filePath(QStringLiteral("prefs.ini"))};
+    TokenStorage tokens {nullptr, &prefs};
     ScriptedHttpServer server;
-    ApiService api{server.baseUrl(), &tokens};
+    ApiService api {server.baseUrl(), &tokens};
 };
 
 } // namespace nimbrel::test

@@ -32,7 +32,7 @@ public:
     void neverAnswer() { m_silent = true; }
 
     const QList<Request>& requests() const { return m_requests; }
-    Request lastRequest() const { return m_requests.isEmpty() ? Request{} : m_requests.last(); }
+    Request lastRequest() const { return m_requests.isEmpty() ? Request {} : m_requests.last(); }
 
 private:
     void onReadyRead(class QTcpSocket* socket);

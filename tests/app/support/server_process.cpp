@@ -21,13 +21,13 @@ bool ServerProcess::start(const QStringList& extraArguments, int timeoutMs)
 {
     m_process = std::make_unique<QProcess>();
     m_process->setProgram(binary());
-    QStringList args{QStringLiteral("--address"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
-                     QStringLiteral("0"), QStringLiteral("--data-dir"), m_dataDir.path()};
+    QStringList args {QStringLiteral("--address"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+        QStringLiteral("0"), QStringLiteral("--data-dir"), m_dataDir.path()};
     args << extraArguments;
     m_process->setArguments(args);
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
     QObject::connect(m_process.get(), &QProcess::readyReadStandardError, m_process.get(),
-                     [this] { m_log += m_process->readAllStandardError(); });
+        [this] { m_log += m_process->readAllStandardError(); });
     m_process->start();
     if (!m_process->waitForStarted(timeoutMs))
         return false;

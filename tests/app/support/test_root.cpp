@@ -18,9 +18,9 @@ TestRoot::TestRoot(const Options& options)
     m_preferences = std::make_unique<PreferenceStore>(m_config.preferencesFile());
     if (options.storedDarkTheme)
         m_preferences->writeBool(QStringLiteral("theme_mode"), *options.storedDarkTheme);
-    m_root = std::make_unique<MyApp>(m_config, VersionInfo::fromProductVersion(QStringLiteral("Zelvan Nimbrel Scheduler"),
-                                                                                QStringLiteral("1.2.12+118")),
-                                     dataDir(), m_preferences.get(), options.registry, options.hub);
+    m_root = std::make_unique<MyApp>(m_config,
+        VersionInfo::fromProductVersion(QStringLiteral("Zelvan Nimbrel Scheduler"), QStringLiteral("1.2.12+118")),
+        dataDir(), m_preferences.get(), options.registry, options.hub);
 }
 
 TestRoot::~TestRoot() = default;

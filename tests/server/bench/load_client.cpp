@@ -25,8 +25,7 @@ struct Tally {
     std::size_t errors = 0;
 };
 
-asio::awaitable<void> worker(asio::ip::tcp::endpoint endpoint, std::string target, Clock::time_point end,
-                             Tally& tally) {
+asio::awaitable<void> worker(asio::ip::tcp::endpoint endpoint, std::string target, Clock::time_point end, Tally& tally) {
     constexpr auto token = asio::as_tuple(asio::use_awaitable);
     auto executor = co_await asio::this_coro::executor;
     beast::tcp_stream stream(executor);
@@ -74,9 +73,12 @@ int main(int argc, char** argv) {
     std::string target = "/version";
     for (int i = 2; i + 1 < argc; i += 2) {
         std::string flag = argv[i];
-        if (flag == "--connections") connections = std::stoi(argv[i + 1]);
-        else if (flag == "--seconds") seconds = std::stoi(argv[i + 1]);
-        else if (flag == "--target") target = argv[i + 1];
+        if (flag == "--connections")
+            connections = std::stoi(argv[i + 1]);
+        else if (flag == "--seconds")
+            seconds = std::stoi(argv[i + 1]);
+        else if (flag == "--target")
+            target = argv[i + 1];
     }
 
     asio::io_context io;
@@ -91,8 +93,8 @@ int main(int argc, char** argv) {
     io.run();
     const double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
     const auto done = tally.latencies_ms.size();
-    std::printf("%zu requests in %.2f s over %d connections: %.0f req/s, latency p50 %.2f ms, p99 %.2f ms, %zu errors\n",
-                done, elapsed, connections, static_cast<double>(done) / elapsed, percentile(tally.latencies_ms, 0.5),
+    std::printf("%zu requests in %.2f s over %d connections: %.0f req/s, latency p50 %.2f ms, p99 %.2f ms, %zu errors\n", done,
+                elapsed, connections, static_cast<double>(done) / elapsed, percentile(tally.latencies_ms, 0.5),
                 percentile(tally.latencies_ms, 0.99), tally.errors);
     return 0;
 }

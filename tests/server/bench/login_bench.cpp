@@ -27,13 +27,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double ms_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
 // Median of `rounds` runs of `work`, in milliseconds.
-template <typename Work>
-double median_ms(int rounds, Work work) {
+template <typename Work> double median_ms(int rounds, Work work) {
     std::vector<double> times;
     for (int i = 0; i < rounds; ++i) {
         auto start = Clock::now();
@@ -63,15 +60,17 @@ int main(int argc, char** argv) {
     int seconds = 5;
     for (int i = 4; i + 1 < argc; i += 2) {
         std::string flag = argv[i];
-        if (flag == "--clients") clients = std::stoi(argv[i + 1]);
-        else if (flag == "--seconds") seconds = std::stoi(argv[i + 1]);
+        if (flag == "--clients")
+            clients = std::stoi(argv[i + 1]);
+        else if (flag == "--seconds")
+            seconds = std::stoi(argv[i + 1]);
     }
 
     const std::string hash = nimbrel::accounts::hash_password(argv[3]);
     const double hash_ms = median_ms(9, [&] { nimbrel::accounts::hash_password(argv[3]); });
     const double verify_ms = median_ms(9, [&] { nimbrel::accounts::verify_password(hash, argv[3]); });
-    std::printf("argon2id (2 passes, 19 MiB), one thread of this process: hash %.1f ms, verify %.1f ms (median of 9)\n",
-                hash_ms, verify_ms);
+    std::printf("argon2id (2 passes, 19 MiB), one thread of this process: hash %.1f ms, verify %.1f ms (median of 9)\n", hash_ms,
+                verify_ms);
 
     std::atomic<bool> stop{false};
     std::atomic<long> ok{0};
@@ -108,8 +107,8 @@ int main(int argc, char** argv) {
     stop = true;
     for (auto& t : threads) t.join();
     const double elapsed_s = ms_since(start) / 1000.0;
-    std::printf("logins: %d clients for %.1f s: %ld ok, %ld refused, %.1f logins/s; latency p50 %.1f ms, p95 %.1f ms\n",
-                clients, elapsed_s, ok.load(), failed.load(), static_cast<double>(ok.load()) / elapsed_s,
-                percentile(latencies, 0.50), percentile(latencies, 0.95));
+    std::printf("logins: %d clients for %.1f s: %ld ok, %ld refused, %.1f logins/s; latency p50 %.1f ms, p95 %.1f ms\n", clients,
+                elapsed_s, ok.load(), failed.load(), static_cast<double>(ok.load()) / elapsed_s, percentile(latencies, 0.50),
+                percentile(latencies, 0.95));
     return 0;
 }

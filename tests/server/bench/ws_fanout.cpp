@@ -6,8 +6,8 @@
 //
 //   nimbrel-ws-fanout-bench [--rounds 15] [--sockets 1,100,1000]
 #include "support/api.h"
-#include "support/server_process.h"
 #include "support/bookings.h"
+#include "support/server_process.h"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -46,7 +46,7 @@ struct Shared {
     std::condition_variable changed;
     std::string booking_id;  // the booking whose approval is awaited
     std::vector<Clock::time_point> arrivals;
-    int created = 0;        // booking_created frames since the last reset
+    int created = 0;  // booking_created frames since the last reset
     int notifications = 0;  // notification frames since the last reset
     int connected = 0;
     int failed = 0;
@@ -61,8 +61,8 @@ void count(Shared& shared, bool ok) {
 asio::awaitable<void> run_socket(std::uint16_t port, std::string target, Shared& shared) {
     auto executor = co_await asio::this_coro::executor;
     websocket::stream<beast::tcp_stream> ws(executor);
-    auto connect = beast::get_lowest_layer(ws).async_connect(
-        asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), token);
+    auto connect
+        = beast::get_lowest_layer(ws).async_connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), token);
     auto [connect_error] = co_await std::move(connect);
     if (connect_error) {
         count(shared, false);
@@ -119,9 +119,8 @@ void raise_file_limit(std::size_t wanted) {
         setrlimit(RLIMIT_NOFILE, &limit);
     }
     getrlimit(RLIMIT_NOFILE, &limit);
-    std::printf("open files: soft limit %llu (was %llu), hard limit %llu\n",
-                static_cast<unsigned long long>(limit.rlim_cur), static_cast<unsigned long long>(before),
-                static_cast<unsigned long long>(limit.rlim_max));
+    std::printf("open files: soft limit %llu (was %llu), hard limit %llu\n", static_cast<unsigned long long>(limit.rlim_cur),
+                static_cast<unsigned long long>(before), static_cast<unsigned long long>(limit.rlim_max));
 }
 
 std::vector<int> parse_list(const std::string& text) {
@@ -161,8 +160,8 @@ int main(int argc, char** argv) {
     const std::string sessions[] = {manager, owner, other};
 
     std::printf("nimbrel-server on port %u; %d rounds per size\n", server.port(), rounds);
-    std::printf("%8s %10s %10s %10s %10s %10s %10s\n", "sockets", "http ms", "first ms", "median ms", "p95 ms",
-                "last ms", "lost");
+    std::printf("%8s %10s %10s %10s %10s %10s %10s\n", "sockets", "http ms", "first ms", "median ms", "p95 ms", "last ms",
+                "lost");
     for (int size : sizes) {
         Shared shared;
         asio::io_context io;
@@ -173,8 +172,7 @@ int main(int argc, char** argv) {
         std::thread client([&io] { io.run(); });
         {
             std::unique_lock lock(shared.mutex);
-            shared.changed.wait_for(lock, std::chrono::seconds(60),
-                                    [&] { return shared.connected + shared.failed == size; });
+            shared.changed.wait_for(lock, std::chrono::seconds(60), [&] { return shared.connected + shared.failed == size; });
         }
         if (shared.failed > 0) std::printf("  %d of %d sockets could not connect\n", shared.failed, size);
         const int open = shared.connected;
@@ -188,14 +186,13 @@ int main(int argc, char** argv) {
                 std::lock_guard lock(shared.mutex);
                 shared.created = shared.notifications = 0;
             }
-            const std::string id(create_booking(api, owner, booking_body("Fan-out " + std::to_string(round)))
-                                     .at("id").as_string());
+            const std::string id(
+                create_booking(api, owner, booking_body("Fan-out " + std::to_string(round))).at("id").as_string());
             {
                 // The creation's own fan-out is over before the clock starts.
                 std::unique_lock lock(shared.mutex);
-                shared.changed.wait_for(lock, std::chrono::seconds(30), [&] {
-                    return shared.created >= open && shared.notifications >= manager_sockets;
-                });
+                shared.changed.wait_for(lock, std::chrono::seconds(30),
+                                        [&] { return shared.created >= open && shared.notifications >= manager_sockets; });
                 shared.booking_id = id;
                 shared.arrivals.clear();
             }
@@ -222,9 +219,8 @@ int main(int argc, char** argv) {
             last_ms.push_back(percentile(times, 1));
         }
         // Each column: the median over the rounds.
-        std::printf("%8d %10.2f %10.2f %10.2f %10.2f %10.2f %10d\n", open, percentile(http_ms, 0.5),
-                    percentile(first_ms, 0.5), percentile(median_ms, 0.5), percentile(p95_ms, 0.5),
-                    percentile(last_ms, 0.5), lost);
+        std::printf("%8d %10.2f %10.2f %10.2f %10.2f %10.2f %10d\n", open, percentile(http_ms, 0.5), percentile(first_ms, 0.5),
+                    percentile(median_ms, 0.5), percentile(p95_ms, 0.5), percentile(last_ms, 0.5), lost);
         std::fflush(stdout);
         io.stop();
         client.join();

@@ -36,7 +36,8 @@ const MatrixCase matrix[] = {
     {"SwitchRoleAnonymous", Caller::anonymous, verb::post, "/api/auth/switch-role", Target::none, R"({"role":"USER"})", 401},
     {"SwitchRoleToHeldRole", Caller::user, verb::post, "/api/auth/switch-role", Target::none, R"({"role":"USER"})", 200},
     {"SwitchRoleToRoleNotHeld", Caller::user, verb::post, "/api/auth/switch-role", Target::none, R"({"role":"ADMIN"})", 403},
-    {"SwitchRoleManagerToUserNotHeld", Caller::manager, verb::post, "/api/auth/switch-role", Target::none, R"({"role":"USER"})", 403},
+    {"SwitchRoleManagerToUserNotHeld", Caller::manager, verb::post, "/api/auth/switch-role", Target::none, R"({"role":"USER"})",
+     403},
     {"SwitchRoleToUnknownRole", Caller::user, verb::post, "/api/auth/switch-role", Target::none, R"({"role":"ROOT"})", 400},
     {"ProfileAnonymous", Caller::anonymous, verb::patch, "/api/auth/me/profile", Target::none, R"({"name":"X Y"})", 401},
     {"ProfileOwn", Caller::user, verb::patch, "/api/auth/me/profile", Target::none, R"({"name":"Uma User"})", 200},
@@ -49,33 +50,57 @@ const MatrixCase matrix[] = {
     {"ListManager", Caller::manager, verb::get, "/api/auth/users", Target::none, "", 200},
     {"ListAdmin", Caller::admin, verb::get, "/api/auth/users", Target::none, "", 200},
 
-    {"CreateAnonymous", Caller::anonymous, verb::post, "/api/auth/users", Target::none, R"({"name":"New One","nickname":"{nick}","role":"USER"})", 401},
-    {"CreateUserAsUser", Caller::user, verb::post, "/api/auth/users", Target::none, R"({"name":"New One","nickname":"{nick}","role":"USER"})", 403},
-    {"CreateUserAsManager", Caller::manager, verb::post, "/api/auth/users", Target::none, R"({"name":"New One","nickname":"{nick}","role":"USER"})", 201},
-    {"CreateManagerAsManager", Caller::manager, verb::post, "/api/auth/users", Target::none, R"({"name":"New One","nickname":"{nick}","role":"MANAGER"})", 403},
-    {"CreateAdminAsManager", Caller::manager, verb::post, "/api/auth/users", Target::none, R"({"name":"New One","nickname":"{nick}","role":"ADMIN"})", 403},
-    {"CreateUserAsAdmin", Caller::admin, verb::post, "/api/auth/users", Target::none, R"({"name":"New One","nickname":"{nick}","role":"USER"})", 201},
-    {"CreateManagerAsAdmin", Caller::admin, verb::post, "/api/auth/users", Target::none, R"({"name":"New One","nickname":"{nick}","role":"MANAGER"})", 201},
-    {"CreateAdminAsAdmin", Caller::admin, verb::post, "/api/auth/users", Target::none, R"({"name":"New One","nickname":"{nick}","role":"ADMIN"})", 201},
+    {"CreateAnonymous", Caller::anonymous, verb::post, "/api/auth/users", Target::none,
+     R"({"name":"New One","nickname":"{nick}","role":"USER"})", 401},
+    {"CreateUserAsUser", Caller::user, verb::post, "/api/auth/users", Target::none,
+     R"({"name":"New One","nickname":"{nick}","role":"USER"})", 403},
+    {"CreateUserAsManager", Caller::manager, verb::post, "/api/auth/users", Target::none,
+     R"({"name":"New One","nickname":"{nick}","role":"USER"})", 201},
+    {"CreateManagerAsManager", Caller::manager, verb::post, "/api/auth/users", Target::none,
+     R"({"name":"New One","nickname":"{nick}","role":"MANAGER"})", 403},
+    {"CreateAdminAsManager", Caller::manager, verb::post, "/api/auth/users", Target::none,
+     R"({"name":"New One","nickname":"{nick}","role":"ADMIN"})", 403},
+    {"CreateUserAsAdmin", Caller::admin, verb::post, "/api/auth/users", Target::none,
+     R"({"name":"New One","nickname":"{nick}","role":"USER"})", 201},
+    {"CreateManagerAsAdmin", Caller::admin, verb::post, "/api/auth/users", Target::none,
+     R"({"name":"New One","nickname":"{nick}","role":"MANAGER"})", 201},
+    {"CreateAdminAsAdmin", Caller::admin, verb::post, "/api/auth/users", Target::none,
+     R"({"name":"New One","nickname":"{nick}","role":"ADMIN"})", 201},
 
-    {"RolesAnonymous", Caller::anonymous, verb::post, "/api/auth/users/{id}/roles", Target::new_user, R"({"roles":["USER","MANAGER"]})", 401},
-    {"RolesAsUser", Caller::user, verb::post, "/api/auth/users/{id}/roles", Target::new_user, R"({"roles":["USER","MANAGER"]})", 403},
-    {"RolesAsManager", Caller::manager, verb::post, "/api/auth/users/{id}/roles", Target::new_user, R"({"roles":["USER","MANAGER"]})", 403},
-    {"RolesAsManagerGrantingAdmin", Caller::manager, verb::post, "/api/auth/users/{id}/roles", Target::new_user, R"({"roles":["ADMIN"]})", 403},
-    {"RolesAsAdmin", Caller::admin, verb::post, "/api/auth/users/{id}/roles", Target::new_user, R"({"roles":["USER","MANAGER"]})", 200},
-    {"RolesOfAnotherAdminAsAdmin", Caller::admin, verb::post, "/api/auth/users/{id}/roles", Target::new_admin, R"({"roles":["USER"]})", 200},
+    {"RolesAnonymous", Caller::anonymous, verb::post, "/api/auth/users/{id}/roles", Target::new_user,
+     R"({"roles":["USER","MANAGER"]})", 401},
+    {"RolesAsUser", Caller::user, verb::post, "/api/auth/users/{id}/roles", Target::new_user, R"({"roles":["USER","MANAGER"]})",
+     403},
+    {"RolesAsManager", Caller::manager, verb::post, "/api/auth/users/{id}/roles", Target::new_user,
+     R"({"roles":["USER","MANAGER"]})", 403},
+    {"RolesAsManagerGrantingAdmin", Caller::manager, verb::post, "/api/auth/users/{id}/roles", Target::new_user,
+     R"({"roles":["ADMIN"]})", 403},
+    {"RolesAsAdmin", Caller::admin, verb::post, "/api/auth/users/{id}/roles", Target::new_user, R"({"roles":["USER","MANAGER"]})",
+     200},
+    {"RolesOfAnotherAdminAsAdmin", Caller::admin, verb::post, "/api/auth/users/{id}/roles", Target::new_admin,
+     R"({"roles":["USER"]})", 200},
     {"RolesOwnAsAdmin", Caller::admin, verb::post, "/api/auth/users/{id}/roles", Target::self, R"({"roles":["USER"]})", 403},
-    {"RolesOfMissingAccount", Caller::admin, verb::post, "/api/auth/users/{id}/roles", Target::missing, R"({"roles":["USER"]})", 404},
+    {"RolesOfMissingAccount", Caller::admin, verb::post, "/api/auth/users/{id}/roles", Target::missing, R"({"roles":["USER"]})",
+     404},
 
-    {"ResetAnonymous", Caller::anonymous, verb::patch, "/api/auth/users/{id}/password", Target::new_user, R"({"password":"whatever1"})", 401},
-    {"ResetAsUser", Caller::user, verb::patch, "/api/auth/users/{id}/password", Target::new_user, R"({"password":"whatever1"})", 403},
-    {"ResetUserAsManager", Caller::manager, verb::patch, "/api/auth/users/{id}/password", Target::new_user, R"({"password":"whatever1"})", 200},
-    {"ResetManagerAsManager", Caller::manager, verb::patch, "/api/auth/users/{id}/password", Target::new_manager, R"({"password":"whatever1"})", 403},
-    {"ResetAdminAsManager", Caller::manager, verb::patch, "/api/auth/users/{id}/password", Target::new_admin, R"({"password":"whatever1"})", 403},
-    {"ResetOwnAsManager", Caller::manager, verb::patch, "/api/auth/users/{id}/password", Target::self, R"({"password":"whatever1"})", 403},
-    {"ResetManagerAsAdmin", Caller::admin, verb::patch, "/api/auth/users/{id}/password", Target::new_manager, R"({"password":"whatever1"})", 200},
-    {"ResetOwnAsAdmin", Caller::admin, verb::patch, "/api/auth/users/{id}/password", Target::self, R"({"password":"whatever1"})", 403},
-    {"ResetMissingAccount", Caller::admin, verb::patch, "/api/auth/users/{id}/password", Target::missing, R"({"password":"whatever1"})", 404},
+    {"ResetAnonymous", Caller::anonymous, verb::patch, "/api/auth/users/{id}/password", Target::new_user,
+     R"({"password":"whatever1"})", 401},
+    {"ResetAsUser", Caller::user, verb::patch, "/api/auth/users/{id}/password", Target::new_user, R"({"password":"whatever1"})",
+     403},
+    {"ResetUserAsManager", Caller::manager, verb::patch, "/api/auth/users/{id}/password", Target::new_user,
+     R"({"password":"whatever1"})", 200},
+    {"ResetManagerAsManager", Caller::manager, verb::patch, "/api/auth/users/{id}/password", Target::new_manager,
+     R"({"password":"whatever1"})", 403},
+    {"ResetAdminAsManager", Caller::manager, verb::patch, "/api/auth/users/{id}/password", Target::new_admin,
+     R"({"password":"whatever1"})", 403},
+    {"ResetOwnAsManager", Caller::manager, verb::patch, "/api/auth/users/{id}/password", Target::self,
+     R"({"password":"whatever1"})", 403},
+    {"ResetManagerAsAdmin", Caller::admin, verb::patch, "/api/auth/users/{id}/password", Target::new_manager,
+     R"({"password":"whatever1"})", 200},
+    {"ResetOwnAsAdmin", Caller::admin, verb::patch, "/api/auth/users/{id}/password", Target::self, R"({"password":"whatever1"})",
+     403},
+    {"ResetMissingAccount", Caller::admin, verb::patch, "/api/auth/users/{id}/password", Target::missing,
+     R"({"password":"whatever1"})", 404},
 
     {"DeleteAnonymous", Caller::anonymous, verb::delete_, "/api/auth/users/{id}", Target::new_user, "", 401},
     {"DeleteAsUser", Caller::user, verb::delete_, "/api/auth/users/{id}", Target::new_user, "", 403},
@@ -118,9 +143,12 @@ protected:
                 Reply me = api().call(verb::get, "/api/auth/me", std::nullopt, token_of(c.caller));
                 return std::string(json_of(me).at_pointer("/user/id").as_string());
             }
-            case Target::new_user: return std::string(api().create_user(admin, unique_nickname("target"), "USER").at("id").as_string());
-            case Target::new_manager: return std::string(api().create_user(admin, unique_nickname("target"), "MANAGER").at("id").as_string());
-            case Target::new_admin: return std::string(api().create_user(admin, unique_nickname("target"), "ADMIN").at("id").as_string());
+            case Target::new_user:
+                return std::string(api().create_user(admin, unique_nickname("target"), "USER").at("id").as_string());
+            case Target::new_manager:
+                return std::string(api().create_user(admin, unique_nickname("target"), "MANAGER").at("id").as_string());
+            case Target::new_admin:
+                return std::string(api().create_user(admin, unique_nickname("target"), "ADMIN").at("id").as_string());
         }
         return {};
     }
@@ -155,8 +183,7 @@ TEST_P(Authorization, AnswersWithTheStatusOfTheTable) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Authorization, testing::ValuesIn(matrix),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, Authorization, testing::ValuesIn(matrix), [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace nimbrel::test

@@ -29,7 +29,7 @@ struct UploadCase {
     std::string bytes;
     unsigned status;
     std::string served_type;  // for accepted uploads
-    std::string error;        // part of the message, for refusals
+    std::string error;  // part of the message, for refusals
 };
 
 const UploadCase upload_cases[] = {
@@ -39,8 +39,8 @@ const UploadCase upload_cases[] = {
     {"Gif", "me.gif", "image/gif", gif_bytes, 201, "image/gif", ""},
     {"Webp", "me.webp", "image/webp", webp_bytes, 201, "image/webp", ""},
     {"PngNamedJpgIsServedAsPng", "me.jpg", "image/jpeg", png_bytes, 201, "image/png", ""},
-    {"ExactlyTenMebibytes", "big.png", "image/png", png_bytes + std::string(ten_mib - png_bytes.size(), '\0'), 201,
-     "image/png", ""},
+    {"ExactlyTenMebibytes", "big.png", "image/png", png_bytes + std::string(ten_mib - png_bytes.size(), '\0'), 201, "image/png",
+     ""},
     {"TextRenamedToPng", "me.png", "image/png", text_bytes, 415, "", "not a PNG, JPEG, GIF or WebP picture"},
     {"HtmlRenamedToGif", "me.gif", "image/gif", "<html><script>alert(1)</script></html>", 415, "",
      "not a PNG, JPEG, GIF or WebP picture"},
@@ -48,11 +48,11 @@ const UploadCase upload_cases[] = {
     {"PictureWithoutExtension", "me", "image/jpeg", png_bytes, 415, "", "Only PNG, JPEG, GIF and WebP pictures"},
     {"SvgIsNoPicture", "me.svg", "image/svg+xml", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>", 415, "",
      "Only PNG, JPEG, GIF and WebP pictures"},
-    {"OneByteOverTenMebibytes", "big.png", "image/png", png_bytes + std::string(ten_mib + 1 - png_bytes.size(), '\0'),
-     413, "", "smaller than 10 MB"},
+    {"OneByteOverTenMebibytes", "big.png", "image/png", png_bytes + std::string(ten_mib + 1 - png_bytes.size(), '\0'), 413, "",
+     "smaller than 10 MB"},
 };
 
-class AvatarUpload : public WithDemoServer<testing::TestWithParam<UploadCase>> {};
+class AvatarUpload : public WithDemoServer<testing::TestWithParam<UploadCase>> { };
 
 TEST_P(AvatarUpload, IsAcceptedOnlyForPicturesAndServedBackUnchanged) {
     const auto& c = GetParam();
@@ -84,17 +84,16 @@ TEST_P(AvatarUpload, IsAcceptedOnlyForPicturesAndServedBackUnchanged) {
     EXPECT_TRUE(served.body() == c.bytes) << "served bytes differ";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, AvatarUpload, testing::ValuesIn(upload_cases),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, AvatarUpload, testing::ValuesIn(upload_cases), [](const auto& info) { return info.param.name; });
 
 using Avatar = WithDemoServer<>;
 
 TEST_F(Avatar, BodyOverTheRouteLimitIsRefusedBeforeItIsRead) {
     // Only the headers are sent: the answer comes without the body.
     RawConnection connection(server_->port());
-    connection.send("POST /api/upload/avatar HTTP/1.1\r\nHost: x\r\nCookie: auth_session=" + token("user") +
-                    "\r\nContent-Type: multipart/form-data; boundary=b\r\nContent-Length: " +
-                    std::to_string(ten_mib + 200 * 1024) + "\r\n\r\n");
+    connection.send("POST /api/upload/avatar HTTP/1.1\r\nHost: x\r\nCookie: auth_session=" + token("user")
+                    + "\r\nContent-Type: multipart/form-data; boundary=b\r\nContent-Length: "
+                    + std::to_string(ten_mib + 200 * 1024) + "\r\n\r\n");
     Reply reply = connection.read_reply();
     EXPECT_EQ(reply.result_int(), 413);
     EXPECT_NE(reply.body().find("too large"), std::string::npos) << reply.body();
@@ -107,8 +106,7 @@ TEST_F(Avatar, NewPictureReplacesTheOldFile) {
     std::string urls[2];
     for (auto& url : urls) {
         Multipart form = multipart_file("me.png", "image/png", png_bytes);
-        Reply reply = api().call_raw(verb::post, "/api/upload/avatar", form.body, session,
-                                     {{"Content-Type", form.content_type}});
+        Reply reply = api().call_raw(verb::post, "/api/upload/avatar", form.body, session, {{"Content-Type", form.content_type}});
         ASSERT_EQ(reply.result_int(), 201);
         url = std::string(json_of(reply).at("url").as_string());
     }
@@ -135,12 +133,11 @@ const MalformedCase malformed_cases[] = {
      "--b\r\nContent-Disposition: form-data; name=\"file\"\r\n\r\nxx\r\n--b--\r\n", 400},
 };
 
-class AvatarMalformed : public WithDemoServer<testing::TestWithParam<MalformedCase>> {};
+class AvatarMalformed : public WithDemoServer<testing::TestWithParam<MalformedCase>> { };
 
 TEST_P(AvatarMalformed, IsRefusedWithAMessage) {
     const auto& c = GetParam();
-    Reply reply = api().call_raw(verb::post, "/api/upload/avatar", c.body, token("user"),
-                                 {{"Content-Type", c.content_type}});
+    Reply reply = api().call_raw(verb::post, "/api/upload/avatar", c.body, token("user"), {{"Content-Type", c.content_type}});
     EXPECT_EQ(reply.result_int(), c.status) << reply.body();
     EXPECT_FALSE(json_of(reply).at("error").as_string().empty());
 }
@@ -167,7 +164,7 @@ const std::string traversal_cases[] = {
     "/uploads//scheduler.db",
 };
 
-class UploadsTraversal : public WithDemoServer<testing::TestWithParam<std::string>> {};
+class UploadsTraversal : public WithDemoServer<testing::TestWithParam<std::string>> { };
 
 TEST_P(UploadsTraversal, ServesNothingOutsideTheFolder) {
     Reply reply = http_get(server_->port(), GetParam());
@@ -181,8 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Table, UploadsTraversal, testing::ValuesIn(traversal_ca
 
 TEST_F(Avatar, SymbolicLinkInTheFolderIsNotFollowed) {
     const auto folder = std::filesystem::path(server_->data_dir()) / "uploads";
-    std::filesystem::create_symlink(std::filesystem::path(server_->data_dir()) / "demo-accounts.json",
-                                    folder / "link.json");
+    std::filesystem::create_symlink(std::filesystem::path(server_->data_dir()) / "demo-accounts.json", folder / "link.json");
     EXPECT_EQ(http_get(server_->port(), "/uploads/link.json").result_int(), 404);
 }
 

@@ -61,8 +61,8 @@ protected:
 
 // ---- the life cycle -------------------------------------------------------
 
-const std::string all_statuses[] = {"CREATED",  "UNDER_REVIEW", "NEED_EDIT", "NEED_RESCHEDULE",
-                                    "APPROVED", "NOT_APPROVED", "CANCELLED"};
+const std::string all_statuses[]
+    = {"CREATED", "UNDER_REVIEW", "NEED_EDIT", "NEED_RESCHEDULE", "APPROVED", "NOT_APPROVED", "CANCELLED"};
 
 struct OperationRule {
     std::string name;
@@ -74,10 +74,16 @@ struct OperationRule {
 
 const OperationRule operation_rules[] = {
     {"Approve", "/approve", "{}", {"CREATED", "UNDER_REVIEW"}, "APPROVED"},
-    {"Reject", "/reject", R"({"rejectionReason":"Too many guests"})",
-     {"CREATED", "UNDER_REVIEW", "NEED_EDIT", "NEED_RESCHEDULE"}, "NOT_APPROVED"},
-    {"Cancel", "/cancel", R"({"cancellationReason":"Trip postponed"})",
-     {"CREATED", "UNDER_REVIEW", "NEED_EDIT", "NEED_RESCHEDULE"}, "CANCELLED"},
+    {"Reject",
+     "/reject",
+     R"({"rejectionReason":"Too many guests"})",
+     {"CREATED", "UNDER_REVIEW", "NEED_EDIT", "NEED_RESCHEDULE"},
+     "NOT_APPROVED"},
+    {"Cancel",
+     "/cancel",
+     R"({"cancellationReason":"Trip postponed"})",
+     {"CREATED", "UNDER_REVIEW", "NEED_EDIT", "NEED_RESCHEDULE"},
+     "CANCELLED"},
     {"RequestEdit", "/request-edit", R"({"message":"Add the agenda"})", {"CREATED", "UNDER_REVIEW"}, "NEED_EDIT"},
     {"RequestReschedule", "/request-reschedule", "{}", {"CREATED", "UNDER_REVIEW"}, "NEED_RESCHEDULE"},
     {"Edit", "", R"({"companyName":"Orbis Edited","status":"UNDER_REVIEW"})", {}, "UNDER_REVIEW"},
@@ -169,13 +175,13 @@ TEST_P(BookingLifeCycle, AnswersAndMovesAsTheRulesSay) {
     if (op.name == "Edit") EXPECT_EQ(after.at("companyName"), "Orbis Edited");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, BookingLifeCycle,
-    testing::Combine(testing::ValuesIn(all_statuses), testing::ValuesIn(operation_rules),
-                     testing::Values(Who::owner, Who::other_user, Who::manager, Who::admin)),
-    [](const auto& info) {
-        return std::get<0>(info.param) + "_" + std::get<1>(info.param).name + "_" + who_name(std::get<2>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(Table, BookingLifeCycle,
+                         testing::Combine(testing::ValuesIn(all_statuses), testing::ValuesIn(operation_rules),
+                                          testing::Values(Who::owner, Who::other_user, Who::manager, Who::admin)),
+                         [](const auto& info) {
+                             return std::get<0>(info.param) + "_" + std::get<1>(info.param).name + "_"
+                                 + who_name(std::get<2>(info.param));
+                         });
 
 TEST_F(Bookings, StatusOperationsNeedASessionAndAnExistingBooking) {
     const std::string id(create_booking(api(), as(Who::owner)).at("id").as_string());
@@ -200,8 +206,8 @@ TEST_F(Bookings, AConflictSaysWhyInWords) {
 
 struct BadBodyCase {
     std::string name;
-    std::string key;      // replaced in the valid body ("" for the raw bodies)
-    std::string value;    // JSON; "-" removes the key
+    std::string key;  // replaced in the valid body ("" for the raw bodies)
+    std::string value;  // JSON; "-" removes the key
     std::string message;  // part of the answer
 };
 
@@ -250,7 +256,7 @@ const BadBodyCase bad_bodies[] = {
     {"EmptyBody", "", "", ""},
 };
 
-class BookingBodies : public Bookings, public testing::WithParamInterface<BadBodyCase> {};
+class BookingBodies : public Bookings, public testing::WithParamInterface<BadBodyCase> { };
 
 TEST_P(BookingBodies, AreRefusedWith400AndNothingIsWritten) {
     const auto& c = GetParam();
@@ -259,8 +265,10 @@ TEST_P(BookingBodies, AreRefusedWith400AndNothingIsWritten) {
         text = c.value;
     } else {
         json::object body = booking_body();
-        if (c.value == "-") body.erase(c.key);
-        else body[c.key] = json::parse(c.value);
+        if (c.value == "-")
+            body.erase(c.key);
+        else
+            body[c.key] = json::parse(c.value);
         text = json::serialize(body);
     }
     const std::size_t before = booking_count();
@@ -274,14 +282,13 @@ TEST_P(BookingBodies, AreRefusedWith400AndNothingIsWritten) {
     if (c.key.empty() || c.value == "-" || c.value == "null") return;
     json::object created = create_booking(api(), as(Who::admin));
     const std::string id(created.at("id").as_string());
-    Reply edit = api().call_raw(verb::patch, "/api/bookings/" + id,
-                                json::serialize(json::object{{c.key, json::parse(c.value)}}), as(Who::admin));
+    Reply edit = api().call_raw(verb::patch, "/api/bookings/" + id, json::serialize(json::object{{c.key, json::parse(c.value)}}),
+                                as(Who::admin));
     EXPECT_EQ(edit.result_int(), 400) << edit.body();
     EXPECT_EQ(fetch(id), created);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BookingBodies, testing::ValuesIn(bad_bodies),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, BookingBodies, testing::ValuesIn(bad_bodies), [](const auto& info) { return info.param.name; });
 
 struct BadOperationCase {
     std::string name;
@@ -302,7 +309,7 @@ const BadOperationCase bad_operations[] = {
     {"EditToUnknownStatus", "", R"({"status":"DONE"})", "\"status\" must be a booking status"},
 };
 
-class BookingOperationBodies : public Bookings, public testing::WithParamInterface<BadOperationCase> {};
+class BookingOperationBodies : public Bookings, public testing::WithParamInterface<BadOperationCase> { };
 
 TEST_P(BookingOperationBodies, AreRefusedWith400AndTheBookingStaysAsItWas) {
     const auto& c = GetParam();
@@ -332,7 +339,7 @@ const BadQueryCase bad_queries[] = {
     {"LowerCaseStatus", "?status=approved", "is not a booking status"},
 };
 
-class BookingQueries : public Bookings, public testing::WithParamInterface<BadQueryCase> {};
+class BookingQueries : public Bookings, public testing::WithParamInterface<BadQueryCase> { };
 
 TEST_P(BookingQueries, AreRefusedWith400) {
     Reply reply = api().call(verb::get, "/api/bookings" + GetParam().query, std::nullopt, as(Who::manager));
@@ -340,8 +347,7 @@ TEST_P(BookingQueries, AreRefusedWith400) {
     EXPECT_NE(error_of(reply).find(GetParam().message), std::string::npos) << reply.body();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BookingQueries, testing::ValuesIn(bad_queries),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, BookingQueries, testing::ValuesIn(bad_queries), [](const auto& info) { return info.param.name; });
 
 // ---- the record and who sees it ---------------------------------------------
 
@@ -392,8 +398,7 @@ TEST_F(Bookings, AnEditReplacesTheAttendeesOnlyWhenItNamesThem) {
     EXPECT_FALSE(after.contains("additionalNotes"));
     EXPECT_EQ(after.at("attendees"), created.at("attendees"));
 
-    reply = api().call_raw(verb::patch, path, R"({"attendees":[{"name":"Cy Noor","email":"cy@x.example"}]})",
-                           as(Who::admin));
+    reply = api().call_raw(verb::patch, path, R"({"attendees":[{"name":"Cy Noor","email":"cy@x.example"}]})", as(Who::admin));
     ASSERT_EQ(reply.result_int(), 200) << reply.body();
     after = json_of(reply).as_object();
     ASSERT_EQ(after.at("attendees").as_array().size(), 1u);
@@ -460,7 +465,7 @@ const OpenCase open_cases[] = {
     {"Admin", Who::admin, 200},
 };
 
-class BookingOpen : public Bookings, public testing::WithParamInterface<OpenCase> {};
+class BookingOpen : public Bookings, public testing::WithParamInterface<OpenCase> { };
 
 TEST_P(BookingOpen, IsForTheOwnerAndReviewers) {
     const std::string id(create_booking(api(), as(Who::owner)).at("id").as_string());
@@ -469,8 +474,7 @@ TEST_P(BookingOpen, IsForTheOwnerAndReviewers) {
     EXPECT_EQ(api().call(verb::get, "/api/bookings/" + id).result_int(), 401);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BookingOpen, testing::ValuesIn(open_cases),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, BookingOpen, testing::ValuesIn(open_cases), [](const auto& info) { return info.param.name; });
 
 TEST_F(Bookings, OnlyAnAdministratorDeletes) {
     const std::string id(create_booking(api(), as(Who::owner)).at("id").as_string());
@@ -498,12 +502,9 @@ struct DayCase {
 // Made in SetUpTestSuite: a tour on the 8th at 14:00, a full day on the 9th,
 // a cancelled full day on the 10th, a three-day engagement from the 14th.
 const DayCase day_cases[] = {
-    {"AfternoonTour", "2032-07-08", true, false},
-    {"FullDay", "2032-07-09", false, false},
-    {"CancelledFullDayFreesIt", "2032-07-10", true, true},
-    {"NothingBooked", "2032-07-13", true, true},
-    {"MultiDayFirstDay", "2032-07-14", false, false},
-    {"MultiDayLastDay", "2032-07-16", false, false},
+    {"AfternoonTour", "2032-07-08", true, false},          {"FullDay", "2032-07-09", false, false},
+    {"CancelledFullDayFreesIt", "2032-07-10", true, true}, {"NothingBooked", "2032-07-13", true, true},
+    {"MultiDayFirstDay", "2032-07-14", false, false},      {"MultiDayLastDay", "2032-07-16", false, false},
     {"DayAfterMultiDay", "2032-07-17", true, true},
 };
 
@@ -524,8 +525,7 @@ protected:
         make("2032-07-09", "09:00", "EIGHT_HOURS", 1);
         const std::string cancelled = make("2032-07-10", "09:00", "EIGHT_HOURS", 1);
         make("2032-07-14", "09:00", "EIGHT_HOURS", 3);
-        api().call_raw(verb::post, "/api/bookings/" + cancelled + "/cancel", R"({"cancellationReason":"Off"})",
-                       token("manager"));
+        api().call_raw(verb::post, "/api/bookings/" + cancelled + "/cancel", R"({"cancellationReason":"Off"})", token("manager"));
     }
 };
 
@@ -554,8 +554,7 @@ TEST_P(Availability, ShowsWhichPeriodsOfTheDayAreFree) {
     EXPECT_EQ(day.at("existingBookings").as_array().empty(), c.morning && c.afternoon);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Availability, testing::ValuesIn(day_cases),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, Availability, testing::ValuesIn(day_cases), [](const auto& info) { return info.param.name; });
 
 struct AvailabilityCallCase {
     std::string name;
@@ -575,7 +574,7 @@ const AvailabilityCallCase availability_calls[] = {
     {"WithoutVisitType", "/api/bookings/availability/2032-07-08", Who::owner, 200},
 };
 
-class AvailabilityCalls : public Bookings, public testing::WithParamInterface<AvailabilityCallCase> {};
+class AvailabilityCalls : public Bookings, public testing::WithParamInterface<AvailabilityCallCase> { };
 
 TEST_P(AvailabilityCalls, AnswerAsExpected) {
     Reply reply = api().call(verb::get, GetParam().path, std::nullopt, as(GetParam().who));

@@ -43,7 +43,7 @@ const RouteErrorCase route_error_cases[] = {
     {"PutOnHealth", bhttp::verb::put, "/api/health", 405, "PUT", "GET, HEAD"},
 };
 
-class RouteErrors : public WithSharedServer<testing::TestWithParam<RouteErrorCase>> {};
+class RouteErrors : public WithSharedServer<testing::TestWithParam<RouteErrorCase>> { };
 
 TEST_P(RouteErrors, AreJson) {
     const auto& c = GetParam();
@@ -76,8 +76,8 @@ std::string chunked_upload(std::size_t total) {
 
 const RawCase raw_cases[] = {
     {"OversizedContentLength",
-     [] { return "POST /version HTTP/1.1\r\nHost: x\r\nContent-Length: 2097152\r\n\r\n" + std::string(4096, 'x'); },
-     413, "too large"},
+     [] { return "POST /version HTTP/1.1\r\nHost: x\r\nContent-Length: 2097152\r\n\r\n" + std::string(4096, 'x'); }, 413,
+     "too large"},
     {"OversizedContentLengthWithExpectContinue",
      [] {
          return std::string("POST /version HTTP/1.1\r\nHost: x\r\nContent-Length: 1048577\r\n"
@@ -85,16 +85,15 @@ const RawCase raw_cases[] = {
      },
      413, "1048576 bytes"},
     {"OversizedChunkedBody", [] { return chunked_upload(1024 * 1024 + 64 * 1024); }, 413, "too large"},
-    {"OversizedHeader",
-     [] { return "GET /version HTTP/1.1\r\nHost: x\r\nX-Padding: " + std::string(9000, 'p') + "\r\n\r\n"; }, 431,
-     "headers are too large"},
+    {"OversizedHeader", [] { return "GET /version HTTP/1.1\r\nHost: x\r\nX-Padding: " + std::string(9000, 'p') + "\r\n\r\n"; },
+     431, "headers are too large"},
     {"GarbageRequestLine", [] { return std::string("HELLO THERE\r\n\r\n"); }, 400, "malformed"},
     {"BadChunkEncoding",
      [] { return std::string("POST /version HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"); }, 400,
      "malformed"},
 };
 
-class RawRequests : public testing::TestWithParam<RawCase> {};
+class RawRequests : public testing::TestWithParam<RawCase> { };
 
 TEST_P(RawRequests, AreRefusedWithJsonAndTheServerGoesOn) {
     const auto& c = GetParam();
@@ -110,8 +109,7 @@ TEST_P(RawRequests, AreRefusedWithJsonAndTheServerGoesOn) {
     EXPECT_EQ(server.stop(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RawRequests, testing::ValuesIn(raw_cases),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, RawRequests, testing::ValuesIn(raw_cases), [](const auto& info) { return info.param.name; });
 
 TEST(BodyLimits, ExpectContinueWithinTheLimitGetsTheGoAhead) {
     ServerProcess server;
@@ -126,10 +124,9 @@ TEST(BodyLimits, ExpectContinueWithinTheLimitGetsTheGoAhead) {
 TEST(KeepAlive, ServesSeveralRequestsOnOneConnection) {
     ServerProcess server;
     RawConnection connection(server.port());
-    connection.send(
-        "GET /version HTTP/1.1\r\nHost: x\r\n\r\n"
-        "GET /nope HTTP/1.1\r\nHost: x\r\n\r\n"
-        "HEAD /api/health HTTP/1.1\r\nHost: x\r\n\r\n");
+    connection.send("GET /version HTTP/1.1\r\nHost: x\r\n\r\n"
+                    "GET /nope HTTP/1.1\r\nHost: x\r\n\r\n"
+                    "HEAD /api/health HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_EQ(connection.read_reply().result_int(), 200);
     EXPECT_EQ(connection.read_reply().result_int(), 404);
     connection.send("GET /api/health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
@@ -144,8 +141,7 @@ TEST(RequestLog, HasNoQueryValuesAndNoCredentials) {
     ServerProcess server;
     Reply reply = http_request(server.port(),
                                {.target = "/api/version/current?token=s3cr3tT0k&month=2024-05",
-                                .headers = {{"Cookie", "auth_session=c00kieValue"},
-                                            {"Authorization", "Bearer b34rerValue"}}});
+                                .headers = {{"Cookie", "auth_session=c00kieValue"}, {"Authorization", "Bearer b34rerValue"}}});
     EXPECT_EQ(reply.result_int(), 200);
     http_request(server.port(), {.method = bhttp::verb::post, .target = "/login?password=hunter2"});
     EXPECT_EQ(server.stop(), 0);

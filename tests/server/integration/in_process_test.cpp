@@ -33,8 +33,8 @@ http::Response fail(RequestContext&) { throw std::logic_error("database on fire 
 http::Response refuse(RequestContext&) { throw http::HttpError(http::Status::conflict, "That slot is taken."); }
 
 http::Response item(RequestContext& request) {
-    return http::json_response(http::Status::ok, {{"id", *request.params.get("id")},
-                                                  {"sort", request.query("sort").value_or("")}});
+    return http::json_response(http::Status::ok,
+                               {{"id", *request.params.get("id")}, {"sort", request.query("sort").value_or("")}});
 }
 
 http::Response count_meta(RequestContext& request) {
@@ -96,21 +96,19 @@ const BodyCase body_cases[] = {
     {"RouteLimitDoesNotApplyElsewhere", "/test/echo", R"({"a":"12345678901234567890"})", 200, "1234567890"},
 };
 
-class InProcessBody : public InProcess, public testing::WithParamInterface<BodyCase> {};
+class InProcessBody : public InProcess, public testing::WithParamInterface<BodyCase> { };
 
 TEST_P(InProcessBody, IsParsedOrRefusedAsJson) {
     const auto& c = GetParam();
-    Reply reply = http_request(port_, {.method = bhttp::verb::post,
-                                       .target = c.target,
-                                       .body = c.body,
-                                       .headers = {{"Content-Type", "application/json"}}});
+    Reply reply = http_request(
+        port_,
+        {.method = bhttp::verb::post, .target = c.target, .body = c.body, .headers = {{"Content-Type", "application/json"}}});
     EXPECT_EQ(reply.result_int(), c.status) << reply.body();
     EXPECT_EQ(reply[bhttp::field::content_type], "application/json");
     EXPECT_NE(reply.body().find(c.answer_part), std::string::npos) << reply.body();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, InProcessBody, testing::ValuesIn(body_cases),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, InProcessBody, testing::ValuesIn(body_cases), [](const auto& info) { return info.param.name; });
 
 TEST_F(InProcess, HandlerExceptionBecomesGeneric500) {
     Reply reply = http_get(port_, "/test/fail");
@@ -129,8 +127,7 @@ TEST_F(InProcess, HttpErrorKeepsItsStatusAndMessage) {
 }
 
 TEST_F(InProcess, HandlersGetPathParametersQueryAndDatabase) {
-    EXPECT_EQ(json_of(http_get(port_, "/test/items/a%20b?sort=name&x=1")),
-              (json::value{{"id", "a b"}, {"sort", "name"}}));
+    EXPECT_EQ(json_of(http_get(port_, "/test/items/a%20b?sort=name&x=1")), (json::value{{"id", "a b"}, {"sort", "name"}}));
     EXPECT_EQ(json_of(http_get(port_, "/test/meta")), (json::value{{"rows", 1}}));
     EXPECT_EQ(json_of(http_get(port_, "/test/later?q=1")), (json::value{{"path", "/test/later"}}));
 }
@@ -166,8 +163,7 @@ TEST_F(InProcess, EventsReachTheirUserAndBroadcastsReachEveryone) {
 
 TEST_F(InProcess, ClientMessageTypesCanBeAdded) {
     server_->hub().on("typing", [](realtime::WsConnection& connection, const json::value& data) {
-        auto echo = std::make_shared<const std::string>(
-            json::serialize(json::value{{"type", "user_typing"}, {"data", data}}));
+        auto echo = std::make_shared<const std::string>(json::serialize(json::value{{"type", "user_typing"}, {"data", data}}));
         connection.send(echo);
     });
     WsClient ws(port_, "/ws?userId=ana");

@@ -1,8 +1,8 @@
 // Start, stop, seeding and schema handling of the real program.
 #include "db/connection.h"
 #include "db/migrations.h"
-#include "support/http_client.h"
 #include "support/demo_server.h"
+#include "support/http_client.h"
 #include "support/server_process.h"
 #include "support/ws_client.h"
 
@@ -16,7 +16,7 @@ struct SignalCase {
     int signal;
 };
 
-class StopSignal : public testing::TestWithParam<SignalCase> {};
+class StopSignal : public testing::TestWithParam<SignalCase> { };
 
 TEST_P(StopSignal, EndsWithExitCodeZeroWithOpenConnections) {
     DemoProcess demo({});
@@ -35,8 +35,7 @@ TEST_P(StopSignal, EndsWithExitCodeZeroWithOpenConnections) {
     EXPECT_TRUE(half.read_until_closed().closed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StopSignal,
-                         testing::Values(SignalCase{"Terminate", SIGTERM}, SignalCase{"Interrupt", SIGINT}),
+INSTANTIATE_TEST_SUITE_P(Table, StopSignal, testing::Values(SignalCase{"Terminate", SIGTERM}, SignalCase{"Interrupt", SIGINT}),
                          [](const auto& info) { return info.param.name; });
 
 const std::string latest_version = std::to_string(db::server_migrations().back().version);
@@ -69,9 +68,8 @@ TEST(Schema, DatabaseOfANewerProgramIsRefused) {
     TempDir dir;
     {
         db::Connection connection(dir.str() + "/scheduler.db");
-        connection.exec(
-            "CREATE TABLE schema_migrations (version INTEGER PRIMARY KEY, name TEXT NOT NULL, applied_at TEXT);"
-            "INSERT INTO schema_migrations (version, name) VALUES (1, 'server_meta'), (99, 'from_the_future');");
+        connection.exec("CREATE TABLE schema_migrations (version INTEGER PRIMARY KEY, name TEXT NOT NULL, applied_at TEXT);"
+                        "INSERT INTO schema_migrations (version, name) VALUES (1, 'server_meta'), (99, 'from_the_future');");
     }
     for (const auto& args : {std::vector<std::string>{"--port", "0", "--data-dir", dir.str()},
                              std::vector<std::string>{"seed", "--data-dir", dir.str()}}) {
@@ -129,7 +127,7 @@ const CommandLineCase command_line_cases[] = {
     {"BadPort", {"--port", "seventy"}, 2, "", "--port expects a whole number"},
 };
 
-class CommandLine : public testing::TestWithParam<CommandLineCase> {};
+class CommandLine : public testing::TestWithParam<CommandLineCase> { };
 
 TEST_P(CommandLine, ExitsWithAnswer) {
     const auto& c = GetParam();

@@ -37,10 +37,10 @@ protected:
 
 // What the redacted form keeps and what it must never carry.
 const char* const kept_keys[] = {"id", "date", "startTime", "duration", "visitType", "status", "createdAt", "updatedAt"};
-const char* const private_keys[] = {"companyName", "accountName", "organizationName", "requesterName", "employeeId",
-                                    "contactEmail", "attendees", "createdById", "questionnaireAnswers",
-                                    "additionalNotes", "rejectionReason", "cancellationReason",
-                                    "editRequestMessage", "approvedById"};
+const char* const private_keys[]
+    = {"companyName",     "accountName",        "organizationName",   "requesterName",        "employeeId",
+       "contactEmail",    "attendees",          "createdById",        "questionnaireAnswers", "additionalNotes",
+       "rejectionReason", "cancellationReason", "editRequestMessage", "approvedById"};
 
 void expect_redacted(const json::object& seen, const json::object& full) {
     for (const char* key : kept_keys) EXPECT_EQ(seen.at(key), full.at(key)) << key;
@@ -158,14 +158,14 @@ const HandshakeCase handshakes[] = {
     {"TicketChannelWithoutToken", "/ws?userId={me}", {}, 401},
 };
 
-class LiveHandshake : public LiveEvents, public testing::WithParamInterface<HandshakeCase> {};
+class LiveHandshake : public LiveEvents, public testing::WithParamInterface<HandshakeCase> { };
 
 TEST_P(LiveHandshake, IsAcceptedOnlyForALiveSessionOfTheRightAccount) {
     const std::string me = user_id(token("user"));
     const std::string other = user_id(token("manager"));
     auto fill = [&](std::string text) {
-        for (const auto& [key, value] : {std::pair<std::string, std::string>{"{token}", token("user")},
-                                         {"{me}", me}, {"{other}", other}})
+        for (const auto& [key, value] :
+             {std::pair<std::string, std::string>{"{token}", token("user")}, {"{me}", me}, {"{other}", other}})
             for (auto at = text.find(key); at != std::string::npos; at = text.find(key)) text.replace(at, key.size(), value);
         return text;
     };
@@ -179,8 +179,7 @@ TEST_P(LiveHandshake, IsAcceptedOnlyForALiveSessionOfTheRightAccount) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LiveHandshake, testing::ValuesIn(handshakes),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, LiveHandshake, testing::ValuesIn(handshakes), [](const auto& info) { return info.param.name; });
 
 TEST_F(LiveEvents, ASocketEndsWithTheSessionItWasOpenedWith) {
     const std::string leaving = api().login("user", demo("user").password);

@@ -41,7 +41,7 @@ const LoginCase login_cases[] = {
     {"NotJson", "", "", "email=user&password=x", 400, "The request body is not valid JSON."},
 };
 
-class Login : public WithDemoServer<testing::TestWithParam<LoginCase>> {};
+class Login : public WithDemoServer<testing::TestWithParam<LoginCase>> { };
 
 TEST_P(Login, AnswersAsTheTableSays) {
     const auto& c = GetParam();
@@ -64,8 +64,7 @@ TEST_P(Login, AnswersAsTheTableSays) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Login, testing::ValuesIn(login_cases),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, Login, testing::ValuesIn(login_cases), [](const auto& info) { return info.param.name; });
 
 using UserRecord = WithDemoServer<>;
 
@@ -80,8 +79,8 @@ void expect_client_shape(const json::value& user, bool with_avatar) {
     EXPECT_TRUE(user.at("email").is_string());
     EXPECT_TRUE(user.at("name").is_string());
     EXPECT_TRUE(user.at("mustChangePassword").is_bool());
-    EXPECT_TRUE(std::regex_match(std::string(user.at("createdAt").as_string()),
-                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")))
+    EXPECT_TRUE(
+        std::regex_match(std::string(user.at("createdAt").as_string()), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")))
         << user.at("createdAt");
     const std::set<std::string> role_names = {"ADMIN", "MANAGER", "USER"};
     EXPECT_TRUE(role_names.count(std::string(user.at("role").as_string())));
@@ -97,8 +96,7 @@ TEST_F(UserRecord, EveryAnswerCarriesTheClientShape) {
     Reply login = api().login_reply("multi", demo("multi").password);
     expect_client_shape(json_of(login).at("user"), false);
     const std::string session(json_of(login).at_pointer("/sessionCookie/value").as_string());
-    EXPECT_EQ(json_of(login).at("user"),
-              json_of(api().call(verb::get, "/api/auth/me", std::nullopt, session)).at("user"));
+    EXPECT_EQ(json_of(login).at("user"), json_of(api().call(verb::get, "/api/auth/me", std::nullopt, session)).at("user"));
     EXPECT_EQ(json_of(login).at_pointer("/user/roles"), (json::value{"ADMIN", "MANAGER", "USER"}));
 
     Reply users = api().call(verb::get, "/api/auth/users", std::nullopt, token("admin"));
@@ -130,8 +128,10 @@ TEST_F(UserRecord, SwitchingRoleChangesTheActiveRoleOnly) {
     // On an account of its own, so the demo "multi" stays as it is.
     const std::string nickname = unique_nickname("switcher");
     const std::string id(api().create_user(token("admin"), nickname, "ADMIN").at("id").as_string());
-    ASSERT_EQ(api().call(verb::post, "/api/auth/users/" + id + "/roles", json::value{{"roles", {"ADMIN", "USER"}}},
-                         token("admin")).result_int(), 200);
+    ASSERT_EQ(api()
+                  .call(verb::post, "/api/auth/users/" + id + "/roles", json::value{{"roles", {"ADMIN", "USER"}}}, token("admin"))
+                  .result_int(),
+              200);
     const std::string session = api().login(nickname, initial_password);
     Reply reply = api().call(verb::post, "/api/auth/switch-role", json::value{{"role", "USER"}}, session);
     ASSERT_EQ(reply.result_int(), 200) << reply.body();
@@ -157,13 +157,12 @@ TEST_F(UserRecord, ProfileNameIsTrimmedAndChecked) {
              {R"({"name":["Ana"]})", "The field \"name\" must be text."},
              {"{\"name\":\"" + std::string(101, 'a') + "\"}", "The name is too long (at most 100 characters)."},
          }) {
-        Reply refused = api().call_raw(verb::patch, "/api/auth/me/profile", body, session,
-                                       {{"Content-Type", "application/json"}});
+        Reply refused
+            = api().call_raw(verb::patch, "/api/auth/me/profile", body, session, {{"Content-Type", "application/json"}});
         EXPECT_EQ(refused.result_int(), 400) << body;
         EXPECT_EQ(json_of(refused), (json::value{{"error", message}})) << body;
     }
-    EXPECT_EQ(json_of(api().call(verb::get, "/api/auth/me", std::nullopt, session)).at_pointer("/user/name"),
-              "Ana Lima");
+    EXPECT_EQ(json_of(api().call(verb::get, "/api/auth/me", std::nullopt, session)).at_pointer("/user/name"), "Ana Lima");
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ protected:
         };
         int n = 0;
         for (const auto& [path, body] : steps) {
-            const std::string id(create_booking(api(), session_, booking_body("Company " + std::to_string(++n)))
-                                     .at("id").as_string());
+            const std::string id(
+                create_booking(api(), session_, booking_body("Company " + std::to_string(++n))).at("id").as_string());
             booking_ids_.push_back(id);
             Reply reply = api().call_raw(verb::post, "/api/bookings/" + id + path, body, token("manager"));
             ASSERT_EQ(reply.result_int(), 200) << reply.body();
@@ -60,19 +60,22 @@ struct PageCase {
 };
 
 const PageCase pages[] = {
-    {"Default", "", {"BOOKING_CANCELLED", "BOOKING_NEED_RESCHEDULE", "BOOKING_NOT_APPROVED", "BOOKING_NEED_EDIT",
-                     "BOOKING_APPROVED"}, 5},
+    {"Default",
+     "",
+     {"BOOKING_CANCELLED", "BOOKING_NEED_RESCHEDULE", "BOOKING_NOT_APPROVED", "BOOKING_NEED_EDIT", "BOOKING_APPROVED"},
+     5},
     {"FirstTwo", "?limit=2&offset=0", {"BOOKING_CANCELLED", "BOOKING_NEED_RESCHEDULE"}, 5},
     {"NextTwo", "?limit=2&offset=2", {"BOOKING_NOT_APPROVED", "BOOKING_NEED_EDIT"}, 5},
     {"LastPartialPage", "?limit=2&offset=4", {"BOOKING_APPROVED"}, 5},
     {"PastTheEnd", "?limit=20&offset=5", {}, 5},
-    {"UnreadOnly", "?isRead=false&limit=20&offset=0", {"BOOKING_CANCELLED", "BOOKING_NEED_RESCHEDULE",
-                                                       "BOOKING_NOT_APPROVED", "BOOKING_NEED_EDIT",
-                                                       "BOOKING_APPROVED"}, 5},
+    {"UnreadOnly",
+     "?isRead=false&limit=20&offset=0",
+     {"BOOKING_CANCELLED", "BOOKING_NEED_RESCHEDULE", "BOOKING_NOT_APPROVED", "BOOKING_NEED_EDIT", "BOOKING_APPROVED"},
+     5},
     {"ReadOnly", "?isRead=true&limit=20&offset=0", {}, 0},
 };
 
-class NotificationPages : public Notifications, public testing::WithParamInterface<PageCase> {};
+class NotificationPages : public Notifications, public testing::WithParamInterface<PageCase> { };
 
 TEST_P(NotificationPages, HoldTheRightSliceWithCounts) {
     const json::object answer = page(GetParam().query);
@@ -81,8 +84,7 @@ TEST_P(NotificationPages, HoldTheRightSliceWithCounts) {
     EXPECT_EQ(answer.at("unreadCount"), 5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, NotificationPages, testing::ValuesIn(pages),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, NotificationPages, testing::ValuesIn(pages), [](const auto& info) { return info.param.name; });
 
 TEST_F(Notifications, CarryTheBookingAndItsFacts) {
     const json::object newest = page("?limit=1").at("notifications").as_array().at(0).as_object();
@@ -159,13 +161,12 @@ const BadNotificationQuery bad_queries[] = {
     {"NegativeOffset", "?offset=-1", "\"offset\""},
 };
 
-class NotificationQueries : public Notifications, public testing::WithParamInterface<BadNotificationQuery> {};
+class NotificationQueries : public Notifications, public testing::WithParamInterface<BadNotificationQuery> { };
 
 TEST_P(NotificationQueries, AreRefusedWith400) {
     Reply reply = api().call(verb::get, "/api/notifications" + GetParam().query, std::nullopt, session_);
     EXPECT_EQ(reply.result_int(), 400);
-    EXPECT_NE(std::string(json_of(reply).at("error").as_string()).find(GetParam().message), std::string::npos)
-        << reply.body();
+    EXPECT_NE(std::string(json_of(reply).at("error").as_string()).find(GetParam().message), std::string::npos) << reply.body();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NotificationQueries, testing::ValuesIn(bad_queries),

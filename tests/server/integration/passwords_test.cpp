@@ -35,11 +35,12 @@ const ChangeCase change_cases[] = {
      "The password must contain at least one special character (" + special_list + ")."},
     {"UnderscoreIsNotSpecial", "{initial}", "Under_score1", 400,
      "The password must contain at least one special character (" + special_list + ")."},
-    {"LettersOutsideAsciiDoNotCount", "{initial}", "\xC3\x84\xC3\x96\xC3\x9C\xC3\xA4\xC3\xB6\xC3\xBC" "1!", 400,
-     "The password must contain at least one uppercase letter and one lowercase letter."},
+    {"LettersOutsideAsciiDoNotCount", "{initial}",
+     "\xC3\x84\xC3\x96\xC3\x9C\xC3\xA4\xC3\xB6\xC3\xBC"
+     "1!",
+     400, "The password must contain at least one uppercase letter and one lowercase letter."},
     {"SeveralMissing", "{initial}", "abcdefgh", 400,
-     "The password must contain at least one uppercase letter, one number and one special character (" +
-         special_list + ")."},
+     "The password must contain at least one uppercase letter, one number and one special character (" + special_list + ")."},
     {"TooLong", "{initial}", "Aa1!" + std::string(125, 'x'), 400, "The password must be at most 128 characters long."},
     {"SameAsCurrent", "{initial}", "{initial}", 400, "The new password must be different from the current password."},
     {"WrongCurrent", "Lumo@508", "Better#Pass1", 400, "The current password is incorrect."},
@@ -47,11 +48,9 @@ const ChangeCase change_cases[] = {
     {"EmptyNew", "{initial}", "", 400, "Please enter a new password."},
 };
 
-std::string with_initial(std::string text) {
-    return text == "{initial}" ? std::string(initial_password) : text;
-}
+std::string with_initial(std::string text) { return text == "{initial}" ? std::string(initial_password) : text; }
 
-class ChangePassword : public WithDemoServer<testing::TestWithParam<ChangeCase>> {};
+class ChangePassword : public WithDemoServer<testing::TestWithParam<ChangeCase>> { };
 
 TEST_P(ChangePassword, FollowsTheRulesOfTheChangePasswordPage) {
     const auto& c = GetParam();
@@ -91,13 +90,14 @@ TEST_F(ResetPassword, GivesTheInitialPasswordAndEndsTheAccountsSessions) {
     const std::string nickname = unique_nickname("forgetful");
     const std::string id(api().create_user(token("admin"), nickname).at("id").as_string());
     const std::string first = api().login(nickname, initial_password);
-    ASSERT_EQ(api().call(verb::post, "/api/auth/me/change-password",
-                         json::value{{"currentPassword", initial_password}, {"newPassword", "Mine#Own2024"}}, first)
+    ASSERT_EQ(api()
+                  .call(verb::post, "/api/auth/me/change-password",
+                        json::value{{"currentPassword", initial_password}, {"newPassword", "Mine#Own2024"}}, first)
                   .result_int(),
               200);
 
-    Reply reset = api().call(verb::patch, "/api/auth/users/" + id + "/password",
-                             json::value{{"password", "typed-by-admin"}}, token("manager"));
+    Reply reset = api().call(verb::patch, "/api/auth/users/" + id + "/password", json::value{{"password", "typed-by-admin"}},
+                             token("manager"));
     ASSERT_EQ(reset.result_int(), 200) << reset.body();
     EXPECT_EQ(json_of(reset).at_pointer("/user/mustChangePassword"), true);
     EXPECT_FALSE(json_of(reset).at("message").as_string().empty());
@@ -151,12 +151,11 @@ const CreateCase create_cases[] = {
     {"Malformed", R"({"name":)", 400, "The request body is not valid JSON."},
 };
 
-class CreateAccount : public WithDemoServer<testing::TestWithParam<CreateCase>> {};
+class CreateAccount : public WithDemoServer<testing::TestWithParam<CreateCase>> { };
 
 TEST_P(CreateAccount, ChecksTheFields) {
     const auto& c = GetParam();
-    Reply reply = api().call_raw(verb::post, "/api/auth/users", c.body, token("admin"),
-                                 {{"Content-Type", "application/json"}});
+    Reply reply = api().call_raw(verb::post, "/api/auth/users", c.body, token("admin"), {{"Content-Type", "application/json"}});
     ASSERT_EQ(reply.result_int(), c.status) << reply.body();
     if (c.status == 201) {
         const json::value user = json_of(reply).at("user");
@@ -167,8 +166,7 @@ TEST_P(CreateAccount, ChecksTheFields) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CreateAccount, testing::ValuesIn(create_cases),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, CreateAccount, testing::ValuesIn(create_cases), [](const auto& info) { return info.param.name; });
 
 struct RolesCase {
     std::string name;
@@ -188,7 +186,7 @@ const RolesCase roles_cases[] = {
     {"NotAListRefused", R"({"roles":"USER"})", 400, R"(["ADMIN","USER"])", "ADMIN"},
 };
 
-class SetRoles : public WithDemoServer<testing::TestWithParam<RolesCase>> {};
+class SetRoles : public WithDemoServer<testing::TestWithParam<RolesCase>> { };
 
 TEST_P(SetRoles, ReplacesTheRolesOrChangesNothing) {
     const auto& c = GetParam();
@@ -208,8 +206,7 @@ TEST_P(SetRoles, ReplacesTheRolesOrChangesNothing) {
     EXPECT_TRUE(found);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SetRoles, testing::ValuesIn(roles_cases),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, SetRoles, testing::ValuesIn(roles_cases), [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace nimbrel::test

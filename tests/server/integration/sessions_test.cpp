@@ -82,8 +82,8 @@ TEST_F(Sessions, BearerTokenIsAcceptedLikeTheCookie) {
 
 TEST_F(Sessions, CookieAmongOthersIsFound) {
     const std::string token = api().login("user", demo("user").password);
-    Reply reply = api().call_raw(verb::get, "/api/auth/me", "", {},
-                                 {{"Cookie", "theme=dark; auth_session=" + token + "; lang=en"}});
+    Reply reply
+        = api().call_raw(verb::get, "/api/auth/me", "", {}, {{"Cookie", "theme=dark; auth_session=" + token + "; lang=en"}});
     EXPECT_EQ(reply.result_int(), 200) << reply.body();
 }
 

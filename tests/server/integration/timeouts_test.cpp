@@ -8,12 +8,12 @@
 namespace nimbrel::test {
 namespace {
 
-const std::vector<std::string> short_timeouts = {"--header-timeout-ms", "300", "--body-timeout-ms", "300",
-                                                 "--idle-timeout-ms", "300"};
+const std::vector<std::string> short_timeouts
+    = {"--header-timeout-ms", "300", "--body-timeout-ms", "300", "--idle-timeout-ms", "300"};
 
 struct StallCase {
     std::string name;
-    std::string sent;          // then the client says nothing more
+    std::string sent;  // then the client says nothing more
     std::string reply_before;  // status line expected before the close, empty for none
 };
 
@@ -25,7 +25,7 @@ const StallCase stall_cases[] = {
     {"IdleAfterARequest", "GET /version HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 200 OK"},
 };
 
-class StalledClient : public testing::TestWithParam<StallCase> {};
+class StalledClient : public testing::TestWithParam<StallCase> { };
 
 TEST_P(StalledClient, IsDisconnectedWhileOthersAreServed) {
     const auto& c = GetParam();
@@ -47,8 +47,7 @@ TEST_P(StalledClient, IsDisconnectedWhileOthersAreServed) {
     EXPECT_EQ(server.stop(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StalledClient, testing::ValuesIn(stall_cases),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, StalledClient, testing::ValuesIn(stall_cases), [](const auto& info) { return info.param.name; });
 
 TEST(VanishingClient, MidBodyDoesNotWedgeTheServer) {
     ServerProcess server;  // default (long) time-outs: only the close can end these
@@ -58,8 +57,7 @@ TEST(VanishingClient, MidBodyDoesNotWedgeTheServer) {
         vanishing.close();
     }
     EXPECT_EQ(http_get(server.port(), "/version").result_int(), 200);
-    EXPECT_TRUE(server.wait_for_stderr("connection closed while reading the body of POST /version"))
-        << server.stderr_text();
+    EXPECT_TRUE(server.wait_for_stderr("connection closed while reading the body of POST /version")) << server.stderr_text();
     EXPECT_EQ(server.stop(), 0);
 }
 

@@ -33,8 +33,7 @@ TEST(VersionEndpoints, ServeTheBuildVersionByDefault) {
           {"linux", base + "/uploads/quorin-scheduler-linux-latest.tar.gz"},
           {"android", base + "/uploads/quorin-scheduler-latest.apk"}}},
         {"releaseNotes",
-         {{"pt-BR", "Correções de erros e melhorias de desempenho."},
-          {"en", "Bug fixes and performance improvements."}}},
+         {{"pt-BR", "Correções de erros e melhorias de desempenho."}, {"en", "Bug fixes and performance improvements."}}},
     };
     EXPECT_EQ(json_of(current), expected);
     EXPECT_EQ(server.stop(), 0);
@@ -51,25 +50,44 @@ struct OverrideCase {
 
 const OverrideCase override_cases[] = {
     {"EnvironmentFlag", {"--environment", "staging"}, {}, "/version", "/environment", "staging"},
-    {"EnvironmentVariable", {}, {{"NIMBREL_SERVER_ENVIRONMENT", "production"}}, "/version", "/environment",
-     "production"},
-    {"FlagBeatsVariable", {"--environment=test"}, {{"NIMBREL_SERVER_ENVIRONMENT", "production"}}, "/version",
-     "/environment", "test"},
+    {"EnvironmentVariable", {}, {{"NIMBREL_SERVER_ENVIRONMENT", "production"}}, "/version", "/environment", "production"},
+    {"FlagBeatsVariable",
+     {"--environment=test"},
+     {{"NIMBREL_SERVER_ENVIRONMENT", "production"}},
+     "/version",
+     "/environment",
+     "test"},
     {"CurrentVersion", {"--current-version", "1.3.0"}, {}, "/api/version/current", "/version", "1.3.0"},
     {"MinVersion", {"--min-version", "1.2.0"}, {}, "/api/version/current", "/minVersion", "1.2.0"},
     {"ForceUpdate", {"--force-update"}, {}, "/api/version/current", "/forceUpdate", true},
     {"CriticalFromVariable", {}, {{"NIMBREL_SERVER_CRITICAL", "true"}}, "/api/version/current", "/critical", true},
-    {"PublicUrl", {"--public-url", "https://downloads.example.com"}, {}, "/api/version/current",
-     "/downloadUrl/windows", "https://downloads.example.com/uploads/quorin-scheduler-windows-latest.exe"},
-    {"PublicUrlForAndroid", {"--public-url", "https://d.example.com"}, {}, "/api/version/current",
-     "/downloadUrl/android", "https://d.example.com/uploads/quorin-scheduler-latest.apk"},
-    {"ReleaseNotesEnglish", {"--release-notes-en", "New calendar"}, {}, "/api/version/current",
-     "/releaseNotes/en", "New calendar"},
-    {"ReleaseNotesPortuguese", {"--release-notes-pt", "Novo calendário"}, {}, "/api/version/current",
-     "/releaseNotes/pt-BR", "Novo calendário"},
+    {"PublicUrl",
+     {"--public-url", "https://downloads.example.com"},
+     {},
+     "/api/version/current",
+     "/downloadUrl/windows",
+     "https://downloads.example.com/uploads/quorin-scheduler-windows-latest.exe"},
+    {"PublicUrlForAndroid",
+     {"--public-url", "https://d.example.com"},
+     {},
+     "/api/version/current",
+     "/downloadUrl/android",
+     "https://d.example.com/uploads/quorin-scheduler-latest.apk"},
+    {"ReleaseNotesEnglish",
+     {"--release-notes-en", "New calendar"},
+     {},
+     "/api/version/current",
+     "/releaseNotes/en",
+     "New calendar"},
+    {"ReleaseNotesPortuguese",
+     {"--release-notes-pt", "Novo calendário"},
+     {},
+     "/api/version/current",
+     "/releaseNotes/pt-BR",
+     "Novo calendário"},
 };
 
-class VersionOverride : public testing::TestWithParam<OverrideCase> {};
+class VersionOverride : public testing::TestWithParam<OverrideCase> { };
 
 TEST_P(VersionOverride, IsServed) {
     const auto& c = GetParam();

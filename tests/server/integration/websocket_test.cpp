@@ -1,6 +1,6 @@
 // The /ws channel of the real program.
-#include "support/server_process.h"
 #include "support/demo_server.h"
+#include "support/server_process.h"
 #include "support/ws_client.h"
 
 #include <boost/json/value.hpp>
@@ -40,15 +40,21 @@ struct BadUpgradeCase {
 };
 
 const BadUpgradeCase bad_upgrade_cases[] = {
-    {"NoKey", "GET /ws HTTP/1.1\r\nHost: x\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
-              "Sec-WebSocket-Version: 13\r\n\r\n", "Sec-WebSocket-Key"},
-    {"OldVersion", "GET /ws HTTP/1.1\r\nHost: x\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
-                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 8\r\n\r\n", "version 13"},
-    {"PostUpgrade", "POST /ws HTTP/1.1\r\nHost: x\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
-                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n", "GET"},
+    {"NoKey",
+     "GET /ws HTTP/1.1\r\nHost: x\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+     "Sec-WebSocket-Version: 13\r\n\r\n",
+     "Sec-WebSocket-Key"},
+    {"OldVersion",
+     "GET /ws HTTP/1.1\r\nHost: x\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+     "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 8\r\n\r\n",
+     "version 13"},
+    {"PostUpgrade",
+     "POST /ws HTTP/1.1\r\nHost: x\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+     "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n",
+     "GET"},
 };
 
-class WebSocketBadUpgrade : public WebSocket, public testing::WithParamInterface<BadUpgradeCase> {};
+class WebSocketBadUpgrade : public WebSocket, public testing::WithParamInterface<BadUpgradeCase> { };
 
 TEST_P(WebSocketBadUpgrade, IsRefusedWithJson) {
     RawConnection connection(server_->port());
@@ -62,9 +68,7 @@ TEST_P(WebSocketBadUpgrade, IsRefusedWithJson) {
 INSTANTIATE_TEST_SUITE_P(Table, WebSocketBadUpgrade, testing::ValuesIn(bad_upgrade_cases),
                          [](const auto& info) { return info.param.name; });
 
-TEST_F(WebSocket, PlainGetOnWsIsNotFound) {
-    EXPECT_EQ(http_get(server_->port(), "/ws").result_int(), 404);
-}
+TEST_F(WebSocket, PlainGetOnWsIsNotFound) { EXPECT_EQ(http_get(server_->port(), "/ws").result_int(), 404); }
 
 struct SubprotocolCase {
     std::string name;
@@ -79,7 +83,7 @@ const SubprotocolCase subprotocol_cases[] = {
     {"WebsocketAmongOthersWithoutSpaces", "websocket,chat", "websocket"},
 };
 
-class WebSocketSubprotocol : public WebSocket, public testing::WithParamInterface<SubprotocolCase> {};
+class WebSocketSubprotocol : public WebSocket, public testing::WithParamInterface<SubprotocolCase> { };
 
 TEST_P(WebSocketSubprotocol, IsEchoedOnlyWhenOffered) {
     const auto& c = GetParam();
@@ -112,7 +116,7 @@ const FrameCase frame_cases[] = {
     {"BinaryFrame", "\x01\x02", true, "binary frame"},
 };
 
-class WebSocketFrame : public WebSocket, public testing::WithParamInterface<FrameCase> {};
+class WebSocketFrame : public WebSocket, public testing::WithParamInterface<FrameCase> { };
 
 TEST_P(WebSocketFrame, IsIgnoredAndLoggedWithoutDroppingTheSocket) {
     const auto& c = GetParam();
@@ -126,8 +130,7 @@ TEST_P(WebSocketFrame, IsIgnoredAndLoggedWithoutDroppingTheSocket) {
     EXPECT_TRUE(server_->wait_for_stderr(c.logged)) << server_->stderr_text();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, WebSocketFrame, testing::ValuesIn(frame_cases),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, WebSocketFrame, testing::ValuesIn(frame_cases), [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace nimbrel::test

@@ -19,9 +19,12 @@ std::vector<DemoAccount> read_demo_accounts(const std::string& data_dir) {
     json::value file = json::parse(read_file(std::filesystem::path(data_dir) / "demo-accounts.json"));
     for (const auto& item : file.as_array()) {
         const auto& o = item.as_object();
-        DemoAccount account{std::string(o.at("email").as_string()), std::string(o.at("name").as_string()),
-                            std::string(o.at("password").as_string()), std::string(o.at("role").as_string()),
-                            {}, o.at("mustChangePassword").as_bool()};
+        DemoAccount account{std::string(o.at("email").as_string()),
+                            std::string(o.at("name").as_string()),
+                            std::string(o.at("password").as_string()),
+                            std::string(o.at("role").as_string()),
+                            {},
+                            o.at("mustChangePassword").as_bool()};
         for (const auto& r : o.at("roles").as_array()) account.roles.emplace_back(r.as_string());
         accounts.push_back(std::move(account));
     }
@@ -60,13 +63,11 @@ std::string Api::login(const std::string& email, const std::string& password) co
     return std::string(json_of(reply).at_pointer("/sessionCookie/value").as_string());
 }
 
-json::object Api::create_user(const std::string& admin_token, const std::string& nickname,
-                              const std::string& role) const {
+json::object Api::create_user(const std::string& admin_token, const std::string& nickname, const std::string& role) const {
     Reply reply = call(bhttp::verb::post, "/api/auth/users",
                        json::value{{"name", "Test " + nickname}, {"nickname", nickname}, {"role", role}}, admin_token);
     if (reply.result_int() != 201)
-        throw std::runtime_error("cannot create " + nickname + ": " + std::to_string(reply.result_int()) + " " +
-                                 reply.body());
+        throw std::runtime_error("cannot create " + nickname + ": " + std::to_string(reply.result_int()) + " " + reply.body());
     return json_of(reply).at("user").as_object();
 }
 

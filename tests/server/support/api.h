@@ -29,7 +29,7 @@ const DemoAccount& demo_account(const std::vector<DemoAccount>& accounts, const 
 // the auth_session cookie, the way the client does).
 class Api {
 public:
-    explicit Api(std::uint16_t port) : port_(port) {}
+    explicit Api(std::uint16_t port) : port_(port) { }
 
     Reply call(boost::beast::http::verb method, const std::string& target,
                const std::optional<boost::json::value>& body = std::nullopt, const std::string& token = {}) const;

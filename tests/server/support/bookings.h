@@ -25,7 +25,8 @@ inline boost::json::object booking_body(const std::string& company = "Orbis Frei
              "zelvanSupporter": "SUPPORTER", "yearsWorkingWithZelvan": 3},
             {"name": "Ben Ode", "email": "ben@orbis.example", "zelvanSupporter": "NEUTRAL",
              "yearsWorkingWithZelvan": null}
-        ]})").as_object();
+        ]})")
+                                   .as_object();
     body["companyName"] = company;
     return body;
 }

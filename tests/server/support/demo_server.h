@@ -13,9 +13,7 @@ namespace nimbrel::test {
 // other settings than the shared one.
 struct DemoProcess {
     explicit DemoProcess(const std::vector<std::string>& args)
-        : server(with_seed(args)),
-          accounts(read_demo_accounts(server.data_dir())),
-          api(server.port()) {}
+        : server(with_seed(args)), accounts(read_demo_accounts(server.data_dir())), api(server.port()) { }
 
     const DemoAccount& account(const std::string& email) const { return demo_account(accounts, email); }
     std::string login(const std::string& email) const { return api.login(email, account(email).password); }
@@ -34,8 +32,7 @@ private:
 // One nimbrel-server with the demo accounts for every case of a suite, and
 // sessions of the demo accounts. Cases that change an account
 // create one of their own.
-template <typename Base = testing::Test>
-class WithDemoServer : public Base {
+template <typename Base = testing::Test> class WithDemoServer : public Base {
 protected:
     static void SetUpTestSuite() {
         server_ = new ServerProcess({"--seed-demo"});

@@ -35,8 +35,8 @@ protected:
         server_.reset();
     }
 
-    virtual void adjust(config::Config&) {}
-    virtual void prepare(Server&) {}
+    virtual void adjust(config::Config&) { }
+    virtual void prepare(Server&) { }
 
     // Waits until the hub holds this many connections (they register right
     // after the handshake, on the server's threads).

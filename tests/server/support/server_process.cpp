@@ -40,8 +40,7 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 }
 
 // Starts the program with stdout going to stdout_fd and stderr to stderr_path.
-pid_t spawn(std::vector<std::string> args, const Env& env, int stdout_fd, const std::string& stderr_path,
-            int close_fd) {
+pid_t spawn(std::vector<std::string> args, const Env& env, int stdout_fd, const std::string& stderr_path, int close_fd) {
     args.insert(args.begin(), NIMBREL_SERVER_BINARY);
     auto environment = child_environment(env);
     auto argv = pointers(args);
@@ -50,8 +49,7 @@ pid_t spawn(std::vector<std::string> args, const Env& env, int stdout_fd, const 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, stdout_fd, STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (close_fd >= 0) posix_spawn_file_actions_addclose(&actions, close_fd);
     pid_t pid = -1;
     int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
@@ -128,8 +126,7 @@ ServerProcess::ServerProcess(std::vector<std::string> args, Env env) {
         kill(pid_, SIGKILL);
         int code = wait_for_exit(pid_);
         pid_ = -1;
-        throw std::runtime_error("nimbrel-server did not start (exit " + std::to_string(code) + "): " +
-                                 stderr_text());
+        throw std::runtime_error("nimbrel-server did not start (exit " + std::to_string(code) + "): " + stderr_text());
     }
     const auto line_start = line.rfind('\n', line.find(ready_text));
     const auto ready_start = line_start == std::string::npos ? 0 : line_start + 1;

@@ -35,8 +35,7 @@ public:
     std::string stderr_text() const;
     // Waits until stderr contains the text; false when it does not appear
     // within the limit (a guard against hanging, not a measurement).
-    bool wait_for_stderr(const std::string& text,
-                         std::chrono::milliseconds limit = std::chrono::seconds(15)) const;
+    bool wait_for_stderr(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(15)) const;
     bool running() const { return pid_ > 0; }
 
     // Sends the signal and waits for the program to end; returns its exit code

@@ -8,8 +8,7 @@ namespace nimbrel::test {
 
 // One nimbrel-server program for every case of a test suite; it must end
 // with exit code 0 when the suite is done.
-template <typename Base = testing::Test>
-class WithSharedServer : public Base {
+template <typename Base = testing::Test> class WithSharedServer : public Base {
 protected:
     static void SetUpTestSuite() { server_ = new ServerProcess(); }
     static void TearDownTestSuite() {

@@ -21,8 +21,8 @@ struct WsClient::State {
 
 namespace {
 
-void connect_and_decorate(websocket::stream<asio::ip::tcp::socket>& ws, std::uint16_t port,
-                          const std::string& subprotocols, const Headers& headers) {
+void connect_and_decorate(websocket::stream<asio::ip::tcp::socket>& ws, std::uint16_t port, const std::string& subprotocols,
+                          const Headers& headers) {
     ws.next_layer().connect({asio::ip::make_address("127.0.0.1"), port});
     ws.set_option(websocket::stream_base::decorator([subprotocols, headers](websocket::request_type& request) {
         if (!subprotocols.empty()) request.set(beast::http::field::sec_websocket_protocol, subprotocols);
@@ -32,8 +32,7 @@ void connect_and_decorate(websocket::stream<asio::ip::tcp::socket>& ws, std::uin
 
 }  // namespace
 
-WsClient::WsClient(std::uint16_t port, const std::string& target, const std::string& subprotocols,
-                   const Headers& headers)
+WsClient::WsClient(std::uint16_t port, const std::string& target, const std::string& subprotocols, const Headers& headers)
     : state_(std::make_unique<State>()) {
     connect_and_decorate(state_->ws, port, subprotocols, headers);
     state_->ws.handshake(state_->handshake, "127.0.0.1:" + std::to_string(port), target);

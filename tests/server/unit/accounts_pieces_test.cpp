@@ -34,7 +34,7 @@ const TokenCase token_cases[] = {
     {"Nothing", {}, std::nullopt},
 };
 
-class SessionToken : public testing::TestWithParam<TokenCase> {};
+class SessionToken : public testing::TestWithParam<TokenCase> { };
 
 TEST_P(SessionToken, IsReadFromCookieOrBearer) {
     http::Request request{http::Verb::get, "/api/auth/me", 11};
@@ -42,20 +42,18 @@ TEST_P(SessionToken, IsReadFromCookieOrBearer) {
     EXPECT_EQ(accounts::Auth::token_from(request), GetParam().token);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SessionToken, testing::ValuesIn(token_cases),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, SessionToken, testing::ValuesIn(token_cases), [](const auto& info) { return info.param.name; });
 
 TEST(SessionToken, HashIsSha256InHex) {
     EXPECT_EQ(accounts::Auth::token_hash("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
 TEST(Multipart, SplitsPartsWithTheirNamesAndTypes) {
-    const std::string body =
-        "preamble to ignore\r\n"
-        "--b-1\r\nContent-Disposition: form-data; name=\"note\"\r\n\r\nhello\r\n"
-        "--b-1\r\ncontent-disposition: form-data; name=\"file\"; filename=\"we;ird \\\"x\\\".png\"\r\n"
-        "Content-Type: image/png\r\n\r\nline1\r\nline2\r\n"
-        "--b-1--\r\n";
+    const std::string body = "preamble to ignore\r\n"
+                             "--b-1\r\nContent-Disposition: form-data; name=\"note\"\r\n\r\nhello\r\n"
+                             "--b-1\r\ncontent-disposition: form-data; name=\"file\"; filename=\"we;ird \\\"x\\\".png\"\r\n"
+                             "Content-Type: image/png\r\n\r\nline1\r\nline2\r\n"
+                             "--b-1--\r\n";
     auto parts = http::parse_multipart("multipart/form-data; boundary=\"b-1\"", body);
     ASSERT_EQ(parts.size(), 2u);
     EXPECT_EQ(parts[0].name, "note");
@@ -79,13 +77,13 @@ const BadMultipartCase bad_multipart_cases[] = {
     {"NoBoundary", "multipart/form-data", "--x--", http::Status::bad_request},
     {"BoundaryNotInBody", "multipart/form-data; boundary=zz", "nothing here", http::Status::bad_request},
     {"HeadersNeverEnd", "multipart/form-data; boundary=b", "--b\r\nContent-Disposition: form-data", http::Status::bad_request},
-    {"NoClosingBoundary", "multipart/form-data; boundary=b",
-     "--b\r\nContent-Disposition: form-data; name=\"f\"\r\n\r\ndata", http::Status::bad_request},
+    {"NoClosingBoundary", "multipart/form-data; boundary=b", "--b\r\nContent-Disposition: form-data; name=\"f\"\r\n\r\ndata",
+     http::Status::bad_request},
     {"NotFormData", "multipart/form-data; boundary=b", "--b\r\nContent-Type: text/plain\r\n\r\nx\r\n--b--",
      http::Status::bad_request},
 };
 
-class BadMultipart : public testing::TestWithParam<BadMultipartCase> {};
+class BadMultipart : public testing::TestWithParam<BadMultipartCase> { };
 
 TEST_P(BadMultipart, IsRefusedWithAStatus) {
     const auto& c = GetParam();
@@ -118,12 +116,11 @@ const SniffCase sniff_cases[] = {
     {"Empty", "", std::nullopt},
 };
 
-class ImageSniffing : public testing::TestWithParam<SniffCase> {};
+class ImageSniffing : public testing::TestWithParam<SniffCase> { };
 
 TEST_P(ImageSniffing, GoesByTheFirstBytes) { EXPECT_EQ(uploads::sniff_image(GetParam().bytes), GetParam().type); }
 
-INSTANTIATE_TEST_SUITE_P(Table, ImageSniffing, testing::ValuesIn(sniff_cases),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, ImageSniffing, testing::ValuesIn(sniff_cases), [](const auto& info) { return info.param.name; });
 
 TEST(ServedType, FollowsTheStoredExtension) {
     EXPECT_EQ(uploads::content_type_of("a1.png"), "image/png");

@@ -52,8 +52,8 @@ std::string port_of(const Config& c) { return std::to_string(c.port); }
 std::string data_dir_of(const Config& c) { return c.data_dir; }
 std::string environment_of(const Config& c) { return c.environment; }
 std::string flags_of(const Config& c) {
-    return std::string(c.version.force_update ? "force" : "-") + "," + (c.version.critical ? "critical" : "-") + "," +
-           (c.seed_demo ? "seed" : "-");
+    return std::string(c.version.force_update ? "force" : "-") + "," + (c.version.critical ? "critical" : "-") + ","
+        + (c.seed_demo ? "seed" : "-");
 }
 
 const SettingCase setting_cases[] = {
@@ -71,8 +71,8 @@ const SettingCase setting_cases[] = {
      {"--header-timeout-ms", "250", "--idle-timeout-ms=500", "--body-timeout-ms", "750"},
      {},
      [](const Config& c) {
-         return std::to_string(c.header_timeout.count()) + "/" + std::to_string(c.idle_timeout.count()) + "/" +
-                std::to_string(c.body_timeout.count());
+         return std::to_string(c.header_timeout.count()) + "/" + std::to_string(c.idle_timeout.count()) + "/"
+             + std::to_string(c.body_timeout.count());
      },
      "250/500/750"},
     {"Threads", {"--threads", "4"}, {}, [](const Config& c) { return std::to_string(c.threads); }, "4"},
@@ -83,24 +83,33 @@ const SettingCase setting_cases[] = {
      {{"NIMBREL_SERVER_FORCE_UPDATE", "1"}, {"NIMBREL_SERVER_SEED_DEMO", "true"}},
      flags_of,
      "force,-,seed"},
-    {"BooleanFlagBeatsEnvironment", {"--force-update=off"}, {{"NIMBREL_SERVER_FORCE_UPDATE", "on"}}, flags_of,
-     "-,-,-"},
+    {"BooleanFlagBeatsEnvironment", {"--force-update=off"}, {{"NIMBREL_SERVER_FORCE_UPDATE", "on"}}, flags_of, "-,-,-"},
     {"VersionRecord",
      {"--current-version", "1.3.0", "--min-version", "1.2.0", "--public-url", "https://dl.example.com"},
      {},
      [](const Config& c) { return c.version.version + " " + c.version.min_version + " " + c.version.public_url; },
      "1.3.0 1.2.0 https://dl.example.com"},
-    {"SessionDefaults", {}, {},
+    {"SessionDefaults",
+     {},
+     {},
      [](const Config& c) {
-         return std::to_string(c.session_idle.count()) + "/" + std::to_string(c.session_max.count()) + "/" +
-                c.initial_password + "/" + std::to_string(c.password_threads) + "/" + (c.secure_cookies ? "secure" : "-");
+         return std::to_string(c.session_idle.count()) + "/" + std::to_string(c.session_max.count()) + "/" + c.initial_password
+             + "/" + std::to_string(c.password_threads) + "/" + (c.secure_cookies ? "secure" : "-");
      },
      "28800000/604800000/Lumo@507/2/-"},
-    {"SessionIdleFraction", {"--session-idle-minutes", "0.05"}, {},
-     [](const Config& c) { return std::to_string(c.session_idle.count()); }, "3000"},
-    {"SessionMaxFromEnvironment", {}, {{"NIMBREL_SERVER_SESSION_MAX_HOURS", "12"}},
-     [](const Config& c) { return std::to_string(c.session_max.count()); }, "43200000"},
-    {"InitialPasswordAndThreads", {"--initial-password", "Other#Pass1", "--password-threads=3", "--secure-cookies"}, {},
+    {"SessionIdleFraction",
+     {"--session-idle-minutes", "0.05"},
+     {},
+     [](const Config& c) { return std::to_string(c.session_idle.count()); },
+     "3000"},
+    {"SessionMaxFromEnvironment",
+     {},
+     {{"NIMBREL_SERVER_SESSION_MAX_HOURS", "12"}},
+     [](const Config& c) { return std::to_string(c.session_max.count()); },
+     "43200000"},
+    {"InitialPasswordAndThreads",
+     {"--initial-password", "Other#Pass1", "--password-threads=3", "--secure-cookies"},
+     {},
      [](const Config& c) {
          return c.initial_password + "/" + std::to_string(c.password_threads) + "/" + (c.secure_cookies ? "secure" : "-");
      },
@@ -112,7 +121,7 @@ const SettingCase setting_cases[] = {
      "Faster|Mais rápido"},
 };
 
-class ConfigSetting : public testing::TestWithParam<SettingCase> {};
+class ConfigSetting : public testing::TestWithParam<SettingCase> { };
 
 TEST_P(ConfigSetting, IsRead) {
     const auto& c = GetParam();
@@ -148,7 +157,7 @@ const ErrorCase error_cases[] = {
     {"BadEnvironmentValue", {}, {{"NIMBREL_SERVER_PORT", "x"}}, "NIMBREL_SERVER_PORT expects a whole number"},
 };
 
-class ConfigError : public testing::TestWithParam<ErrorCase> {};
+class ConfigError : public testing::TestWithParam<ErrorCase> { };
 
 TEST_P(ConfigError, IsReportedForPeople) {
     const auto& c = GetParam();
@@ -156,8 +165,7 @@ TEST_P(ConfigError, IsReportedForPeople) {
     EXPECT_NE(result.error.find(c.error_part), std::string::npos) << result.error;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ConfigError, testing::ValuesIn(error_cases),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, ConfigError, testing::ValuesIn(error_cases), [](const auto& info) { return info.param.name; });
 
 TEST(ConfigCommand, SeedSubcommandTakesOptions) {
     auto result = parse({"seed", "--data-dir", "/tmp/x"}, env_of({}));
@@ -170,8 +178,8 @@ TEST(ConfigCommand, HelpListsEveryFlagWithItsVariable) {
     auto result = parse({"--port", "1", "--help"}, env_of({}));
     EXPECT_EQ(result.command, Command::help);
     const std::string text = usage();
-    for (const char* part : {"--port VALUE", "NIMBREL_SERVER_PORT", "--header-timeout-ms", "--seed-demo",
-                             "--release-notes-pt", "NIMBREL_SERVER_PUBLIC_URL", "--help"})
+    for (const char* part : {"--port VALUE", "NIMBREL_SERVER_PORT", "--header-timeout-ms", "--seed-demo", "--release-notes-pt",
+                             "NIMBREL_SERVER_PUBLIC_URL", "--help"})
         EXPECT_NE(text.find(part), std::string::npos) << part;
 }
 

@@ -97,8 +97,7 @@ TEST_F(DbTest, TransactionRollsBackUnlessCommitted) {
         Transaction t(c);
         Statement(c, "INSERT INTO t VALUES (2)").run();
         throw std::runtime_error("handler failed");
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) { }
     EXPECT_EQ(count_of(c, "SELECT COUNT(*) FROM t"), 0);
     {
         Transaction t(c);
@@ -172,8 +171,8 @@ TEST_F(DbTest, DatabaseOfANewerProgramIsRefused) {
 
 TEST_F(DbTest, FailedMigrationLeavesNoTrace) {
     Connection c(path());
-    std::vector<Migration> broken = {two_steps[0],
-                                     {2, "broken", "CREATE TABLE half (v INTEGER); INSERT INTO nowhere VALUES (1);"}};
+    std::vector<Migration> broken
+        = {two_steps[0], {2, "broken", "CREATE TABLE half (v INTEGER); INSERT INTO nowhere VALUES (1);"}};
     EXPECT_THROW(migrate(c, broken), Error);
     EXPECT_EQ(schema_version(c), 1);
     EXPECT_EQ(count_of(c, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'half'"), 0);
@@ -196,15 +195,22 @@ TEST_F(DbTest, SeedStepsRunInOrderEachInATransaction) {
     Connection c(path());
     c.exec("CREATE TABLE t (v TEXT)");
     std::vector<SeedStep> steps = {
-        {"first", [](Connection& c) { Statement(c, "INSERT INTO t VALUES ('a')").run(); return "1 row"; }},
-        {"second", [](Connection& c) { Statement(c, "INSERT INTO t VALUES ('b')").run(); return "1 more"; }},
+        {"first",
+         [](Connection& c) {
+             Statement(c, "INSERT INTO t VALUES ('a')").run();
+             return "1 row";
+         }},
+        {"second",
+         [](Connection& c) {
+             Statement(c, "INSERT INTO t VALUES ('b')").run();
+             return "1 more";
+         }},
     };
     EXPECT_EQ(run_seed_steps(c, steps), (std::vector<std::string>{"first: 1 row", "second: 1 more"}));
-    std::vector<SeedStep> failing = {
-        {"bad", [](Connection& c) -> std::string {
-             Statement(c, "INSERT INTO t VALUES ('c')").run();
-             throw Error("no");
-         }}};
+    std::vector<SeedStep> failing = {{"bad", [](Connection& c) -> std::string {
+                                          Statement(c, "INSERT INTO t VALUES ('c')").run();
+                                          throw Error("no");
+                                      }}};
     EXPECT_THROW(run_seed_steps(c, failing), Error);
     EXPECT_EQ(count_of(c, "SELECT COUNT(*) FROM t"), 2);
 }

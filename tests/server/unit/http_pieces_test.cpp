@@ -21,7 +21,7 @@ const ErrorBodyCase error_body_cases[] = {
     {"ControlCharacters", Status::internal_server_error, "line\nbreak\ttab"},
 };
 
-class ErrorBody : public testing::TestWithParam<ErrorBodyCase> {};
+class ErrorBody : public testing::TestWithParam<ErrorBodyCase> { };
 
 TEST_P(ErrorBody, IsJsonWithTheMessageUnderError) {
     const auto& c = GetParam();
@@ -34,8 +34,7 @@ TEST_P(ErrorBody, IsJsonWithTheMessageUnderError) {
     EXPECT_EQ(body.at("error").as_string(), c.message);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ErrorBody, testing::ValuesIn(error_body_cases),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, ErrorBody, testing::ValuesIn(error_body_cases), [](const auto& info) { return info.param.name; });
 
 struct JsonBodyCase {
     std::string name;
@@ -44,19 +43,13 @@ struct JsonBodyCase {
 };
 
 const JsonBodyCase json_body_cases[] = {
-    {"Object", R"({"a": 1})", true},
-    {"ArrayWithSpaces", " [1, 2] \n", true},
-    {"Empty", "", false},
-    {"OnlySpaces", " \r\n\t", false},
-    {"Truncated", R"({"a": )", false},
-    {"TrailingComma", R"({"a": 1,})", false},
-    {"SingleQuotes", "{'a': 1}", false},
-    {"TwoDocuments", "{} {}", false},
-    {"FormEncoded", "a=1&b=2", false},
+    {"Object", R"({"a": 1})", true},        {"ArrayWithSpaces", " [1, 2] \n", true}, {"Empty", "", false},
+    {"OnlySpaces", " \r\n\t", false},       {"Truncated", R"({"a": )", false},       {"TrailingComma", R"({"a": 1,})", false},
+    {"SingleQuotes", "{'a': 1}", false},    {"TwoDocuments", "{} {}", false},        {"FormEncoded", "a=1&b=2", false},
     {"InvalidUtf8", "\"\xff\xfe\"", false},
 };
 
-class JsonBody : public testing::TestWithParam<JsonBodyCase> {};
+class JsonBody : public testing::TestWithParam<JsonBodyCase> { };
 
 TEST_P(JsonBody, IsParsedOrRefusedWith400) {
     const auto& c = GetParam();
@@ -73,8 +66,7 @@ TEST_P(JsonBody, IsParsedOrRefusedWith400) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, JsonBody, testing::ValuesIn(json_body_cases),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, JsonBody, testing::ValuesIn(json_body_cases), [](const auto& info) { return info.param.name; });
 
 struct RedactCase {
     std::string name;
@@ -94,14 +86,11 @@ const RedactCase redact_cases[] = {
     {"ControlCharactersEscaped", "/x\r\nGET /forged", "/x\\x0D\\x0AGET /forged"},
 };
 
-class RedactTarget : public testing::TestWithParam<RedactCase> {};
+class RedactTarget : public testing::TestWithParam<RedactCase> { };
 
-TEST_P(RedactTarget, KeepsPathAndQueryKeysOnly) {
-    EXPECT_EQ(redact_target(GetParam().target), GetParam().logged);
-}
+TEST_P(RedactTarget, KeepsPathAndQueryKeysOnly) { EXPECT_EQ(redact_target(GetParam().target), GetParam().logged); }
 
-INSTANTIATE_TEST_SUITE_P(Table, RedactTarget, testing::ValuesIn(redact_cases),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, RedactTarget, testing::ValuesIn(redact_cases), [](const auto& info) { return info.param.name; });
 
 TEST(RequestLog, LineHasMethodRedactedTargetStatusAndDuration) {
     EXPECT_EQ(format_request_line("GET", "/api/bookings?month=5", 200, std::chrono::microseconds(1234)),
@@ -138,7 +127,7 @@ const FinishCase finish_cases[] = {
     {"HeadHasLengthButNoBody", Verb::head, 11, true, true, true, false},
 };
 
-class FinishResponse : public testing::TestWithParam<FinishCase> {};
+class FinishResponse : public testing::TestWithParam<FinishCase> { };
 
 TEST_P(FinishResponse, SetsCommonHeaders) {
     const auto& c = GetParam();

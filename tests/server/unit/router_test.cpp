@@ -32,7 +32,7 @@ struct MatchCase {
     std::string path;
     Kind kind;
     std::string pattern;  // of the matched route
-    std::string params;   // "name=value;..." in pattern order
+    std::string params;  // "name=value;..." in pattern order
     std::string allow;
 };
 
@@ -43,8 +43,8 @@ const MatchCase match_cases[] = {
     {"ParameterIsDecoded", Verb::get, "/api/bookings/a%20b%2Fc", Kind::found, "/api/bookings/:id", "id=a b/c", ""},
     {"LiteralBeatsParameter", Verb::get, "/api/bookings/mine", Kind::found, "/api/bookings/mine", "", ""},
     {"ParameterStillMatchesOthers", Verb::patch, "/api/bookings/mine", Kind::found, "/api/bookings/:id", "id=mine", ""},
-    {"NestedParameters", Verb::delete_, "/api/rooms/r1/bookings/b2", Kind::found,
-     "/api/rooms/:room/bookings/:booking", "room=r1;booking=b2", ""},
+    {"NestedParameters", Verb::delete_, "/api/rooms/r1/bookings/b2", Kind::found, "/api/rooms/:room/bookings/:booking",
+     "room=r1;booking=b2", ""},
     {"HeadFallsBackToGet", Verb::head, "/api/bookings/7", Kind::found, "/api/bookings/:id", "id=7", ""},
     {"UnknownPath", Verb::get, "/nope", Kind::not_found, "", "", ""},
     {"TrailingSlashIsAnotherPath", Verb::get, "/version/", Kind::not_found, "", "", ""},
@@ -66,7 +66,7 @@ std::string params_text(const Router::Match& match, const Route& route) {
     return text;
 }
 
-class RouterMatch : public testing::TestWithParam<MatchCase> {};
+class RouterMatch : public testing::TestWithParam<MatchCase> { };
 
 TEST_P(RouterMatch, FindsTheRouteOrExplains) {
     const auto& c = GetParam();
@@ -83,8 +83,7 @@ TEST_P(RouterMatch, FindsTheRouteOrExplains) {
     EXPECT_EQ(params_text(match, *match.route), c.params);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RouterMatch, testing::ValuesIn(match_cases),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, RouterMatch, testing::ValuesIn(match_cases), [](const auto& info) { return info.param.name; });
 
 TEST(Router, KeepsPerRouteOptions) {
     const Router router = sample_router();
