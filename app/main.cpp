@@ -1,5 +1,7 @@
 #include "main.h"
 
+#include "router/page_registry.h"
+
 #include "platform/desktop_notifications.h"
 #include "services/desktop_notification_service.h"
 
@@ -37,7 +39,7 @@ AppMain::~AppMain() = default;
 
 const QUrl& AppMain::rootUrl()
 {
-    static const QUrl url(QStringLiteral("qrc:/qt/qml/Nimbrel/App/qml/MyApp.qml"));
+    static const QUrl url = PageRegistry::url(QStringLiteral("MyApp"));
     return url;
 }
 

@@ -1,5 +1,7 @@
 #include "app_router.h"
 
+#include "page_registry.h"
+
 #include "my_app.h"
 #include "providers/auth_provider.h"
 
@@ -268,6 +270,16 @@ AppRouter::State AppRouter::resolve(const QString& requested) const
     }
     state.errorText = QStringLiteral("Page not found: %1").arg(parts.path);
     return state;
+}
+
+QUrl AppRouter::pageUrl() const
+{
+    return PageRegistry::url(m_pageName);
+}
+
+QUrl AppRouter::componentUrl(const QString& typeName) const
+{
+    return PageRegistry::url(typeName);
 }
 
 void AppRouter::apply(const State& s)

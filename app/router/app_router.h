@@ -59,6 +59,8 @@ class AppRouter : public QObject {
     Q_PROPERTY(QString location READ location NOTIFY locationChanged)
     Q_PROPERTY(QString path READ path NOTIFY pathChanged)
     Q_PROPERTY(QString pageName READ pageName NOTIFY pageNameChanged)
+    // The component of the current page, from the page registry.
+    Q_PROPERTY(QUrl pageUrl READ pageUrl NOTIFY pageNameChanged)
     Q_PROPERTY(bool inLayout READ inLayout NOTIFY inLayoutChanged)
     Q_PROPERTY(QVariantMap params READ params NOTIFY paramsChanged)
     Q_PROPERTY(QString drawerType READ drawerType NOTIFY drawerTypeChanged)
@@ -91,12 +93,17 @@ public:
     QString location() const { return m_location; }
     QString path() const { return m_path; }
     QString pageName() const { return m_pageName; }
+    QUrl pageUrl() const;
     bool inLayout() const { return m_inLayout; }
     QVariantMap params() const { return m_params; }
     QString drawerType() const { return m_drawerType; }
     QVariantMap drawerArguments() const { return m_drawerArguments; }
     QString basePath() const { return m_basePath; }
     QString errorText() const { return m_errorText; }
+
+    // The component of any page or part of the module by its type name
+    // ("SignedInArea", "RouterErrorScreen").
+    Q_INVOKABLE QUrl componentUrl(const QString& typeName) const;
 
     // Goes to `location` (a path with an optional query), through the guard.
     Q_INVOKABLE void navigate(const QString& location);

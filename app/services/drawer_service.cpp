@@ -2,6 +2,7 @@
 
 #include "my_app.h"
 #include "router/app_router.h"
+#include "router/page_registry.h"
 #include "services/navigation_service.h"
 #include "utils/root_owned.h"
 
@@ -62,16 +63,15 @@ const QList<DrawerKind>& DrawerService::kinds()
     static const QList<DrawerKind> table {
         {DrawerType::BookingDetails, QStringLiteral("bookingDetails"), QStringLiteral("Booking Details"),
             QStringLiteral("bookingId"), QStringLiteral("Booking ID is required"), 0.75, 0.5, 0.9,
-            QStringLiteral("DrawerPlaceholderContent.qml"), QStringLiteral("Booking details")},
+            QStringLiteral("DrawerPlaceholderContent"), QStringLiteral("Booking details")},
         {DrawerType::Notifications, QStringLiteral("notifications"), QStringLiteral("Notifications"), QString(),
-            QString(), 0.75, 0.5, 0.9, QStringLiteral("NotificationsSheetContent.qml"),
-            QStringLiteral("Notifications")},
+            QString(), 0.75, 0.5, 0.9, QStringLiteral("NotificationsSheetContent"), QStringLiteral("Notifications")},
         {DrawerType::TicketDetails, QStringLiteral("ticketDetails"), QStringLiteral("Support Ticket"),
             QStringLiteral("ticketId"), QStringLiteral("Ticket ID is required"), 0.85, 0.5, 0.95,
-            QStringLiteral("DrawerPlaceholderContent.qml"), QStringLiteral("Support ticket details")},
+            QStringLiteral("DrawerPlaceholderContent"), QStringLiteral("Support ticket details")},
         {DrawerType::RoomBookingDetails, QStringLiteral("roomBookingDetails"), QStringLiteral("Room Booking"),
             QStringLiteral("roomBookingId"), QStringLiteral("Room Booking ID is required"), 0.75, 0.5, 0.9,
-            QStringLiteral("DrawerPlaceholderContent.qml"), QStringLiteral("Room booking details")},
+            QStringLiteral("DrawerPlaceholderContent"), QStringLiteral("Room booking details")},
     };
     return table;
 }
@@ -123,7 +123,7 @@ QVariantMap DrawerService::sheetSpec(int id, DrawerType type, const QVariantMap&
         {QStringLiteral("openFraction"), k.openFraction},
         {QStringLiteral("minFraction"), k.minFraction},
         {QStringLiteral("maxFraction"), k.maxFraction},
-        {QStringLiteral("contentUrl"), QString(QStringLiteral("qrc:/qt/qml/Nimbrel/App/qml/") + k.contentFile)},
+        {QStringLiteral("contentUrl"), PageRegistry::url(k.contentType)},
         {QStringLiteral("contentName"), k.contentName},
     };
 }

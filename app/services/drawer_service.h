@@ -31,8 +31,8 @@ Q_ENUM_NS(DrawerType)
 } // namespace DrawerTypeNs
 using DrawerType = DrawerTypeNs::DrawerType;
 
-// Everything that differs between the kinds of sheets. `contentFile` is where
-// a kind's content plugs in: a QML file of the module, loaded into the sheet
+// Everything that differs between the kinds of sheets. `contentType` is where
+// a kind's content plugs in: a QML type of the module (found by the page registry), loaded into the sheet
 // with the properties `itemId`, `drawerType` and `sheet`, and whose signal
 // `close()` runs DrawerService::closeAndReturn (close, then the base route).
 struct DrawerKind {
@@ -44,7 +44,7 @@ struct DrawerKind {
     double openFraction; // of the window height
     double minFraction;
     double maxFraction;
-    QString contentFile; // e.g. "DrawerPlaceholderContent.qml"
+    QString contentType; // the sheet's content, a type of the module, e.g. "DrawerPlaceholderContent"
     QString contentName; // what the content is, for the placeholder
 };
 

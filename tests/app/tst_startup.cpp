@@ -4,7 +4,7 @@
 #include "providers/auth_provider.h"
 #include "providers/theme_provider.h"
 #include "router/app_router.h"
-#include "screens/animated_splash_screen_controller.h"
+#include "screens/splash/animated_splash_screen_controller.h"
 #include "screenshot.h"
 #include "services/unified_notification_service.h"
 #include "test_root.h"

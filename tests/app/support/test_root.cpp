@@ -1,6 +1,7 @@
 #include "test_root.h"
 
 #include "main.h"
+#include "router/page_registry.h"
 
 #include <QtCore/QDebug>
 #include <QtQml/QQmlEngine>
@@ -40,7 +41,16 @@ bool TestRoot::load(QQuickView& view, const QString& moduleFile)
 {
     attach(view);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Nimbrel/App/qml/") + moduleFile));
+    // "LoginScreen.qml" or "LoginScreen": a type of the module, wherever its file sits.
+    QString typeName = moduleFile;
+    if (typeName.endsWith(QLatin1String(".qml")))
+        typeName.chop(4);
+    const QUrl url = PageRegistry::url(typeName);
+    if (url.isEmpty()) {
+        qWarning().noquote() << "The module has no type" << typeName;
+        return false;
+    }
+    view.setSource(url);
     if (view.status() != QQuickView::Ready) {
         for (const auto& e : view.errors())
             qWarning().noquote() << e.toString();
