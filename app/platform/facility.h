@@ -3,6 +3,7 @@
 #include <QtCore/QString>
 
 #include <array>
+#include <memory>
 #include <string_view>
 
 namespace nimbrel::platform {
@@ -68,6 +69,29 @@ public:
 
     // A short name of the implementation, for diagnostics ("xdg-open", "QtKeychain/libsecret").
     virtual QString implementationName() const = 0;
+
+    // Whether the facility still exists. A facility's coroutine may resume
+    // after the facility is gone (its caller went away and the system answered
+    // later): a coroutine that touches its facility after a `co_await` takes
+    // this token before the first one and checks it after each.
+    class Alive {
+    public:
+        explicit operator bool() const { return !m_token.expired(); }
+
+    private:
+        friend class PlatformFacility;
+        explicit Alive(std::weak_ptr<const int> token)
+            : m_token(std::move(token))
+        {
+        }
+        std::weak_ptr<const int> m_token;
+    };
+
+protected:
+    Alive alive() const { return Alive(m_alive); }
+
+private:
+    std::shared_ptr<const int> m_alive = std::make_shared<const int>(0);
 };
 
 } // namespace nimbrel::platform

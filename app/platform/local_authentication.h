@@ -41,15 +41,21 @@ public:
     };
 
     struct Result {
-        enum class Status { Confirmed, NotConfirmed, PlatformFailure };
+        // NotEnrolled: the device could check, but no finger (face, …) is enrolled.
+        enum class Status { Confirmed, NotConfirmed, NotEnrolled, PlatformFailure };
         Status status = Status::NotConfirmed;
         QString error; // for a platform failure: a readable text
 
         bool confirmed() const { return status == Status::Confirmed; }
         static Result confirmedResult() { return {Status::Confirmed, {}}; }
         static Result notConfirmed() { return {Status::NotConfirmed, {}}; }
+        static Result notEnrolled() { return {Status::NotEnrolled, {}}; }
         static Result failure(QString text) { return {Status::PlatformFailure, std::move(text)}; }
     };
+
+    // Whether the system shows a prompt of its own while it waits (Windows Hello
+    // does). When it does not, the application tells the user what to do.
+    virtual bool drawsOwnPrompt() const { return true; }
 
     // Whether a biometric check can be made now (hardware present and enrolled).
     virtual QCoro::Task<Answer> canCheckBiometrics() = 0;

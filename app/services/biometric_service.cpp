@@ -8,6 +8,7 @@
 #include "utils/root_owned.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QPointer>
 
 namespace nimbrel {
 
@@ -100,11 +101,18 @@ QCoro::Task<> BiometricService::enable(QString nickname, QString password)
     }
 }
 
+bool BiometricService::needsOwnPrompt() const
+{
+    return m_localAuth && !m_localAuth->drawsOwnPrompt();
+}
+
 QCoro::Task<bool> BiometricService::authenticate()
 {
     LocalAuthentication* localAuth = m_localAuth;
+    m_lastFailureText.clear();
     if (!localAuth)
         co_return false;
+    QPointer<BiometricService> self(this);
     try {
         LocalAuthentication::Options options;
         options.biometricOnly = true;
@@ -115,6 +123,8 @@ QCoro::Task<bool> BiometricService::authenticate()
         const LocalAuthentication::Result result = co_await std::move(ask);
         if (result.status == LocalAuthentication::Result::Status::PlatformFailure)
             qDebug().noquote() << "[BiometricService] Confirmation failed:" << result.error;
+        if (result.status == LocalAuthentication::Result::Status::NotEnrolled && self)
+            self->m_lastFailureText = kNotEnrolled;
         co_return result.confirmed();
     } catch (...) {
         co_return false;

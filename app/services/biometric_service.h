@@ -36,6 +36,11 @@ public:
     static inline const QString kNicknameKey = QStringLiteral("biometric_nickname");
     static inline const QString kPasswordKey = QStringLiteral("biometric_password");
     static inline const QString kReason = QStringLiteral("Authenticate to access Quorin Scheduler");
+    // What the user must do while a system without a prompt of its own waits.
+    static inline const QString kTouchReader = QStringLiteral("Touch the fingerprint reader");
+    static inline const QString kNotEnrolled
+        = QStringLiteral("No fingerprint is enrolled on this computer. Enrol a finger in the system settings, "
+                         "then try again.");
 
     struct Credentials {
         QString nickname;
@@ -60,6 +65,11 @@ public:
     QCoro::Task<> enable(QString nickname, QString password);
     // The system's confirmation prompt, biometric methods only.
     QCoro::Task<bool> authenticate();
+    // Why the last `authenticate` answered false, when the user can do
+    // something about it (no finger enrolled); empty otherwise.
+    QString lastFailureText() const { return m_lastFailureText; }
+    // The system shows no prompt of its own: the screen must say what to do.
+    bool needsOwnPrompt() const;
     // The remembered pair, or none when an entry is missing or unreadable.
     QCoro::Task<std::optional<Credentials>> getStoredCredentials();
 
@@ -67,6 +77,7 @@ private:
     platform::LocalAuthentication* m_localAuth;
     platform::SecureStore* m_secure;
     PreferenceStore* m_preferences;
+    QString m_lastFailureText;
 };
 
 } // namespace nimbrel

@@ -115,15 +115,15 @@ void UnifiedNotificationService::setCount(int count, bool publishAlways)
 
 std::optional<UnifiedNotificationService::Alert> UnifiedNotificationService::alertFor(const QJsonObject& n)
 {
+    // A field that is absent or null is missing (its default applies); any
+    // other type than the expected one makes the event unreadable.
+    const auto missing = [](const QJsonValue& v) { return v.isUndefined() || v.isNull(); };
+    const auto text = [&missing](const QJsonValue& v) { return missing(v) || v.isString(); };
     Alert alert;
     const QJsonValue title = n.value(QStringLiteral("title"));
     const QJsonValue message = n.value(QStringLiteral("message"));
     const QJsonValue metadata = n.value(QStringLiteral("metadata"));
-    if (!title.isUndefined() && !title.isString())
-        return std::nullopt;
-    if (!message.isUndefined() && !message.isString())
-        return std::nullopt;
-    if (!metadata.isUndefined() && !metadata.isObject())
+    if (!text(title) || !text(message) || !(missing(metadata) || metadata.isObject()))
         return std::nullopt;
     alert.title = title.isString() ? title.toString() : QStringLiteral("New Notification");
     alert.body = message.toString();
@@ -132,10 +132,8 @@ std::optional<UnifiedNotificationService::Alert> UnifiedNotificationService::ale
         const QJsonValue company = meta.value(QStringLiteral("companyName"));
         const QJsonValue date = meta.value(QStringLiteral("date"));
         const QJsonValue time = meta.value(QStringLiteral("time"));
-        for (const QJsonValue& v : {company, date, time}) {
-            if (!v.isUndefined() && !v.isString())
-                return std::nullopt;
-        }
+        if (!text(company) || !text(date) || !text(time))
+            return std::nullopt;
         if (company.isString())
             alert.body += QStringLiteral("\n\nCompany: ") + company.toString();
         if (date.isString() && time.isString())

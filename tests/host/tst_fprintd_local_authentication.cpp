@@ -30,6 +30,7 @@ struct Script {
     QStringList enrolled; // else these fingers
     QString claimError; // Claim fails with this error name
     QStringList statuses; // VerifyStatus signals after VerifyStart; the last is final
+    QString startError; // VerifyStart fails with this error name
 };
 
 class ScriptedManager : public QObject, protected QDBusContext {
@@ -82,6 +83,10 @@ public Q_SLOTS:
     void VerifyStart(const QString& finger)
     {
         calls << QStringLiteral("VerifyStart(%1)").arg(finger);
+        if (!m_script->startError.isEmpty()) {
+            sendErrorReply(m_script->startError, QStringLiteral("scripted"));
+            return;
+        }
         const QStringList statuses = m_script->statuses;
         QTimer::singleShot(0, this, [this, statuses] {
             for (qsizetype i = 0; i < statuses.size(); ++i)
@@ -217,31 +222,39 @@ private Q_SLOTS:
     void authenticate_data()
     {
         QTest::addColumn<QString>("claimError");
+        QTest::addColumn<QString>("startError");
         QTest::addColumn<QStringList>("statuses");
         QTest::addColumn<int>("status");
         QTest::addColumn<QStringList>("calls");
         const QStringList verified {QStringLiteral("Claim()"), QStringLiteral("VerifyStart(any)"),
             QStringLiteral("VerifyStop"), QStringLiteral("Release")};
-        QTest::newRow("match") << QString() << QStringList {QStringLiteral("verify-match")}
+        QTest::newRow("match") << QString() << QString() << QStringList {QStringLiteral("verify-match")}
                                << int(Result::Status::Confirmed) << verified;
         QTest::newRow("retry, then match")
-            << QString() << QStringList {QStringLiteral("verify-retry-scan"), QStringLiteral("verify-match")}
+            << QString() << QString()
+            << QStringList {QStringLiteral("verify-retry-scan"), QStringLiteral("verify-match")}
             << int(Result::Status::Confirmed) << verified;
-        QTest::newRow("no match") << QString() << QStringList {QStringLiteral("verify-no-match")}
+        QTest::newRow("no match") << QString() << QString() << QStringList {QStringLiteral("verify-no-match")}
                                   << int(Result::Status::NotConfirmed) << verified;
-        QTest::newRow("reader gone") << QString() << QStringList {QStringLiteral("verify-disconnected")}
+        QTest::newRow("reader gone") << QString() << QString() << QStringList {QStringLiteral("verify-disconnected")}
                                      << int(Result::Status::PlatformFailure) << verified;
-        QTest::newRow("reader in use") << QStringLiteral("net.reactivated.Fprint.Error.AlreadyInUse") << QStringList()
-                                       << int(Result::Status::PlatformFailure)
+        // No finger enrolled: the reader answers the start of a check with its own error.
+        QTest::newRow("nothing enrolled")
+            << QString() << QStringLiteral("net.reactivated.Fprint.Error.NoEnrolledPrints") << QStringList()
+            << int(Result::Status::NotEnrolled)
+            << QStringList {QStringLiteral("Claim()"), QStringLiteral("VerifyStart(any)"), QStringLiteral("Release")};
+        QTest::newRow("reader in use") << QStringLiteral("net.reactivated.Fprint.Error.AlreadyInUse") << QString()
+                                       << QStringList() << int(Result::Status::PlatformFailure)
                                        << QStringList {QStringLiteral("Claim()")};
     }
     void authenticate()
     {
         QFETCH(QString, claimError);
+        QFETCH(QString, startError);
         QFETCH(QStringList, statuses);
         QFETCH(int, status);
         QFETCH(QStringList, calls);
-        Script script {{}, {}, {QStringLiteral("right-index-finger")}, claimError, statuses};
+        Script script {{}, {}, {QStringLiteral("right-index-finger")}, claimError, statuses, startError};
         auto peer = startPeer(&script);
         QVERIFY(peer);
         FprintdLocalAuthentication localAuth(client());

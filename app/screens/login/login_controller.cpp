@@ -188,12 +188,16 @@ QCoro::Task<> LoginController::_handleBiometricLogin()
     AuthProvider* auth = app->authProvider();
     BiometricService* biometrics = BiometricService::forRoot(app);
     try {
+        if (biometrics->needsOwnPrompt())
+            _setBiometricPrompt(BiometricService::kTouchReader, BiometricService::kReason);
         auto confirm = biometrics->authenticate();
         const bool confirmed = co_await std::move(confirm);
         if (!self || !app)
             co_return;
+        self->_setBiometricPrompt({}, {});
         if (!confirmed) {
-            self->_showError(kBiometricFailed);
+            const QString why = biometrics->lastFailureText();
+            self->_showError(why.isEmpty() ? kBiometricFailed : why);
         } else {
             auto stored = biometrics->getStoredCredentials();
             const std::optional<BiometricService::Credentials> credentials = co_await std::move(stored);
@@ -212,8 +216,19 @@ QCoro::Task<> LoginController::_handleBiometricLogin()
         if (self)
             self->_showError(kBiometricLoginFailedPrefix + textOf(e));
     }
-    if (self)
+    if (self) {
+        self->_setBiometricPrompt({}, {});
         self->_setSubmitting(false);
+    }
+}
+
+void LoginController::_setBiometricPrompt(const QString& prompt, const QString& detail)
+{
+    if (prompt == m_biometricPrompt && detail == m_biometricPromptDetail)
+        return;
+    m_biometricPrompt = prompt;
+    m_biometricPromptDetail = detail;
+    Q_EMIT biometricPromptChanged();
 }
 
 } // namespace nimbrel

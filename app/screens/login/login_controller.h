@@ -34,6 +34,10 @@ class LoginController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool showBiometricButton READ showBiometricButton NOTIFY biometricChanged)
     Q_PROPERTY(bool biometricChecked READ biometricChecked NOTIFY biometricChanged)
     Q_PROPERTY(QString usernameHint READ usernameHint CONSTANT)
+    // While a system without a prompt of its own waits for a finger: what to
+    // do ("Touch the fingerprint reader") and why; both empty otherwise.
+    Q_PROPERTY(QString biometricPrompt READ biometricPrompt NOTIFY biometricPromptChanged)
+    Q_PROPERTY(QString biometricPromptDetail READ biometricPromptDetail NOTIFY biometricPromptChanged)
 
 public:
     static inline const QString kPasswordHint = QStringLiteral("Enter your password");
@@ -63,6 +67,8 @@ public:
     bool showBiometricButton() const { return m_biometricAvailable && m_biometricEnabled; }
     bool biometricChecked() const { return m_biometricChecked; }
     QString usernameHint() const { return QStringLiteral("jane.doe"); }
+    QString biometricPrompt() const { return m_biometricPrompt; }
+    QString biometricPromptDetail() const { return m_biometricPrompt.isEmpty() ? QString() : m_biometricPromptDetail; }
 
     // "Login" and the biometric button.
     Q_INVOKABLE void login();
@@ -81,11 +87,13 @@ Q_SIGNALS:
     void errorsChanged();
     void isSubmittingChanged();
     void biometricChanged();
+    void biometricPromptChanged();
 
 private:
     QCoro::Task<> _checkBiometrics();
     bool _validate();
     void _setSubmitting(bool submitting);
+    void _setBiometricPrompt(const QString& prompt, const QString& detail);
     void _showError(const QString& text);
     void _navigateAfterSignIn();
 
@@ -98,6 +106,8 @@ private:
     bool m_biometricAvailable = false;
     bool m_biometricEnabled = false;
     bool m_biometricChecked = false;
+    QString m_biometricPrompt;
+    QString m_biometricPromptDetail;
 };
 
 } // namespace nimbrel

@@ -167,7 +167,12 @@ QCoro::Task<platform::LocalAuthentication::Result> FprintdLocalAuthentication::a
     auto start = call(bus, method(path, kDeviceInterface, QStringLiteral("VerifyStart"), {QStringLiteral("any")}));
     const QDBusMessage started = co_await std::move(start);
     if (started.type() == QDBusMessage::ErrorMessage) {
-        result = meansUnavailable(started.errorName()) ? Result::notConfirmed() : Result::failure(describe(started));
+        if (started.errorName() == QLatin1String("net.reactivated.Fprint.Error.NoEnrolledPrints"))
+            result = Result::notEnrolled();
+        else if (meansUnavailable(started.errorName()))
+            result = Result::notConfirmed();
+        else
+            result = Result::failure(describe(started));
     } else {
         if (!listener.result) {
             auto outcome = qCoro(&listener, &VerifyListener::finished, verifyTimeout);

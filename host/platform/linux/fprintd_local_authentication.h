@@ -35,6 +35,8 @@ public:
         QDBusConnection bus = QDBusConnection::systemBus(), std::chrono::milliseconds verifyTimeout = kVerifyTimeout);
 
     QString implementationName() const override;
+    // The reader has no screen: the client says "touch the reader".
+    bool drawsOwnPrompt() const override { return false; }
     QCoro::Task<Answer> canCheckBiometrics() override;
     QCoro::Task<Answer> isDeviceSupported() override;
     QCoro::Task<Result> authenticate(QString reason, Options options) override;

@@ -38,12 +38,15 @@ QCoro::Task<bool> FreedesktopNotifications::initialize(QString applicationName, 
     Q_UNUSED(policy); // shortcuts are a Windows matter
     if (!m_bus.isConnected())
         co_return false;
+    const Alive self = alive();
     // Ask the service who it is: this also starts an activatable one.
     QDBusMessage call
         = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetServerInformation"));
     QDBusPendingCall pending = m_bus.asyncCall(call, 5000);
     auto wait = qCoro(pending).waitForFinished();
     co_await std::move(wait);
+    if (!self)
+        co_return false;
     if (pending.isError()) {
         qDebug().noquote() << "[DesktopNotifications] No notification service:" << pending.error().name();
         co_return false;
@@ -55,6 +58,8 @@ QCoro::Task<bool> FreedesktopNotifications::initialize(QString applicationName, 
     QDBusPendingCall asked = m_bus.asyncCall(capabilities, 5000);
     auto answer = qCoro(asked).waitForFinished();
     co_await std::move(answer);
+    if (!self)
+        co_return false;
     const QDBusPendingReply<QStringList> reply(asked);
     m_markup = !reply.isError() && reply.value().contains(QStringLiteral("body-markup"));
     m_applicationName = applicationName;

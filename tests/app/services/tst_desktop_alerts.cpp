@@ -23,6 +23,8 @@
 #include <QtDBus/QDBusConnection>
 #include <QtTest/QTest>
 
+#include <memory>
+
 using namespace nimbrel;
 using Permission = platform::Permissions::Permission;
 using Status = platform::Permissions::Status;
@@ -91,6 +93,19 @@ private Q_SLOTS:
         QCOMPARE(service.recorder.calls.first().body, QStringLiteral("A &amp; B &lt;i&gt;x&lt;/i&gt;"));
     }
 
+    // The facility goes away before the service has answered: its set-up ends
+    // with "no" instead of writing into the freed facility (the sanitizer build
+    // reports the write).
+    void facilityGoneDuringSetUp()
+    {
+        RecorderOnBus service(QStringLiteral("recorder-6"));
+        auto notifier = std::make_unique<host::FreedesktopNotifications>();
+        auto setUp = notifier->initialize(
+            QStringLiteral("Quorin Scheduler"), platform::DesktopNotifications::ShortcutPolicy::RequireCreate);
+        notifier.reset();
+        QVERIFY(!test::await(std::move(setUp)));
+    }
+
     // No service on the bus: set-up fails, and the service stays silent for good.
     void withoutAServiceNothingIsShown()
     {
@@ -125,6 +140,16 @@ private Q_SLOTS:
             << QByteArray(R"({"title":"T","message":"M","metadata":{"date":"2026-12-20"}})") << true
             << QStringLiteral("T") << QStringLiteral("M");
         QTest::newRow("nothing") << QByteArray("{}") << true << QStringLiteral("New Notification") << QString();
+        // Null is missing: the defaults apply and the alert is shown.
+        QTest::newRow("null title and message") << QByteArray(R"({"title":null,"message":null})") << true
+                                                << QStringLiteral("New Notification") << QString();
+        QTest::newRow("null metadata") << QByteArray(R"({"title":"T","message":"M","metadata":null})") << true
+                                       << QStringLiteral("T") << QStringLiteral("M");
+        QTest::newRow("null company") << QByteArray(
+            R"({"title":"T","message":"M","metadata":{"companyName":null,"date":"2026-12-20","time":"09:00"}})")
+                                      << true << QStringLiteral("T") << QStringLiteral("M\nDate: 2026-12-20 at 09:00");
+        QTest::newRow("message not text")
+            << QByteArray(R"({"title":"T","message":["M"]})") << false << QString() << QString();
         QTest::newRow("title not text") << QByteArray(R"({"title":5,"message":"M"})") << false << QString()
                                         << QString();
         QTest::newRow("metadata not an object")

@@ -343,20 +343,27 @@ private Q_SLOTS:
         QTest::addColumn<bool>("forgetBeforePress");
         QTest::addColumn<QString>("destination");
         QTest::addColumn<QString>("toast");
+        QTest::addColumn<bool>("ownPrompt");
         const Result yes = Result::confirmedResult();
-        QTest::newRow("confirmed") << "user" << true << yes << false << "/app/schedule" << QString();
-        QTest::newRow("confirmed, manager") << "manager" << true << yes << false << "/app/dashboard" << QString();
+        QTest::newRow("confirmed") << "user" << true << yes << false << "/app/schedule" << QString() << true;
+        // A reader without a screen (fprintd): the page says what to do while it waits.
+        QTest::newRow("confirmed on a reader without a prompt")
+            << "user" << true << yes << false << "/app/schedule" << QString() << false;
+        QTest::newRow("no finger enrolled")
+            << "user" << true << Result::notEnrolled() << false << "/login" << BiometricService::kNotEnrolled << false;
+        QTest::newRow("confirmed, manager")
+            << "manager" << true << yes << false << "/app/dashboard" << QString() << true;
         QTest::newRow("confirmed, must change the password")
-            << "newcomer" << true << yes << false << "/change-password" << QString();
+            << "newcomer" << true << yes << false << "/change-password" << QString() << true;
         QTest::newRow("not confirmed") << "user" << true << Result::notConfirmed() << false << "/login"
-                                       << "Biometric authentication failed";
+                                       << "Biometric authentication failed" << true;
         QTest::newRow("reader failure") << "user" << true << Result::failure(QStringLiteral("reader unplugged"))
                                         << false << "/login"
-                                        << "Biometric authentication failed";
+                                        << "Biometric authentication failed" << true;
         QTest::newRow("entries gone meanwhile") << "user" << true << yes << true << "/login"
-                                                << "No saved credentials. Please login with password first.";
+                                                << "No saved credentials. Please login with password first." << true;
         QTest::newRow("password changed since") << "user" << false << yes << false << "/login"
-                                                << "Biometric login failed: Unauthorized";
+                                                << "Biometric login failed: Unauthorized" << true;
     }
     void biometricSignIn()
     {
@@ -366,9 +373,13 @@ private Q_SLOTS:
         QFETCH(bool, forgetBeforePress);
         QFETCH(QString, destination);
         QFETCH(QString, toast);
+        QFETCH(bool, ownPrompt);
         if (!m_keyring)
             QSKIP("needs a secret service to hold the remembered sign-in");
         Machine machine(Answer::yes(), outcome);
+        machine.localAuth->ownPrompt = ownPrompt;
+        if (!ownPrompt)
+            machine.localAuth->promptDelay = std::chrono::milliseconds(500);
         {
             // An earlier password sign-in on this machine.
             PreferenceStore prefs(prefsFile());
@@ -385,6 +396,12 @@ private Q_SLOTS:
         QObject* controller = controllerOf(*client);
         client->click(QStringLiteral("biometricButton"));
         QVERIFY(controller->property("isSubmitting").toBool());
+        QCOMPARE(controller->property("biometricPrompt").toString(),
+            ownPrompt ? QString() : QStringLiteral("Touch the fingerprint reader"));
+        QCOMPARE(controller->property("biometricPromptDetail").toString(),
+            ownPrompt ? QString() : QStringLiteral("Authenticate to access Quorin Scheduler"));
+        if (!ownPrompt && destination == QStringLiteral("/app/schedule"))
+            QVERIFY(test::saveScreenshot(client->view(), screenshotPath(QStringLiteral("login-page-touch-reader"))));
         client->click(QStringLiteral("biometricButton")); // does nothing while signing in
         QTRY_VERIFY_WITH_TIMEOUT(
             client->location() != QStringLiteral("/login") || !controller->property("isSubmitting").toBool(), 15000);
@@ -392,6 +409,7 @@ private Q_SLOTS:
         QCOMPARE(machine.localAuth->prompts, 1);
         QCOMPARE(machine.localAuth->lastReason, QStringLiteral("Authenticate to access Quorin Scheduler"));
         QCOMPARE(toastText(*client), toast);
+        QCOMPARE(controller->property("biometricPrompt").toString(), QString());
         if (!toast.isEmpty())
             QCOMPARE(ToastNotification::forRoot(client->root())->typeAt(0), ToastType::Error);
     }
