@@ -1,6 +1,7 @@
 // The two entry points the host resolves after loading the client library.
 
 #include "main.h"
+#include "utils/logging.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QStringList>
@@ -27,7 +28,7 @@ extern "C" Q_DECL_EXPORT int nimbrel_app_start(HostContext* host)
         nimbrel::AppMain::Options options;
         options.config = nimbrel::AppConfig::fromProcess(arguments);
         for (const QString& w : options.config.warnings())
-            qDebug().noquote() << "[AppConfig]" << w;
+            qCDebug(lcApp).noquote() << "[AppConfig]" << w;
         options.version
             = nimbrel::VersionInfo::fromProductVersion(host->version.productName, host->version.productVersion);
         options.dataDir = host->dataDir;
@@ -39,7 +40,7 @@ extern "C" Q_DECL_EXPORT int nimbrel_app_start(HostContext* host)
         main->run();
         return 0;
     } catch (const std::exception& e) {
-        qCritical().noquote() << "Zelvan Nimbrel Scheduler: the client could not start:" << e.what();
+        qCCritical(lcApp).noquote() << "Zelvan Nimbrel Scheduler: the client could not start:" << e.what();
         return 1;
     }
 }

@@ -1,6 +1,7 @@
 #include "main.h"
 
 #include "router/page_registry.h"
+#include "utils/logging.h"
 
 #include "platform/desktop_notifications.h"
 #include "services/desktop_notification_service.h"
@@ -52,7 +53,7 @@ QStringList AppMain::loadBundledFonts(const QString& dataDir)
         const QString file = it.next();
         const int id = QFontDatabase::addApplicationFont(file);
         if (id < 0) {
-            qDebug().noquote() << "[AppMain] Font could not be loaded:" << file;
+            qCDebug(lcApp).noquote() << "[AppMain] Font could not be loaded:" << file;
             continue;
         }
         for (const QString& family : QFontDatabase::applicationFontFamilies(id))
@@ -72,7 +73,7 @@ void AppMain::bindToolkit(QQmlEngine* engine, const QString& dataDir)
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         const QStringList families = loadBundledFonts(dataDir);
-        qDebug().noquote() << "[AppMain] Bundled font families:" << families.join(QStringLiteral(", "));
+        qCDebug(lcApp).noquote() << "[AppMain] Bundled font families:" << families.join(QStringLiteral(", "));
         typesRegistered = true;
     }
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));

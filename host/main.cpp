@@ -4,6 +4,7 @@
 
 #include "app_loader.h"
 #include "command_line.h"
+#include "host_logging.h"
 #include "host_version.h"
 #include "host_window.h"
 #include "platform/process_setup.h"
@@ -84,14 +85,16 @@ int main(int argc, char** argv)
     auto titleBar = host::TitleBarColorMode::create();
     titleBar->attach(&window);
 
-    QObject::connect(&window, &host::HostWindow::firstFrameReady, &window, [&] {
-        qDebug().noquote() << QStringLiteral("[Host] First frame drawn %1 ms after start").arg(sinceStart.elapsed());
-        // Later copies may now bring this one forward.
-        instance->listen([&window] {
-            qDebug().noquote() << "[Host] Another start: bringing the window to the front";
-            window.bringToFront();
+    QObject::connect(
+        &window, &host::HostWindow::firstFrameReady, &window, [&] {
+            qCDebug(host::lcHost).noquote()
+                << QStringLiteral("[Host] First frame drawn %1 ms after start").arg(sinceStart.elapsed());
+            // Later copies may now bring this one forward.
+            instance->listen([&window] {
+                qCDebug(host::lcHost).noquote() << "[Host] Another start: bringing the window to the front";
+                window.bringToFront();
+            });
         });
-    });
 
     bool failed = false;
     platform::HostContext context;

@@ -3,6 +3,7 @@
 #include "facility.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QLoggingCategory>
 
 #include <memory>
 #include <optional>
@@ -70,11 +71,18 @@ public:
     }
 
 private:
+    // Header-only like the rest of the registry: the host uses it without the client library.
+    static const QLoggingCategory& registryLog()
+    {
+        static const QLoggingCategory category("nimbrel.platform");
+        return category;
+    }
+
     bool insert(Facility facility, std::unique_ptr<PlatformFacility> impl)
     {
         if (contains(facility)) {
-            qWarning().noquote() << "[PlatformRegistry] Facility registered twice, keeping the first:"
-                                 << facilityName(facility);
+            qCWarning(registryLog()).noquote()
+                << "[PlatformRegistry] Facility registered twice, keeping the first:" << facilityName(facility);
             return false;
         }
         m_slots.push_back(Slot {facility, std::move(impl)});

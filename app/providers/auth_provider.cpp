@@ -5,6 +5,7 @@
 #include "services/api_service.h"
 #include "services/token_storage.h"
 #include "services/unified_notification_service.h"
+#include "utils/logging.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QPointer>
@@ -56,7 +57,7 @@ QCoro::Task<> AuthProvider::checkAuth()
         m_user = User::fromJson(response.value(QStringLiteral("user")).toObject());
         signedIn = true;
     } catch (const std::exception& e) {
-        qDebug().noquote() << "[AuthProvider] No session restored:" << e.what();
+        qCDebug(lcAuth).noquote() << "[AuthProvider] No session restored:" << e.what();
     }
     if (!self)
         co_return;
@@ -118,7 +119,7 @@ QCoro::Task<> AuthProvider::logout()
         auto request = m_api->post(QStringLiteral("/api/auth/logout"), QJsonObject {});
         co_await std::move(request);
     } catch (const std::exception& e) {
-        qDebug().noquote() << "[AuthProvider] Sign-out request failed, signing out locally:" << e.what();
+        qCDebug(lcAuth).noquote() << "[AuthProvider] Sign-out request failed, signing out locally:" << e.what();
     }
     if (!self)
         co_return;
@@ -128,7 +129,7 @@ QCoro::Task<> AuthProvider::logout()
         auto deleteToken = m_tokens->deleteToken();
         co_await std::move(deleteToken);
     } catch (const std::exception& e) {
-        qDebug().noquote() << "[AuthProvider] Stored token could not be removed:" << e.what();
+        qCDebug(lcAuth).noquote() << "[AuthProvider] Stored token could not be removed:" << e.what();
     }
     if (!self)
         co_return;

@@ -2,6 +2,7 @@
 
 #include "my_app.h"
 #include "services/preference_store.h"
+#include "utils/logging.h"
 
 #include <QtCore/QDebug>
 
@@ -33,7 +34,7 @@ void ThemeProvider::toggleTheme()
     m_mode = isDark() ? ThemeMode::Light : ThemeMode::Dark;
     Q_EMIT themeModeChanged();
     if (m_preferences && !m_preferences->writeBool(kThemeModeKey, isDark()))
-        qDebug().noquote() << "[ThemeProvider] Theme choice could not be stored";
+        qCDebug(lcUi).noquote() << "[ThemeProvider] Theme choice could not be stored";
 }
 
 } // namespace nimbrel

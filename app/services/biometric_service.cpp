@@ -5,6 +5,7 @@
 #include "platform/platform_registry.h"
 #include "platform/secure_store.h"
 #include "preference_store.h"
+#include "utils/logging.h"
 #include "utils/root_owned.h"
 
 #include <QtCore/QDebug>
@@ -27,7 +28,7 @@ QCoro::Task<std::optional<QString>> readEntry(SecureStore* secure, QString key)
     if (r.status == SecureStore::Result::Status::Ok)
         co_return r.value;
     if (r.status == SecureStore::Result::Status::Failed)
-        qDebug().noquote() << "[BiometricService] Secure store not readable:" << r.error;
+        qCDebug(lcAuth).noquote() << "[BiometricService] Secure store not readable:" << r.error;
     co_return std::nullopt;
 }
 
@@ -94,8 +95,8 @@ QCoro::Task<> BiometricService::enable(QString nickname, QString password)
         auto writePassword = secure->write(kPasswordKey, password);
         const SecureStore::Result pass = co_await std::move(writePassword);
         if (name.status == SecureStore::Result::Status::Failed || pass.status == SecureStore::Result::Status::Failed)
-            qDebug().noquote() << "[BiometricService] Could not remember the sign-in:"
-                               << (name.error.isEmpty() ? pass.error : name.error);
+            qCDebug(lcAuth).noquote() << "[BiometricService] Could not remember the sign-in:"
+                                      << (name.error.isEmpty() ? pass.error : name.error);
     } catch (...) {
         // Remembering the sign-in is a convenience: never a failure.
     }
@@ -122,7 +123,7 @@ QCoro::Task<bool> BiometricService::authenticate()
         auto ask = localAuth->authenticate(kReason, options);
         const LocalAuthentication::Result result = co_await std::move(ask);
         if (result.status == LocalAuthentication::Result::Status::PlatformFailure)
-            qDebug().noquote() << "[BiometricService] Confirmation failed:" << result.error;
+            qCDebug(lcAuth).noquote() << "[BiometricService] Confirmation failed:" << result.error;
         if (result.status == LocalAuthentication::Result::Status::NotEnrolled && self)
             self->m_lastFailureText = kNotEnrolled;
         co_return result.confirmed();

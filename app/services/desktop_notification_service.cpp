@@ -1,6 +1,7 @@
 #include "desktop_notification_service.h"
 
 #include "platform/desktop_notifications.h"
+#include "utils/logging.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QPointer>
@@ -30,7 +31,7 @@ QCoro::Task<> DesktopNotificationService::initialize()
     if (!self)
         co_return;
     if (!ok)
-        qDebug().noquote() << "[DesktopNotificationService] Desktop notifications are not available";
+        qCDebug(lcNotifications).noquote() << "[DesktopNotificationService] Desktop notifications are not available";
     m_initialized = ok;
 }
 

@@ -3,6 +3,7 @@
 #include "api_exceptions.h"
 #include "platform/secure_store.h"
 #include "preference_store.h"
+#include "utils/logging.h"
 
 #include <QtCore/QDebug>
 
@@ -129,11 +130,11 @@ namespace {
 void logRead(const char* what, bool fromFallback, bool found)
 {
     // Never the value itself.
-    qDebug().noquote() << QStringLiteral("[TokenStorage] %1 read from %2: %3")
-                              .arg(QLatin1String(what),
-                                  fromFallback ? QStringLiteral("preference storage (fallback)")
-                                               : QStringLiteral("secure storage"),
-                                  found ? QStringLiteral("found") : QStringLiteral("not found"));
+    qCDebug(lcAuth).noquote() << QStringLiteral("[TokenStorage] %1 read from %2: %3")
+                                     .arg(QLatin1String(what),
+                                         fromFallback ? QStringLiteral("preference storage (fallback)")
+                                                      : QStringLiteral("secure storage"),
+                                         found ? QStringLiteral("found") : QStringLiteral("not found"));
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "my_app.h"
 #include "root_owned.h"
 #include "text_exception.h"
+#include "utils/logging.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QFile>
@@ -141,7 +142,8 @@ QJsonObject DeviceInfoHelper::getDeviceInfo(const VersionInfo& version, const So
         info.insert(QStringLiteral("productName"), d.productName);
         info.insert(QStringLiteral("displayVersion"), d.displayVersion);
     } catch (const std::exception& e) {
-        qDebug().noquote() << "[DeviceInfoHelper] Device details could not be read:" << QString::fromUtf8(e.what());
+        qCDebug(lcFiles).noquote() << "[DeviceInfoHelper] Device details could not be read:"
+                                   << QString::fromUtf8(e.what());
         info.insert(QStringLiteral("error"), QString::fromUtf8(e.what()));
     }
     return info;

@@ -6,6 +6,7 @@
 #include "platform/platform_registry.h"
 #include "platform/url_opener.h"
 #include "text_exception.h"
+#include "utils/logging.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
@@ -199,7 +200,7 @@ QCoro::Task<> DocumentOpener::openDocumentAsync(QUrl url)
 
     _setDownloading(false);
     if (failure) {
-        qDebug().noquote() << "[DocumentOpener]" << *failure;
+        qCDebug(lcFiles).noquote() << "[DocumentOpener]" << *failure;
         _showError(*failure);
     } else if (const auto refused = _open(path)) {
         _showError(*refused);
@@ -211,7 +212,7 @@ std::optional<QString> DocumentOpener::_open(const QString& path)
 {
     const QString name = QFileInfo(path).fileName();
     if (FileUtils::looksExecutable(path)) {
-        qDebug().noquote() << "[DocumentOpener] Not opening a program or script:" << path;
+        qCDebug(lcFiles).noquote() << "[DocumentOpener] Not opening a program or script:" << path;
         return QStringLiteral("\"%1\" is a program or script file, and such files are not opened from here. "
                               "It was saved to %2.")
             .arg(name, QDir::toNativeSeparators(QFileInfo(path).absolutePath()));

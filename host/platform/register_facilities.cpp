@@ -1,5 +1,6 @@
 #include "register_facilities.h"
 
+#include "host_logging.h"
 #include "platform/common/keychain_secure_store.h"
 #include "platform/common/qt_facilities.h"
 #ifdef Q_OS_WIN
@@ -51,7 +52,7 @@ void registerFacilities(platform::PlatformRegistry& registry, QWindow* window)
                 + (slot.implementation
                         ? QStringLiteral(" (") + slot.implementation->implementationName() + QLatin1Char(')')
                         : QStringLiteral(" (reserved)"));
-    qDebug().noquote() << "[Host] Facilities:" << summary.join(QStringLiteral(", "));
+    qCDebug(lcPlatform).noquote() << "[Host] Facilities:" << summary.join(QStringLiteral(", "));
 }
 
 } // namespace nimbrel::host

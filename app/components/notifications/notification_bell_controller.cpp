@@ -8,18 +8,19 @@
 namespace nimbrel {
 
 NotificationBellController::NotificationBellController(QObject* parent)
-    : QObject(parent)
+    : PageController(parent)
 {
 }
 
 void NotificationBellController::componentComplete()
 {
-    if (m_hub)
-        return;
-    if (QQmlEngine* engine = qmlEngine(this)) {
-        if (MyApp* app = MyApp::of(engine))
-            setHub(app->notificationHub());
-    }
+    if (!m_hub)
+        PageController::componentComplete();
+}
+
+void NotificationBellController::rootAttached()
+{
+    setHub(app()->notificationHub());
 }
 
 void NotificationBellController::setHub(UnifiedNotificationService* hub)

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "screens/page_controller.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
-#include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 namespace nimbrel {
@@ -13,10 +14,9 @@ class UnifiedNotificationService;
 
 // The header bell's count: the hub's unread count when the bell starts, then
 // every value of the hub's badge stream while the bell exists.
-class NotificationBellController : public QObject, public QQmlParserStatus {
+class NotificationBellController : public PageController {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(QString badgeText READ badgeText NOTIFY countChanged)
     Q_PROPERTY(bool badgeVisible READ badgeVisible NOTIFY countChanged)
@@ -34,11 +34,13 @@ public:
     // "" for no badge (0 or less), the count up to 99, "99+" from 100 on.
     static QString badgeText(int count);
 
-    void classBegin() override { }
     void componentComplete() override;
 
 Q_SIGNALS:
     void countChanged();
+
+protected:
+    void rootAttached() override;
 
 private:
     void setCount(int count);

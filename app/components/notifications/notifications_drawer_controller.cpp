@@ -17,20 +17,6 @@ namespace nimbrel {
 
 namespace {
 
-// The text a failure shows: ours carry their own, anything else its what().
-QString failureText(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ClientException& e) {
-        return e.text();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
 // Starts an operation without waiting for it: its frame lives until it ends,
 // and it checks by itself that the sheet still exists.
 void startDetached(QCoro::Task<> task)
@@ -41,7 +27,7 @@ void startDetached(QCoro::Task<> task)
 } // namespace
 
 NotificationsDrawerController::NotificationsDrawerController(QObject* parent)
-    : QObject(parent)
+    : PageController(parent)
     , m_model(this)
 {
     m_clockTick.setInterval(kClockTickMs);
@@ -52,18 +38,15 @@ NotificationsDrawerController::~NotificationsDrawerController() = default;
 
 void NotificationsDrawerController::componentComplete()
 {
-    if (!m_api) {
-        if (QQmlEngine* engine = qmlEngine(this))
-            setRoot(MyApp::of(engine));
-    }
+    if (!m_api)
+        PageController::componentComplete();
     if (m_autoStart)
         start();
 }
 
-void NotificationsDrawerController::setRoot(MyApp* app)
+void NotificationsDrawerController::rootAttached()
 {
-    if (app)
-        setServices(app->apiService(), app->notificationHub());
+    setServices(app()->apiService(), app()->notificationHub());
 }
 
 void NotificationsDrawerController::setServices(ApiService* api, UnifiedNotificationService* hub)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/page_controller.h"
+
 #include "models/app_notification.h"
 
 #include <QtCore/QAbstractListModel>
@@ -8,7 +10,6 @@
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QTimer>
-#include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
@@ -74,10 +75,9 @@ private:
 // the first page's error. As a model it lists the records in display order
 // (unread first, newest first within each group); the stored order is kept
 // for paging. Every continuation checks that the sheet still exists.
-class NotificationsDrawerController : public QObject, public QQmlParserStatus {
+class NotificationsDrawerController : public PageController {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
     Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY stateChanged)
     Q_PROPERTY(bool hasMore READ hasMore NOTIFY stateChanged)
@@ -104,7 +104,6 @@ public:
     // Where the pages come from and where marks go (QML: the engine's root's).
     // Without a hub, marks go straight to the server and nothing arrives live.
     void setServices(ApiService* api, UnifiedNotificationService* hub);
-    void setRoot(MyApp* app);
     // The current time, for the relative times (tests fix it).
     void setClock(std::function<QDateTime()> clock);
 
@@ -152,7 +151,6 @@ public:
     NotificationListModel* rows() { return &m_model; }
     QObject* listModel() { return &m_model; }
 
-    void classBegin() override { }
     void componentComplete() override;
 
 Q_SIGNALS:
@@ -161,6 +159,10 @@ Q_SIGNALS:
     void autoStartChanged();
     // The delete request for that id failed: the card comes back.
     void deleteFailed(const QString& id);
+
+protected:
+    // The root's server access and notification hub.
+    void rootAttached() override;
 
 private:
     void _onLiveNotification(const QJsonObject& data);

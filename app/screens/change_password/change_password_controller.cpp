@@ -16,14 +16,8 @@
 namespace nimbrel {
 
 ChangePasswordController::ChangePasswordController(QObject* parent)
-    : QObject(parent)
+    : PageController(parent)
 {
-}
-
-void ChangePasswordController::componentComplete()
-{
-    if (QQmlEngine* engine = qmlEngine(this))
-        m_app = MyApp::of(engine);
 }
 
 void ChangePasswordController::setNewPassword(const QString& password)
@@ -100,43 +94,40 @@ void ChangePasswordController::_setSubmitting(bool submitting)
 
 QCoro::Task<> ChangePasswordController::_handleSubmit()
 {
-    if (m_isSubmitting || !m_app || !_validate())
+    if (m_isSubmitting || !app() || !_validate())
         co_return;
     _setSubmitting(true);
-    QPointer<ChangePasswordController> self(this);
-    QPointer<MyApp> app(m_app);
-    QJsonObject body {{QStringLiteral("currentPassword"), app->config().initialUserPassword()},
+    const auto alive = this->alive();
+    MyApp* root = app();
+    QJsonObject body {{QStringLiteral("currentPassword"), root->config().initialUserPassword()},
         {QStringLiteral("newPassword"), m_newPassword}};
     try {
-        auto send = app->apiService()->post(kChangePasswordPath, body);
+        auto send = root->apiService()->post(kChangePasswordPath, body);
         co_await std::move(send);
-        if (self && app) {
-            AuthProvider* auth = app->authProvider();
+        if (alive) {
+            AuthProvider* auth = root->authProvider();
             auth->clearMustChangePassword();
-            ToastNotification::forRoot(app)->show(kSuccess, ToastType::Success);
-            NavigationService::forRoot(app)->navigateTo(AppRouter::startPage(auth->user()));
+            showSuccess(kSuccess);
+            NavigationService::forRoot(root)->navigateTo(AppRouter::startPage(auth->user()));
         }
     } catch (const std::exception& e) {
-        if (self && app) {
-            const auto* client = dynamic_cast<const ClientException*>(&e);
-            ToastNotification::forRoot(app)->show(
-                client ? client->text() : QString::fromUtf8(e.what()), ToastType::Error);
-        }
+        if (alive)
+            showError(failureText(e));
     }
-    if (self)
-        self->_setSubmitting(false);
+    if (alive)
+        _setSubmitting(false);
 }
 
 QCoro::Task<> ChangePasswordController::_handleLogout()
 {
-    if (!m_app || m_isSubmitting)
+    if (!app() || m_isSubmitting)
         co_return;
-    QPointer<ChangePasswordController> self(this);
-    QPointer<MyApp> app(m_app);
-    auto signOut = app->authProvider()->logout();
+    const auto alive = this->alive();
+    MyApp* root = app();
+    auto signOut = root->authProvider()->logout();
     co_await std::move(signOut);
-    if (self && app)
-        NavigationService::forRoot(app)->navigateTo(QStringLiteral("/login"));
+    if (alive)
+        NavigationService::forRoot(root)->navigateTo(QStringLiteral("/login"));
 }
 
 } // namespace nimbrel

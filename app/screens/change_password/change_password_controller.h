@@ -1,10 +1,11 @@
 #pragma once
 
+#include "screens/page_controller.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QVariantList>
-#include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
@@ -17,10 +18,9 @@ class MyApp;
 // requirement list, the confirmation, the eye buttons, the validators
 // (checked when "Set Password" is pressed), the one request per press, and
 // "Log out". The page only lays this out.
-class ChangePasswordController : public QObject, public QQmlParserStatus {
+class ChangePasswordController : public PageController {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QString newPassword READ newPassword WRITE setNewPassword NOTIFY newPasswordChanged)
     Q_PROPERTY(QString confirmation READ confirmation WRITE setConfirmation NOTIFY confirmationChanged)
     Q_PROPERTY(QString newPasswordError READ newPasswordError NOTIFY errorsChanged)
@@ -58,9 +58,6 @@ public:
     QCoro::Task<> _handleSubmit();
     QCoro::Task<> _handleLogout();
 
-    void classBegin() override { }
-    void componentComplete() override;
-
 Q_SIGNALS:
     void newPasswordChanged();
     void confirmationChanged();
@@ -72,7 +69,6 @@ private:
     bool _validate();
     void _setSubmitting(bool submitting);
 
-    QPointer<MyApp> m_app;
     QString m_newPassword;
     QString m_confirmation;
     QString m_newPasswordError;

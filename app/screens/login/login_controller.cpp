@@ -6,6 +6,7 @@
 #include "services/api_exceptions.h"
 #include "services/biometric_service.h"
 #include "services/navigation_service.h"
+#include "utils/logging.h"
 #include "utils/toast_notification.h"
 
 #include <QtCore/QDebug>
@@ -13,19 +14,8 @@
 
 namespace nimbrel {
 
-namespace {
-
-QString textOf(const std::exception& e)
-{
-    if (const auto* client = dynamic_cast<const ClientException*>(&e))
-        return client->text();
-    return QString::fromUtf8(e.what());
-}
-
-} // namespace
-
 LoginController::LoginController(QObject* parent)
-    : QObject(parent)
+    : PageController(parent)
 {
 }
 
@@ -68,12 +58,9 @@ void LoginController::setPassword(const QString& password)
     Q_EMIT passwordChanged();
 }
 
-void LoginController::componentComplete()
+void LoginController::rootAttached()
 {
-    if (QQmlEngine* engine = qmlEngine(this))
-        m_app = MyApp::of(engine);
-    if (m_app)
-        _checkBiometrics();
+    _checkBiometrics();
 }
 
 void LoginController::login()
@@ -88,22 +75,22 @@ void LoginController::loginWithBiometrics()
 
 QCoro::Task<> LoginController::_checkBiometrics()
 {
-    QPointer<LoginController> self(this);
-    BiometricService* biometrics = BiometricService::forRoot(m_app);
+    const auto alive = this->alive();
+    BiometricService* biometrics = BiometricService::forRoot(app());
     bool available = false;
     bool enabled = false;
     try {
         auto availability = biometrics->isAvailable();
         available = co_await std::move(availability);
-        if (!self || !m_app)
+        if (!alive)
             co_return;
         auto enabling = biometrics->isEnabled();
         enabled = co_await std::move(enabling);
     } catch (const std::exception& e) {
-        qDebug().noquote() << "[LoginScreen] Biometric check failed:" << textOf(e);
+        qCDebug(lcUi).noquote() << "[LoginScreen] Biometric check failed:" << failureText(e);
         available = false;
     }
-    if (!self)
+    if (!alive)
         co_return;
     m_biometricAvailable = available;
     m_biometricEnabled = enabled;
@@ -131,25 +118,19 @@ void LoginController::_setSubmitting(bool submitting)
     Q_EMIT isSubmittingChanged();
 }
 
-void LoginController::_showError(const QString& text)
-{
-    if (m_app)
-        ToastNotification::forRoot(m_app)->show(text, ToastType::Error);
-}
-
 void LoginController::_navigateAfterSignIn()
 {
-    if (m_app)
-        NavigationService::forRoot(m_app)->navigateTo(destinationFor(m_app->authProvider()->user()));
+    if (MyApp* root = app())
+        NavigationService::forRoot(root)->navigateTo(destinationFor(root->authProvider()->user()));
 }
 
 QCoro::Task<> LoginController::_handleLogin()
 {
-    if (m_isSubmitting || !m_app || !_validate())
+    if (m_isSubmitting || !app() || !_validate())
         co_return;
     _setSubmitting(true);
     QPointer<LoginController> self(this);
-    QPointer<MyApp> app(m_app);
+    QPointer<MyApp> app(this->app());
     AuthProvider* auth = app->authProvider();
     BiometricService* biometrics = BiometricService::forRoot(app);
     const QString name = m_username.trimmed();
@@ -172,7 +153,7 @@ QCoro::Task<> LoginController::_handleLogin()
             self->_navigateAfterSignIn();
     } catch (const std::exception& e) {
         if (self)
-            self->_showError(textOf(e));
+            self->showError(failureText(e));
     }
     if (self)
         self->_setSubmitting(false);
@@ -180,11 +161,11 @@ QCoro::Task<> LoginController::_handleLogin()
 
 QCoro::Task<> LoginController::_handleBiometricLogin()
 {
-    if (m_isSubmitting || !m_app)
+    if (m_isSubmitting || !app())
         co_return;
     _setSubmitting(true);
     QPointer<LoginController> self(this);
-    QPointer<MyApp> app(m_app);
+    QPointer<MyApp> app(this->app());
     AuthProvider* auth = app->authProvider();
     BiometricService* biometrics = BiometricService::forRoot(app);
     try {
@@ -197,14 +178,14 @@ QCoro::Task<> LoginController::_handleBiometricLogin()
         self->_setBiometricPrompt({}, {});
         if (!confirmed) {
             const QString why = biometrics->lastFailureText();
-            self->_showError(why.isEmpty() ? kBiometricFailed : why);
+            self->showError(why.isEmpty() ? kBiometricFailed : why);
         } else {
             auto stored = biometrics->getStoredCredentials();
             const std::optional<BiometricService::Credentials> credentials = co_await std::move(stored);
             if (!self || !app)
                 co_return;
             if (!credentials) {
-                self->_showError(kNoSavedCredentials);
+                self->showError(kNoSavedCredentials);
             } else {
                 auto signIn = auth->login(credentials->nickname, credentials->password);
                 co_await std::move(signIn);
@@ -214,7 +195,7 @@ QCoro::Task<> LoginController::_handleBiometricLogin()
         }
     } catch (const std::exception& e) {
         if (self)
-            self->_showError(kBiometricLoginFailedPrefix + textOf(e));
+            self->showError(kBiometricLoginFailedPrefix + failureText(e));
     }
     if (self) {
         self->_setBiometricPrompt({}, {});

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "screens/page_controller.h"
+
 #include "models/user.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
-#include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
@@ -20,10 +21,9 @@ class MyApp;
 // when "Login" is pressed, never while typing), sign-in with a password or
 // with the credentials kept for biometric sign-in, the toasts, and where the
 // user goes afterwards. The page only lays this out.
-class LoginController : public QObject, public QQmlParserStatus {
+class LoginController : public PageController {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QString username READ username WRITE setUsername NOTIFY usernameChanged)
     Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY passwordChanged)
     Q_PROPERTY(QString usernameError READ usernameError NOTIFY errorsChanged)
@@ -78,9 +78,6 @@ public:
     QCoro::Task<> _handleLogin();
     QCoro::Task<> _handleBiometricLogin();
 
-    void classBegin() override { }
-    void componentComplete() override;
-
 Q_SIGNALS:
     void usernameChanged();
     void passwordChanged();
@@ -89,15 +86,16 @@ Q_SIGNALS:
     void biometricChanged();
     void biometricPromptChanged();
 
+protected:
+    void rootAttached() override;
+
 private:
     QCoro::Task<> _checkBiometrics();
     bool _validate();
     void _setSubmitting(bool submitting);
     void _setBiometricPrompt(const QString& prompt, const QString& detail);
-    void _showError(const QString& text);
     void _navigateAfterSignIn();
 
-    QPointer<MyApp> m_app;
     QString m_username;
     QString m_password;
     QString m_usernameError;

@@ -1,4 +1,5 @@
 #include "fprintd_local_authentication.h"
+#include "host_logging.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QObject>
@@ -152,7 +153,7 @@ QCoro::Task<platform::LocalAuthentication::Result> FprintdLocalAuthentication::a
     if (!device.path)
         co_return Result::failure(QStringLiteral("fprintd: no fingerprint reader"));
     const QString path = *device.path;
-    qDebug().noquote() << "[LocalAuthentication] Waiting for a finger on the reader:" << reason;
+    qCDebug(lcPlatform).noquote() << "[LocalAuthentication] Waiting for a finger on the reader:" << reason;
 
     auto claim = call(bus, method(path, kDeviceInterface, QStringLiteral("Claim"), {kCaller}));
     const QDBusMessage claimed = co_await std::move(claim);

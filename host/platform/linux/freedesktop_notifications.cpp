@@ -1,4 +1,5 @@
 #include "freedesktop_notifications.h"
+#include "host_logging.h"
 
 #include <QtCore/QDebug>
 #include <QtDBus/QDBusConnectionInterface>
@@ -48,7 +49,7 @@ QCoro::Task<bool> FreedesktopNotifications::initialize(QString applicationName, 
     if (!self)
         co_return false;
     if (pending.isError()) {
-        qDebug().noquote() << "[DesktopNotifications] No notification service:" << pending.error().name();
+        qCDebug(lcPlatform).noquote() << "[DesktopNotifications] No notification service:" << pending.error().name();
         co_return false;
     }
     // A service that reads bodies as markup gets them escaped, so a company

@@ -1,5 +1,6 @@
 // Linux: a per-user lock file (flock) plus a local socket next to it.
 
+#include "host_logging.h"
 #include "single_instance.h"
 
 #include <QtCore/QDebug>
@@ -67,7 +68,7 @@ public:
     {
         if (m_dir.isEmpty()) {
             // No private place for a lock: run rather than refuse to start.
-            qWarning().noquote() << "[SingleInstance] No private folder for the lock; running without one";
+            qCWarning(lcHost).noquote() << "[SingleInstance] No private folder for the lock; running without one";
             return Role::Primary;
         }
         const QByteArray lockPath = QFile::encodeName(QDir(m_dir).filePath(QStringLiteral("instance.lock")));
@@ -118,7 +119,7 @@ public:
         // We hold the lock, so a socket file left behind is a stale one.
         QLocalServer::removeServer(socketPath());
         if (!m_server->listen(socketPath())) {
-            qWarning().noquote() << "[SingleInstance] Cannot listen:" << m_server->errorString();
+            qCWarning(lcHost).noquote() << "[SingleInstance] Cannot listen:" << m_server->errorString();
             return false;
         }
         QObject::connect(m_server, &QLocalServer::newConnection, m_server, [this] {
