@@ -28,7 +28,7 @@ extern "C" Q_DECL_EXPORT int nimbrel_app_start(HostContext* host)
         nimbrel::AppMain::Options options;
         options.config = nimbrel::AppConfig::fromProcess(arguments);
         for (const QString& w : options.config.warnings())
-            qCDebug(lcApp).noquote() << "[AppConfig]" << w;
+            qCDebug(nimbrel::lcApp).noquote() << "[AppConfig]" << w;
         options.version
             = nimbrel::VersionInfo::fromProductVersion(host->version.productName, host->version.productVersion);
         options.dataDir = host->dataDir;
@@ -40,7 +40,7 @@ extern "C" Q_DECL_EXPORT int nimbrel_app_start(HostContext* host)
         main->run();
         return 0;
     } catch (const std::exception& e) {
-        qCCritical(lcApp).noquote() << "Zelvan Nimbrel Scheduler: the client could not start:" << e.what();
+        qCCritical(nimbrel::lcApp).noquote() << "Zelvan Nimbrel Scheduler: the client could not start:" << e.what();
         return 1;
     }
 }

@@ -70,10 +70,11 @@ public:
     // A short name of the implementation, for diagnostics ("xdg-open", "QtKeychain/libsecret").
     virtual QString implementationName() const = 0;
 
-    // Whether the facility still exists. A facility's coroutine may resume
-    // after the facility is gone (its caller went away and the system answered
-    // later): a coroutine that touches its facility after a `co_await` takes
-    // this token before the first one and checks it after each.
+    // Whether the facility still exists. A coroutine may resume after the
+    // facility is gone (its caller went away and the system answered later):
+    // a coroutine that touches a facility after a `co_await` (its own, or a
+    // caller that asks the facility again) takes this token before the first
+    // one and checks it after each.
     class Alive {
     public:
         explicit operator bool() const { return !m_token.expired(); }
@@ -87,7 +88,6 @@ public:
         std::weak_ptr<const int> m_token;
     };
 
-protected:
     Alive alive() const { return Alive(m_alive); }
 
 private:

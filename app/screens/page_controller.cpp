@@ -13,6 +13,16 @@ PageController::PageController(QObject* parent)
 {
 }
 
+MyApp* PageController::app() const
+{
+    return m_app;
+}
+
+PageController::Alive PageController::alive()
+{
+    return Alive(this, m_app.data());
+}
+
 void PageController::setRoot(MyApp* app)
 {
     if (m_app == app || !app)

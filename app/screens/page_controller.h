@@ -31,7 +31,7 @@ class PageController : public QObject, public QQmlParserStatus {
 public:
     explicit PageController(QObject* parent = nullptr);
 
-    MyApp* app() const { return m_app; }
+    MyApp* app() const;
     // Hands the root in by hand (tests, controllers made from C++). A later
     // QML completion keeps a root that is already set.
     void setRoot(MyApp* app);
@@ -46,16 +46,16 @@ public:
 
     private:
         friend class PageController;
-        Alive(PageController* self, MyApp* app)
+        Alive(PageController* self, QObject* app)
             : m_self(self)
             , m_app(app)
         {
         }
         QPointer<PageController> m_self;
-        QPointer<MyApp> m_app;
+        QPointer<QObject> m_app;
     };
     // Taken before a co_await: true afterwards while this controller and its root exist.
-    Alive alive() { return Alive(this, m_app); }
+    Alive alive();
 
     void classBegin() override { }
     void componentComplete() override;

@@ -51,19 +51,23 @@ BiometricService* BiometricService::forRoot(MyApp* app)
 }
 
 // The coroutines below copy what they need before their first suspension and
-// touch no member afterwards: the facilities outlive every root, this object may not.
+// touch no member afterwards (this object may be gone by then); a facility is
+// asked again only while it still exists.
 
 QCoro::Task<bool> BiometricService::isAvailable()
 {
     LocalAuthentication* localAuth = m_localAuth;
     if (!localAuth)
         co_return false;
+    const auto facilityAlive = localAuth->alive();
     auto biometrics = localAuth->canCheckBiometrics();
     const LocalAuthentication::Answer canCheck = co_await std::move(biometrics);
     if (canCheck.failed())
         co_return false;
     if (canCheck.value)
         co_return true;
+    if (!facilityAlive)
+        co_return false;
     auto supported = localAuth->isDeviceSupported();
     const LocalAuthentication::Answer device = co_await std::move(supported);
     co_return !device.failed() && device.value;
@@ -90,8 +94,11 @@ QCoro::Task<> BiometricService::enable(QString nickname, QString password)
             m_preferences->writeBool(kEnabledKey, true);
         if (!secure)
             co_return;
+        const auto storeAlive = secure->alive();
         auto writeName = secure->write(kNicknameKey, nickname);
         const SecureStore::Result name = co_await std::move(writeName);
+        if (!storeAlive)
+            co_return;
         auto writePassword = secure->write(kPasswordKey, password);
         const SecureStore::Result pass = co_await std::move(writePassword);
         if (name.status == SecureStore::Result::Status::Failed || pass.status == SecureStore::Result::Status::Failed)
@@ -135,10 +142,13 @@ QCoro::Task<bool> BiometricService::authenticate()
 QCoro::Task<std::optional<BiometricService::Credentials>> BiometricService::getStoredCredentials()
 {
     SecureStore* secure = m_secure;
+    if (!secure)
+        co_return std::nullopt;
+    const auto storeAlive = secure->alive();
     try {
         auto readName = readEntry(secure, kNicknameKey);
         const std::optional<QString> nickname = co_await std::move(readName);
-        if (!nickname)
+        if (!nickname || !storeAlive)
             co_return std::nullopt;
         auto readPassword = readEntry(secure, kPasswordKey);
         const std::optional<QString> password = co_await std::move(readPassword);
