@@ -212,6 +212,7 @@ public:
 
 private:
     static ThemeData withTypography(ThemeData t);
+    static ThemeData withSharedColours(ThemeData t);
 };
 
 } // namespace nimbrel
