@@ -132,9 +132,12 @@ QCoro::Task<bool> DrawerRouteScreenController::basePlaced(
 {
     const QString wanted = QUrl(path).path();
     while (navigation) {
-        // The announcement may have come while navigating (a page placed without a transition).
-        if (navigation->placements() > placementsBefore)
-            co_return QUrl(navigation->placedPath()).path() == wanted;
+        // The announcement may have come already (a page placed without a transition).
+        if (navigation->placements() > placementsBefore && QUrl(navigation->placedPath()).path() == wanted)
+            co_return true;
+        // The user went elsewhere meanwhile: no sheet.
+        if (QUrl(navigation->currentLocation()).path() != wanted)
+            co_return false;
         auto next = qCoro(navigation.data(), &NavigationService::pagePlaced, kPlacementTimeout);
         const auto announced = co_await std::move(next);
         if (!announced)

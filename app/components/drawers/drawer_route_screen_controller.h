@@ -23,7 +23,8 @@ class NavigationService;
 // as soon as the layout's page stack announces the base page in place
 // (NavigationService::pagePlaced), however long its transition takes. When
 // the sheet is closed and this page is still shown it goes to the base path
-// again. Another page placed first means the user went elsewhere: no sheet.
+// again. A location that leaves the base path first means the user went
+// elsewhere: no sheet.
 class DrawerRouteScreenController : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
@@ -68,7 +69,8 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> run();
-    // Waits until the layout places a page after `placementsBefore`: true when it is `path`.
+    // Waits until the layout places the page of `path` (after `placementsBefore`
+    // placements): false when the location leaves `path` first or nothing comes.
     static QCoro::Task<bool> basePlaced(QPointer<NavigationService> navigation, QString path, quint64 placementsBefore);
     bool shown() const;
 

@@ -294,8 +294,9 @@ Rectangle {
         replaceExit: Transition {
             PauseAnimation { duration: layout.pageTransitionMs }
         }
-        // The transition is over: the page is in place.
-        onBusyChanged: if (!busy) layout.announcePlaced()
+        // The transition is over: the page is in place. Checked once the
+        // current change has settled, as a new page may start its own at once.
+        onBusyChanged: if (!busy) Qt.callLater(layout.announcePlaced)
     }
 
     // --- bottom bar (narrow windows) ----------------------------------------------------
@@ -384,13 +385,14 @@ Rectangle {
         shownPage = AppRouter.pageName
         content.replace(null, AppRouter.pageUrl, pageProperties(),
                         animated ? StackView.ReplaceTransition : StackView.Immediate)
-        if (!content.busy)
-            announcePlaced()
+        Qt.callLater(announcePlaced)
     }
 
-    // Tells whoever waits for a page (a drawer route's sheet) that it is in place.
+    // Tells whoever waits for a page (a drawer route's sheet) that it is in
+    // place: once no transition runs.
     function announcePlaced() {
-        NavigationService.announcePlaced(shownPath)
+        if (!content.busy)
+            NavigationService.announcePlaced(shownPath)
     }
 
     Connections {
