@@ -250,7 +250,7 @@ private Q_SLOTS:
     {
         for (const ThemeData& t : {ThemeData::light(), ThemeData::dark()})
             QCOMPARE(t.primaryPressed, t.primary.darker(115));
-        QCOMPARE(ThemeData::dark().primaryPressed, QColor(QStringLiteral("#DEDEDE")));
+        QCOMPARE(ThemeData::dark().primaryPressed.rgba(), QColor(QStringLiteral("#DEDEDE")).rgba());
     }
 
     // Every colour member blends; none is left at either end half way.
