@@ -24,5 +24,10 @@ Item {
         id: routedComponent
         RoutedApp {}
     }
-    ToastLayer { anchors.fill: parent }
+    // Toasts go over everything in the window, the popups' overlay included:
+    // the layer moves into the window's content item once there is a window.
+    ToastLayer {
+        parent: root.Window.window ? root.Window.window.contentItem : root
+        anchors.fill: parent
+    }
 }

@@ -3,6 +3,8 @@
 #include "my_app.h"
 #include "theme_provider.h"
 
+#include <algorithm>
+
 namespace nimbrel {
 
 AnimatedTheme::AnimatedTheme(ThemeProvider* provider, QObject* parent)
@@ -25,6 +27,13 @@ AnimatedTheme::AnimatedTheme(ThemeProvider* provider, QObject* parent)
 AnimatedTheme* AnimatedTheme::create(QQmlEngine* engine, QJSEngine*)
 {
     return MyApp::exposeToQml(engine, MyApp::of(engine)->animatedTheme());
+}
+
+QColor AnimatedTheme::withAlpha(const QColor& colour, double alpha)
+{
+    QColor c = colour.toRgb();
+    c.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
+    return c;
 }
 
 void AnimatedTheme::onModeChanged()

@@ -66,6 +66,29 @@ ThemeData ThemeData::withTypography(ThemeData t)
     return t;
 }
 
+ThemeData ThemeData::withSharedColours(ThemeData t)
+{
+    // The same in both themes.
+    t.mutedForeground = QColor(0x71, 0x71, 0x7A);
+    t.textFaint = QColor(0x9C, 0xA3, 0xAF);
+    t.scrim = QColor(0x00, 0x00, 0x00);
+    t.shadow = QColor(0x00, 0x00, 0x00);
+    t.danger = QColor(0xEF, 0x44, 0x44);
+    t.onDanger = QColor(0xFF, 0xFF, 0xFF);
+    t.dangerStrong = QColor(0xDC, 0x26, 0x26);
+    t.success = QColor(0x22, 0xC5, 0x5E);
+    t.info = QColor(0x3B, 0x82, 0xF6);
+    t.avatarGradientStart = QColor(0x18, 0x18, 0x1B);
+    t.avatarGradientEnd = QColor(0x71, 0x71, 0x7A);
+    t.onAvatarGradient = QColor(0xFF, 0xFF, 0xFF);
+    t.splashBackground = QColor(0xFF, 0xFF, 0xFF);
+    t.landingBackground = QColor(0x0A, 0x0A, 0x0A);
+    t.onLanding = QColor(0xFF, 0xFF, 0xFF);
+    // Follows the theme's own primary colour.
+    t.primaryPressed = t.primary.darker(115);
+    return t;
+}
+
 ThemeData ThemeData::light()
 {
     ThemeData t;
@@ -95,7 +118,35 @@ ThemeData ThemeData::light()
     t.buttonForeground = Qt::white;
     t.buttonElevation = 0;
     t.buttonRadius = 8;
-    return withTypography(t);
+    t.foreground = QColor(0x18, 0x18, 0x1B);
+    t.textSecondary = QColor(0x6B, 0x72, 0x80);
+    t.textTertiary = QColor(0x9C, 0xA3, 0xAF);
+    t.textSubtle = QColor(0x6B, 0x72, 0x80);
+    t.bodyText = QColor(0x37, 0x41, 0x51);
+    t.disabledForeground = QColor(0xA1, 0xA1, 0xAA);
+    t.border = QColor(0xE4, 0xE4, 0xE7);
+    t.borderStrong = QColor(0xA1, 0xA1, 0xAA);
+    t.controlBorder = QColor(0xD1, 0xD5, 0xDB);
+    t.divider = QColor(0xE5, 0xE7, 0xEB);
+    t.separator = QColor(0xE4, 0xE4, 0xE7);
+    t.muted = QColor(0xF4, 0xF4, 0xF5);
+    t.hover = QColor(0xF3, 0xF4, 0xF6);
+    t.hoverSubtle = QColor(0xF9, 0xFA, 0xFB);
+    t.selection = QColor(0xE4, 0xE4, 0xE7);
+    t.accent = QColor(0x18, 0x18, 0x1B);
+    t.onAccent = QColor(0xFF, 0xFF, 0xFF);
+    t.buttonPressed = QColor(0x27, 0x27, 0x2A);
+    t.buttonDisabled = QColor(0xA1, 0xA1, 0xAA);
+    t.sheetHandle = QColor(0xD4, 0xD4, 0xD8);
+    t.dangerSurface = QColor(0xFE, 0xF2, 0xF2);
+    t.dangerBorder = QColor(0xFE, 0xCA, 0xCA);
+    t.infoSurface = QColor(0xEF, 0xF6, 0xFF);
+    t.infoTitle = QColor(0x1D, 0x4E, 0xD8);
+    t.infoText = QColor(0x1E, 0x3A, 0x8A);
+    t.infoBorder = QColor(0xBF, 0xDB, 0xFE);
+    t.avatarFill = QColor(0xE5, 0xE7, 0xEB);
+    t.onAvatarFill = QColor(0x11, 0x18, 0x27);
+    return withTypography(withSharedColours(t));
 }
 
 ThemeData ThemeData::dark()
@@ -127,7 +178,105 @@ ThemeData ThemeData::dark()
     t.buttonForeground = Qt::black;
     t.buttonElevation = 0;
     t.buttonRadius = 8;
-    return withTypography(t);
+    t.foreground = QColor(0xFA, 0xFA, 0xFA);
+    t.textSecondary = QColor(0x9C, 0xA3, 0xAF);
+    t.textTertiary = QColor(0x6B, 0x72, 0x80);
+    t.textSubtle = QColor(0xA1, 0xA1, 0xAA);
+    t.bodyText = QColor(0xD4, 0xD4, 0xD8);
+    t.disabledForeground = QColor(0x52, 0x52, 0x5B);
+    t.border = QColor(0x3F, 0x3F, 0x46);
+    t.borderStrong = QColor(0x71, 0x71, 0x7A);
+    t.controlBorder = QColor(0x3F, 0x3F, 0x46);
+    t.divider = QColor(0x27, 0x27, 0x2A);
+    t.separator = QColor(0x27, 0x27, 0x2A);
+    t.muted = QColor(0x27, 0x27, 0x2A);
+    t.hover = QColor(0x18, 0x18, 0x1B);
+    t.hoverSubtle = QColor(0x18, 0x18, 0x1B);
+    t.selection = QColor(0x3F, 0x3F, 0x46);
+    t.accent = QColor(0xFA, 0xFA, 0xFA);
+    t.onAccent = QColor(0x18, 0x18, 0x1B);
+    t.buttonPressed = QColor(0xE4, 0xE4, 0xE7);
+    t.buttonDisabled = QColor(0x52, 0x52, 0x5B);
+    t.sheetHandle = QColor(0x52, 0x52, 0x5B);
+    t.dangerSurface = QColor(0x2A, 0x15, 0x15);
+    t.dangerBorder = QColor(0x7F, 0x1D, 0x1D);
+    t.infoSurface = QColor(0x17, 0x25, 0x54);
+    t.infoTitle = QColor(0x93, 0xC5, 0xFD);
+    t.infoText = QColor(0xBF, 0xDB, 0xFE);
+    t.infoBorder = QColor(0x1E, 0x3A, 0x8A);
+    t.avatarFill = QColor(0x3F, 0x3F, 0x46);
+    t.onAvatarFill = QColor(0xFF, 0xFF, 0xFF);
+    return withTypography(withSharedColours(t));
+}
+
+const QList<QColor ThemeData::*>& ThemeData::colourMembers()
+{
+    static const QList<QColor ThemeData::*> members {
+        &ThemeData::pageBackground,
+        &ThemeData::primary,
+        &ThemeData::onPrimary,
+        &ThemeData::secondary,
+        &ThemeData::onSecondary,
+        &ThemeData::error,
+        &ThemeData::onError,
+        &ThemeData::surface,
+        &ThemeData::onSurface,
+        &ThemeData::background,
+        &ThemeData::onBackground,
+        &ThemeData::cardColor,
+        &ThemeData::appBarBackground,
+        &ThemeData::appBarForeground,
+        &ThemeData::inputFill,
+        &ThemeData::inputBorder,
+        &ThemeData::inputFocusedBorder,
+        &ThemeData::buttonBackground,
+        &ThemeData::buttonForeground,
+        &ThemeData::primaryPressed,
+        &ThemeData::foreground,
+        &ThemeData::mutedForeground,
+        &ThemeData::textSecondary,
+        &ThemeData::textTertiary,
+        &ThemeData::textSubtle,
+        &ThemeData::textFaint,
+        &ThemeData::bodyText,
+        &ThemeData::disabledForeground,
+        &ThemeData::border,
+        &ThemeData::borderStrong,
+        &ThemeData::controlBorder,
+        &ThemeData::divider,
+        &ThemeData::separator,
+        &ThemeData::muted,
+        &ThemeData::hover,
+        &ThemeData::hoverSubtle,
+        &ThemeData::selection,
+        &ThemeData::accent,
+        &ThemeData::onAccent,
+        &ThemeData::buttonPressed,
+        &ThemeData::buttonDisabled,
+        &ThemeData::sheetHandle,
+        &ThemeData::scrim,
+        &ThemeData::shadow,
+        &ThemeData::danger,
+        &ThemeData::onDanger,
+        &ThemeData::dangerStrong,
+        &ThemeData::dangerSurface,
+        &ThemeData::dangerBorder,
+        &ThemeData::success,
+        &ThemeData::info,
+        &ThemeData::infoSurface,
+        &ThemeData::infoTitle,
+        &ThemeData::infoText,
+        &ThemeData::infoBorder,
+        &ThemeData::avatarFill,
+        &ThemeData::onAvatarFill,
+        &ThemeData::avatarGradientStart,
+        &ThemeData::avatarGradientEnd,
+        &ThemeData::onAvatarGradient,
+        &ThemeData::splashBackground,
+        &ThemeData::landingBackground,
+        &ThemeData::onLanding,
+    };
+    return members;
 }
 
 ThemeData ThemeData::lerp(const ThemeData& a, const ThemeData& b, double t)
@@ -138,29 +287,12 @@ ThemeData ThemeData::lerp(const ThemeData& a, const ThemeData& b, double t)
     if (t >= 1.0)
         return b;
     ThemeData r = t < 0.5 ? a : b; // brightness, families and fonts switch half way
-    r.pageBackground = blend(a.pageBackground, b.pageBackground, t);
-    r.primary = blend(a.primary, b.primary, t);
-    r.onPrimary = blend(a.onPrimary, b.onPrimary, t);
-    r.secondary = blend(a.secondary, b.secondary, t);
-    r.onSecondary = blend(a.onSecondary, b.onSecondary, t);
-    r.error = blend(a.error, b.error, t);
-    r.onError = blend(a.onError, b.onError, t);
-    r.surface = blend(a.surface, b.surface, t);
-    r.onSurface = blend(a.onSurface, b.onSurface, t);
-    r.background = blend(a.background, b.background, t);
-    r.onBackground = blend(a.onBackground, b.onBackground, t);
-    r.cardColor = blend(a.cardColor, b.cardColor, t);
+    for (QColor ThemeData::*colour : colourMembers())
+        r.*colour = blend(a.*colour, b.*colour, t);
     r.cardElevation = blend(a.cardElevation, b.cardElevation, t);
-    r.appBarBackground = blend(a.appBarBackground, b.appBarBackground, t);
-    r.appBarForeground = blend(a.appBarForeground, b.appBarForeground, t);
     r.appBarElevation = blend(a.appBarElevation, b.appBarElevation, t);
-    r.inputFill = blend(a.inputFill, b.inputFill, t);
-    r.inputBorder = blend(a.inputBorder, b.inputBorder, t);
-    r.inputFocusedBorder = blend(a.inputFocusedBorder, b.inputFocusedBorder, t);
     r.inputBorderWidth = blend(a.inputBorderWidth, b.inputBorderWidth, t);
     r.inputRadius = blend(a.inputRadius, b.inputRadius, t);
-    r.buttonBackground = blend(a.buttonBackground, b.buttonBackground, t);
-    r.buttonForeground = blend(a.buttonForeground, b.buttonForeground, t);
     r.buttonElevation = blend(a.buttonElevation, b.buttonElevation, t);
     r.buttonRadius = blend(a.buttonRadius, b.buttonRadius, t);
     return r;

@@ -42,6 +42,13 @@ void NavigationService::attachContext(QQuickItem* stack)
     Q_EMIT contextChanged();
 }
 
+void NavigationService::announcePlaced(const QString& path)
+{
+    m_placedPath = path;
+    ++m_placements;
+    Q_EMIT pagePlaced(path);
+}
+
 void NavigationService::navigateTo(const QString& path)
 {
     if (!m_router || !m_context)

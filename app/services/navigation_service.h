@@ -26,6 +26,7 @@ class NavigationService : public QObject {
     QML_SINGLETON
     Q_PROPERTY(QQuickItem* context READ context NOTIFY contextChanged)
     Q_PROPERTY(QString currentLocation READ currentLocation NOTIFY currentLocationChanged)
+    Q_PROPERTY(QString placedPath READ placedPath NOTIFY pagePlaced)
 
 public:
     NavigationService(AppRouter* router, QObject* parent);
@@ -41,6 +42,12 @@ public:
     // The root page stack announces itself once it is on screen.
     Q_INVOKABLE void attachContext(QQuickItem* stack);
 
+    // The layout's page stack: the page of `path` is in place, its transition over.
+    Q_INVOKABLE void announcePlaced(const QString& path);
+    // The path of the page the layout last put in place, and how many it has placed so far.
+    QString placedPath() const { return m_placedPath; }
+    quint64 placements() const { return m_placements; }
+
     Q_INVOKABLE void navigateTo(const QString& path);
     Q_INVOKABLE void navigateToApprovalsWithBooking(const QString& bookingId);
     Q_INVOKABLE void navigateToBookingDetails(const QString& bookingId);
@@ -48,10 +55,13 @@ public:
 Q_SIGNALS:
     void contextChanged();
     void currentLocationChanged();
+    void pagePlaced(const QString& path);
 
 private:
     QPointer<AppRouter> m_router;
     QPointer<QQuickItem> m_context;
+    QString m_placedPath;
+    quint64 m_placements = 0;
 };
 
 } // namespace nimbrel

@@ -21,14 +21,14 @@ Item {
         padding: 24
         background: Rectangle {
             radius: 12
-            color: Theme.current.isDark ? "#18181B" : "white"
+            color: Theme.current.surface
         }
 
         Row {
             spacing: 16
             BusyIndicator {
                 anchors.verticalCenter: parent.verticalCenter
-                palette.dark: Theme.current.isDark ? "white" : "black"
+                palette.dark: Theme.current.onSurface
                 running: progress.visible
                 width: 32
                 height: 32
@@ -36,7 +36,7 @@ Item {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: dialogs.opener.progressText
-                color: Theme.current.isDark ? "white" : "black"
+                color: Theme.current.onSurface
                 font: Theme.current.bodyLarge
             }
         }
@@ -55,13 +55,13 @@ Item {
         padding: 24
         background: Rectangle {
             radius: 12
-            color: Theme.current.isDark ? "#18181B" : "white"
+            color: Theme.current.surface
         }
         header: Text {
             padding: 24
             bottomPadding: 0
             text: error.title
-            color: Theme.current.isDark ? "white" : "black"
+            color: Theme.current.onSurface
             font: Theme.current.titleLarge
         }
 
@@ -70,7 +70,7 @@ Item {
             width: error.availableWidth
             text: dialogs.opener.errorMessage
             wrapMode: Text.Wrap
-            color: Theme.current.isDark ? "white" : "black"
+            color: Theme.current.onSurface
             font: Theme.current.bodyMedium
         }
 
@@ -81,8 +81,8 @@ Item {
                 objectName: "documentErrorOk"
                 text: dialogs.opener.errorButtonText
                 flat: true
-                palette.windowText: Theme.current.isDark ? "white" : "black"
-                palette.buttonText: Theme.current.isDark ? "white" : "black"
+                palette.windowText: Theme.current.onSurface
+                palette.buttonText: Theme.current.onSurface
                 font: Theme.current.labelLarge
                 onClicked: dialogs.opener.dismissError()
             }

@@ -6,11 +6,14 @@ import Nimbrel.App
 // The window's top layer of toasts. Every toast sits in the same place,
 // 16 from the left and right edges and 16 below the top inset, the newest
 // on top. The model holds the toasts, their colours, timers and motion.
-// Placed last in the window's root, filling it: ToastLayer { anchors.fill: parent }
+// It sits in the window's content item above the popups' overlay (z 1000001,
+// where the sheets, dialogs and popups live), so a toast is drawn over them
+// and its close button takes the click:
+//   ToastLayer { parent: root.Window.window.contentItem; anchors.fill: parent }
 Item {
     id: toastLayer
     objectName: "toastLayer"
-    z: 10000
+    z: 2000000
 
     // Space taken at the top of the window by anything that toasts must not cover.
     property real topInset: 0
@@ -60,7 +63,7 @@ Item {
                     width: card.width + 2 * spread
                     height: card.height + 2 * spread
                     radius: Math.max(0, 12 + spread)
-                    color: Qt.rgba(0, 0, 0, 0.0201)
+                    color: Theme.withAlpha(Theme.current.shadow, 0.0201)
                 }
             }
 

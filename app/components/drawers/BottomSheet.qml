@@ -8,8 +8,9 @@ import Nimbrel.App
 // The card can be dragged by any place that does not take the pointer itself
 // between minFraction and maxFraction of the parent's height; let go below
 // that range, it goes away. Content goes into the card below the grab handle.
-// A Flickable named in scrollTarget scrolls only while the sheet is fully
-// open; until then dragging it moves the sheet.
+// A Flickable named in scrollTarget follows drags only while the sheet is
+// fully open; until then dragging it moves the sheet. The wheel and the
+// touchpad scroll it at every size.
 //
 //   BottomSheet { anchors.fill: parent; openFraction: 0.75; minFraction: 0.5; maxFraction: 0.9
 //                 onDismissedByUser: ...; onClosed: destroy() }
@@ -114,7 +115,7 @@ Item {
         Rectangle {
             objectName: "sheetBarrier"
             anchors.fill: parent
-            color: "black"
+            color: Theme.current.scrim
             opacity: 0.54 * Math.min(1, sheet.fraction / Math.max(0.01, sheet.openFraction))
         }
     }
@@ -129,6 +130,16 @@ Item {
         y: sheet.height - sheet.fraction * sheet.height
         radius: 20
         color: sheet.cardColor
+
+        // The wheel and the touchpad scroll the content while the sheet is not
+        // fully open; once it is, the content takes them itself.
+        WheelHandler {
+            objectName: "sheetWheel"
+            target: null
+            enabled: sheet.scrollTarget !== null && !sheet.scrollTarget.interactive
+            acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+            onWheel: event => geometry.scrollContent(sheet.scrollTarget, event.pixelDelta, event.angleDelta)
+        }
 
         // Dragging the card anywhere its content does not take the pointer.
         MouseArea {
@@ -165,7 +176,7 @@ Item {
             width: 40
             height: 4
             radius: 2
-            color: Theme.current.isDark ? "#52525B" : "#D4D4D8"
+            color: Theme.current.sheetHandle
         }
 
         Item {

@@ -62,7 +62,7 @@ Item {
                     text: routedSheet.spec.missingIdText || ""
                     font.family: Theme.current.textFontFamily
                     font.pixelSize: 16
-                    color: "#9CA3AF"
+                    color: Theme.current.textFaint
                 }
 
                 Loader {

@@ -36,7 +36,7 @@ Item {
             text: content.contentName + " for " + content.itemId + " will be shown here."
             font.family: Theme.current.textFontFamily
             font.pixelSize: 14
-            color: "#71717A"
+            color: Theme.current.mutedForeground
         }
     }
 }

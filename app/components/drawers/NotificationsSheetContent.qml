@@ -33,6 +33,6 @@ Item {
         text: "Your notifications are listed under the bell in the header."
         font.family: Theme.current.textFontFamily
         font.pixelSize: 14
-        color: "#71717A"
+        color: Theme.current.mutedForeground
     }
 }

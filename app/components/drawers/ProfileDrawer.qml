@@ -30,11 +30,10 @@ Item {
         sheet.close()
     }
 
-    readonly property bool dark: Theme.current.isDark
-    readonly property color textColor: dark ? "#FAFAFA" : "#18181B"
-    readonly property color mutedColor: "#71717A"
-    readonly property color lineColor: dark ? "#3F3F46" : "#E4E4E7"
-    readonly property color boxColor: dark ? "#27272A" : "#F4F4F5"
+    readonly property color textColor: Theme.current.foreground
+    readonly property color mutedColor: Theme.current.mutedForeground
+    readonly property color lineColor: Theme.current.border
+    readonly property color boxColor: Theme.current.muted
     // Flutter's "fast out, slow in" curve.
     readonly property var fastOutSlowIn: [0.4, 0.0, 0.2, 1.0]
 
@@ -61,13 +60,7 @@ Item {
         onRejected: picker.reject()
     }
 
-    component FieldLabel: Text {
-        font.family: Theme.current.textFontFamily
-        font.pixelSize: 13
-        font.weight: Font.Medium
-        color: drawer.textColor
-    }
-
+    // A password field under its name; the controller keeps the text and whether it shows.
     component PasswordField: Column {
         id: passwordField
         property string label
@@ -79,85 +72,19 @@ Item {
         width: parent ? parent.width : 0
         spacing: 6
 
-        FieldLabel { text: passwordField.label }
-        TextField {
+        FieldLabel {
+            text: passwordField.label
+            font.pixelSize: 13
+        }
+        SecretField {
             objectName: "passwordInput"
-            width: parent.width
             text: passwordField.value
             enabled: !passwordField.busy
-            echoMode: passwordField.obscured ? TextInput.Password : TextInput.Normal
-            color: drawer.textColor
-            font.family: Theme.current.textFontFamily
-            font.pixelSize: 14
-            leftPadding: 12
-            rightPadding: 44
+            obscured: passwordField.obscured
+            iconShowsAction: true
+            Accessible.name: passwordField.label
             onTextEdited: passwordField.edited(text)
-            background: Rectangle {
-                radius: 8
-                color: drawer.boxColor
-                border.width: 1
-                border.color: drawer.lineColor
-            }
-            ToolButton {
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                width: 40
-                height: 36
-                onClicked: passwordField.toggleObscured()
-                Accessible.name: passwordField.obscured ? "Show password" : "Hide password"
-                contentItem: Text {
-                    text: passwordField.obscured ? "visibility" : "visibility_off"
-                    font.family: "Material Icons"
-                    font.pixelSize: 18
-                    color: drawer.mutedColor
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
-                background: null
-            }
-        }
-    }
-
-    component ActionButton: Button {
-        id: action
-        property string symbol
-        property bool busy: false
-        height: 44
-        enabled: !busy
-        contentItem: Item {
-            implicitHeight: 20
-            Row {
-                spacing: 8
-                anchors.centerIn: parent
-                BusyIndicator {
-                    visible: action.busy
-                    running: action.busy
-                    width: 18
-                    height: 18
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-                Text {
-                    visible: !action.busy
-                    text: action.symbol
-                    font.family: "Material Icons"
-                    font.pixelSize: 18
-                    color: drawer.dark ? "#18181B" : "white"
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-                Text {
-                    text: action.text
-                    font.family: Theme.current.textFontFamily
-                    font.pixelSize: 14
-                    font.weight: Font.DemiBold
-                    color: drawer.dark ? "#18181B" : "white"
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-            }
-        }
-        background: Rectangle {
-            radius: 10
-            color: drawer.dark ? "#FAFAFA" : "#18181B"
-            opacity: action.enabled ? 1 : 0.6
+            onToggleRequested: passwordField.toggleObscured()
         }
     }
 
@@ -235,14 +162,14 @@ Item {
                                 radius: 28
                                 visible: picture.status !== Image.Ready
                                 gradient: Gradient {
-                                    GradientStop { position: 0.0; color: "#18181B" }
-                                    GradientStop { position: 1.0; color: "#71717A" }
+                                    GradientStop { position: 0.0; color: Theme.current.avatarGradientStart }
+                                    GradientStop { position: 1.0; color: Theme.current.avatarGradientEnd }
                                 }
                                 Text {
                                     objectName: "profileInitial"
                                     anchors.centerIn: parent
                                     text: controller.initial
-                                    color: "white"
+                                    color: Theme.current.onAvatarGradient
                                     font.family: Theme.current.textFontFamily
                                     font.pixelSize: 22
                                     font.bold: true
@@ -279,7 +206,7 @@ Item {
                                 objectName: "profileAvatarUploading"
                                 anchors.fill: parent
                                 radius: 28
-                                color: Qt.rgba(0, 0, 0, 0.55)
+                                color: Theme.withAlpha(Theme.current.scrim, 0.55)
                                 visible: controller.isUploadingAvatar
                                 BusyIndicator {
                                     anchors.centerIn: parent
@@ -303,13 +230,13 @@ Item {
                                     text: "photo_camera"
                                     font.family: "Material Icons"
                                     font.pixelSize: 14
-                                    color: drawer.dark ? "#18181B" : "white"
+                                    color: Theme.current.onAccent
                                     horizontalAlignment: Text.AlignHCenter
                                     verticalAlignment: Text.AlignVCenter
                                 }
                                 background: Rectangle {
                                     radius: 12
-                                    color: drawer.dark ? "#FAFAFA" : "#18181B"
+                                    color: Theme.current.accent
                                     border.width: 2
                                     border.color: drawer.boxColor
                                     opacity: cameraButton.enabled ? 1 : 0.5
@@ -351,7 +278,7 @@ Item {
                                 width: roleText.implicitWidth + 16
                                 height: 20
                                 radius: 10
-                                color: drawer.dark ? "#3F3F46" : "#E4E4E7"
+                                color: drawer.lineColor
                                 Text {
                                     id: roleText
                                     anchors.centerIn: parent
@@ -423,7 +350,7 @@ Item {
                                             font.weight: Font.DemiBold
                                             // While switching, a small progress circle stands in for the name.
                                             color: waiting ? "transparent"
-                                                           : chip.active ? (drawer.dark ? "#18181B" : "white") : drawer.textColor
+                                                           : chip.active ? Theme.current.onAccent : drawer.textColor
                                             BusyIndicator {
                                                 anchors.centerIn: parent
                                                 width: 16
@@ -434,7 +361,7 @@ Item {
                                         }
                                         background: Rectangle {
                                             radius: 16
-                                            color: chip.active ? (drawer.dark ? "#FAFAFA" : "#18181B") : "transparent"
+                                            color: chip.active ? Theme.current.accent : "transparent"
                                             border.width: 1
                                             border.color: chip.active ? color : drawer.lineColor
                                         }
@@ -459,31 +386,17 @@ Item {
                             Column {
                                 width: parent.width
                                 spacing: 6
-                                FieldLabel { text: "Full Name" }
-                                TextField {
+                                FieldLabel {
+                                    text: "Full Name"
+                                    font.pixelSize: 13
+                                }
+                                FormField {
                                     objectName: "fullNameInput"
-                                    width: parent.width
                                     text: controller.name
+                                    symbol: "person"
                                     enabled: !controller.isSavingProfile
-                                    color: drawer.textColor
-                                    font.family: Theme.current.textFontFamily
-                                    font.pixelSize: 14
-                                    leftPadding: 40
+                                    Accessible.name: "Full Name"
                                     onTextEdited: controller.name = text
-                                    background: Rectangle {
-                                        radius: 8
-                                        color: drawer.boxColor
-                                        border.width: 1
-                                        border.color: drawer.lineColor
-                                        Text {
-                                            x: 12
-                                            anchors.verticalCenter: parent.verticalCenter
-                                            text: "person"
-                                            font.family: "Material Icons"
-                                            font.pixelSize: 18
-                                            color: drawer.mutedColor
-                                        }
-                                    }
                                 }
                             }
                             Rectangle {
@@ -532,7 +445,7 @@ Item {
                                     color: drawer.mutedColor
                                 }
                             }
-                            ActionButton {
+                            PrimaryButton {
                                 objectName: "saveProfileButton"
                                 width: parent.width
                                 text: "Save Changes"
@@ -587,7 +500,7 @@ Item {
                                 width: parent.width
                                 height: infoText.implicitHeight + 20
                                 radius: 8
-                                color: drawer.dark ? "#172554" : "#EFF6FF"
+                                color: Theme.current.infoSurface
                                 Text {
                                     id: infoIcon
                                     x: 10
@@ -595,7 +508,7 @@ Item {
                                     text: "info"
                                     font.family: "Material Icons"
                                     font.pixelSize: 16
-                                    color: drawer.dark ? "#93C5FD" : "#1D4ED8"
+                                    color: Theme.current.infoTitle
                                 }
                                 Text {
                                     id: infoText
@@ -608,10 +521,10 @@ Item {
                                     text: "Password must be at least 8 characters with uppercase, lowercase, number, and special character"
                                     font.family: Theme.current.textFontFamily
                                     font.pixelSize: 12
-                                    color: drawer.dark ? "#BFDBFE" : "#1E3A8A"
+                                    color: Theme.current.infoText
                                 }
                             }
-                            ActionButton {
+                            PrimaryButton {
                                 objectName: "changePasswordButton"
                                 width: parent.width
                                 text: "Change Password"
@@ -628,9 +541,9 @@ Item {
                         width: parent.width
                         height: 64
                         radius: 12
-                        color: logoutArea.containsMouse ? (drawer.dark ? "#2A1515" : "#FEF2F2") : "transparent"
+                        color: logoutArea.containsMouse ? Theme.current.dangerSurface : "transparent"
                         border.width: 1
-                        border.color: drawer.dark ? "#7F1D1D" : "#FECACA"
+                        border.color: Theme.current.dangerBorder
 
                         Text {
                             id: logoutIcon
@@ -639,7 +552,7 @@ Item {
                             text: "logout"
                             font.family: "Material Icons"
                             font.pixelSize: 22
-                            color: "#EF4444"
+                            color: Theme.current.danger
                         }
                         Column {
                             anchors.left: logoutIcon.right
@@ -650,7 +563,7 @@ Item {
                                 font.family: Theme.current.textFontFamily
                                 font.pixelSize: 15
                                 font.weight: Font.DemiBold
-                                color: "#EF4444"
+                                color: Theme.current.danger
                             }
                             Text {
                                 text: "Sign out of your account"
@@ -737,14 +650,14 @@ Item {
                 onClicked: logoutDialog.answer(true)
                 contentItem: Text {
                     text: confirmLogout.text
-                    color: "white"
+                    color: Theme.current.onDanger
                     font.family: Theme.current.textFontFamily
                     font.pixelSize: 14
                     font.weight: Font.DemiBold
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }
-                background: Rectangle { implicitWidth: 88; implicitHeight: 38; radius: 8; color: "#DC2626" }
+                background: Rectangle { implicitWidth: 88; implicitHeight: 38; radius: 8; color: Theme.current.dangerStrong }
             }
             Button {
                 id: cancelLogout

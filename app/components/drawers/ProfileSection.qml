@@ -14,15 +14,15 @@ Rectangle {
     default property alias content: inner.data
     signal toggled()
 
-    readonly property color lineColor: Theme.current.isDark ? "#3F3F46" : "#E4E4E7"
-    readonly property color textColor: Theme.current.isDark ? "#FAFAFA" : "#18181B"
+    readonly property color lineColor: Theme.current.border
+    readonly property color textColor: Theme.current.foreground
 
     width: parent ? parent.width : 0
     height: header.height + body.height
     radius: 12
     color: "transparent"
     border.width: expanded ? 2 : 1
-    border.color: expanded ? (Theme.current.isDark ? "#71717A" : "#A1A1AA") : lineColor
+    border.color: expanded ? Theme.current.borderStrong : lineColor
     clip: true
 
     Item {

@@ -39,7 +39,7 @@ Item {
             }
             background: Rectangle {
                 radius: 20
-                color: closeButton.hovered ? (Theme.current.isDark ? "#27272A" : "#F4F4F5") : "transparent"
+                color: closeButton.hovered ? Theme.current.muted : "transparent"
             }
         }
 
@@ -60,6 +60,6 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         height: 1
-        color: Theme.current.isDark ? "#27272A" : "#E4E4E7"
+        color: Theme.current.separator
     }
 }

@@ -5,6 +5,7 @@
 #include "services/drawer_service.h"
 #include "services/navigation_service.h"
 
+#include <QtCore/QUrl>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -102,16 +103,21 @@ QCoro::Task<> DrawerRouteScreenController::run()
     }
     if (!self || !self->shown() || !self->m_navigation)
         co_return;
-    self->m_navigation->navigateTo(self->m_basePath);
-
-    auto pause = QCoro::sleepFor(kOpenDelay);
-    co_await std::move(pause);
-    if (!self || !self->shown() || !self->m_drawers)
-        co_return;
+    // This page leaves the stack while the base page comes in, and may be gone
+    // before that one is in place: what the rest needs is kept here.
+    const QPointer<NavigationService> navigation = self->m_navigation;
+    const QPointer<DrawerService> drawers = self->m_drawers;
     const auto type = drawerTypeFromName(self->m_drawerType);
-    if (!type)
+    const QVariantMap arguments = self->m_arguments;
+    const QString basePath = self->m_basePath;
+    const quint64 placementsBefore = navigation->placements();
+    navigation->navigateTo(basePath);
+
+    auto placed = basePlaced(navigation, basePath, placementsBefore);
+    const bool onBase = co_await std::move(placed);
+    if (!onBase || !drawers || !type)
         co_return;
-    auto open = self->m_drawers->openDrawer(*type, self->m_arguments);
+    auto open = drawers->openDrawer(*type, arguments);
     co_await std::move(open);
 
     if (!self || !self->shown())
@@ -119,6 +125,25 @@ QCoro::Task<> DrawerRouteScreenController::run()
     Q_EMIT self->sheetClosed();
     if (self->m_navigation)
         self->m_navigation->navigateTo(self->m_basePath);
+}
+
+QCoro::Task<bool> DrawerRouteScreenController::basePlaced(
+    QPointer<NavigationService> navigation, QString path, quint64 placementsBefore)
+{
+    const QString wanted = QUrl(path).path();
+    while (navigation) {
+        // The announcement may have come already (a page placed without a transition).
+        if (navigation->placements() > placementsBefore && QUrl(navigation->placedPath()).path() == wanted)
+            co_return true;
+        // The user went elsewhere meanwhile: no sheet.
+        if (QUrl(navigation->currentLocation()).path() != wanted)
+            co_return false;
+        auto next = qCoro(navigation.data(), &NavigationService::pagePlaced, kPlacementTimeout);
+        const auto announced = co_await std::move(next);
+        if (!announced)
+            co_return false;
+    }
+    co_return false;
 }
 
 } // namespace nimbrel

@@ -19,9 +19,12 @@ class NavigationService;
 
 // A route that shows a sheet over the calendar (DrawerRouteScreen.qml): once
 // the page is first placed it waits for the end of the frame, goes to the
-// base path so the calendar is the page under the sheet, waits 100 ms, opens
-// the sheet while the page is still shown, and when the sheet is closed and
-// the page is still shown goes to the base path again.
+// base path so the calendar is the page under the sheet, and opens the sheet
+// as soon as the layout's page stack announces the base page in place
+// (NavigationService::pagePlaced), however long its transition takes. When
+// the sheet is closed and this page is still shown it goes to the base path
+// again. A location that leaves the base path first means the user went
+// elsewhere: no sheet.
 class DrawerRouteScreenController : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
@@ -33,7 +36,8 @@ class DrawerRouteScreenController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool hasOpened READ hasOpened NOTIFY hasOpenedChanged)
 
 public:
-    static constexpr std::chrono::milliseconds kOpenDelay {100};
+    // Longest wait for the base page to be placed before giving up.
+    static constexpr std::chrono::milliseconds kPlacementTimeout {10000};
 
     explicit DrawerRouteScreenController(QObject* parent = nullptr);
     ~DrawerRouteScreenController() override;
@@ -65,6 +69,9 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> run();
+    // Waits until the layout places the page of `path` (after `placementsBefore`
+    // placements): false when the location leaves `path` first or nothing comes.
+    static QCoro::Task<bool> basePlaced(QPointer<NavigationService> navigation, QString path, quint64 placementsBefore);
     bool shown() const;
 
     QString m_drawerType;

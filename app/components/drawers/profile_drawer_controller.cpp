@@ -1,5 +1,7 @@
 #include "profile_drawer_controller.h"
 
+#include "components/layout/app_layout_controller.h"
+
 #include "image_picker.h"
 #include "my_app.h"
 #include "providers/auth_provider.h"
@@ -144,8 +146,7 @@ QString ProfileDrawerController::avatarSource() const
 {
     if (!hasUser() || !m_app->authProvider()->user()->avatarUrl)
         return {};
-    // The stored path always goes behind the server's base URL here.
-    return m_app->apiService()->baseUrl() + *m_app->authProvider()->user()->avatarUrl;
+    return AppLayoutController::avatarSource(*m_app->authProvider()->user()->avatarUrl, m_app->apiService()).toString();
 }
 
 QString ProfileDrawerController::initial() const

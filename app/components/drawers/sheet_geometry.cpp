@@ -1,5 +1,9 @@
 #include "sheet_geometry.h"
 
+#include <QtCore/QVariant>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QStyleHints>
+
 #include <algorithm>
 
 namespace nimbrel {
@@ -48,6 +52,30 @@ bool SheetGeometry::shouldDismiss(double fraction) const
 bool SheetGeometry::contentScrolls(double fraction) const
 {
     return fraction >= m_max - kFullyOpenTolerance;
+}
+
+double SheetGeometry::scrolledY(double contentY, double minY, double maxY, QPointF pixelDelta, QPointF angleDelta)
+{
+    const double lineHeight = 20;
+    const double step = !pixelDelta.isNull()
+        ? pixelDelta.y()
+        : angleDelta.y() / 120.0 * QGuiApplication::styleHints()->wheelScrollLines() * lineHeight;
+    return std::clamp(contentY - step, minY, std::max(minY, maxY));
+}
+
+bool SheetGeometry::scrollContent(QObject* flickable, QPointF pixelDelta, QPointF angleDelta) const
+{
+    if (!flickable)
+        return false;
+    const auto number = [flickable](const char* name) { return flickable->property(name).toDouble(); };
+    const double contentY = number("contentY");
+    const double minY = number("originY") - number("topMargin");
+    const double maxY = number("originY") + number("contentHeight") + number("bottomMargin") - number("height");
+    const double y = scrolledY(contentY, minY, maxY, pixelDelta, angleDelta);
+    if (y == contentY)
+        return false;
+    flickable->setProperty("contentY", y);
+    return true;
 }
 
 } // namespace nimbrel

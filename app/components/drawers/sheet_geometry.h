@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QObject>
+#include <QtCore/QPointF>
 #include <QtQml/qqmlregistration.h>
 
 namespace nimbrel {
@@ -44,6 +45,13 @@ public:
     Q_INVOKABLE double settle(double fraction) const { return clamp(fraction); }
     // The content scrolls (instead of the sheet moving) only when the sheet is fully open.
     Q_INVOKABLE bool contentScrolls(double fraction) const;
+    // A wheel or touchpad turn over the content of a sheet that is not fully
+    // open: moves `flickable` (a Flickable or ListView) by the turn, within its
+    // extent. The touchpad's pixels count as they are; a wheel notch (120) is
+    // the platform's lines of 20 pixels. True when the content moved.
+    Q_INVOKABLE bool scrollContent(QObject* flickable, QPointF pixelDelta, QPointF angleDelta) const;
+    // The same rule on plain numbers: the new contentY.
+    static double scrolledY(double contentY, double minY, double maxY, QPointF pixelDelta, QPointF angleDelta);
 
 Q_SIGNALS:
     void rangeChanged();

@@ -11,15 +11,17 @@ import Nimbrel.App
 Rectangle {
     id: layout
     objectName: "appLayout"
-    color: Theme.current.isDark ? "black" : "white"
+    color: Theme.current.appBarBackground
 
     readonly property bool wide: width >= 768
-    readonly property color lineColor: Theme.current.isDark ? "#27272A" : "#E5E7EB"
-    readonly property color greyText: Theme.current.isDark ? "#9CA3AF" : "#6B7280"
-    readonly property color fullText: Theme.current.isDark ? "white" : "black"
+    readonly property color lineColor: Theme.current.divider
+    readonly property color greyText: Theme.current.textSecondary
+    readonly property color fullText: Theme.current.appBarForeground
     // The layout's page stack: the path and page it shows.
     property string shownPath: ""
     property string shownPage: ""
+    // How long a page change takes; tests make it instant or slow.
+    property int pageTransitionMs: 220
 
     AppLayoutController {
         id: controller
@@ -76,7 +78,7 @@ Rectangle {
                 onClicked: ThemeProvider.toggleTheme()
                 background: Rectangle {
                     radius: 20
-                    color: themeSwitch.hovered ? (Theme.current.isDark ? "#18181B" : "#F3F4F6") : "transparent"
+                    color: themeSwitch.hovered ? Theme.current.hover : "transparent"
                 }
                 contentItem: Text {
                     objectName: "themeSwitchSymbol"
@@ -98,7 +100,7 @@ Rectangle {
                 onClicked: profileDrawer.open()
                 background: Rectangle {
                     radius: 24
-                    color: userChip.hovered ? (Theme.current.isDark ? "#18181B" : "#F3F4F6") : "transparent"
+                    color: userChip.hovered ? Theme.current.hover : "transparent"
                 }
                 leftPadding: 6
                 rightPadding: 6
@@ -113,7 +115,7 @@ Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                             source: controller.avatarSource
                             initial: controller.avatarInitial
-                            backdrop: userChip.hovered ? (Theme.current.isDark ? "#18181B" : "#F3F4F6") : layout.color
+                            backdrop: userChip.hovered ? Theme.current.hover : layout.color
                         }
                         Column {
                             visible: layout.wide
@@ -202,8 +204,8 @@ Rectangle {
 
                 background: Rectangle {
                     radius: 12
-                    color: sideItem.active ? (Theme.current.isDark ? "white" : "black")
-                                           : sideItem.hovered ? (Theme.current.isDark ? "#18181B" : "#F3F4F6")
+                    color: sideItem.active ? Theme.current.appBarForeground
+                                           : sideItem.hovered ? Theme.current.hover
                                                               : "transparent"
                 }
                 leftPadding: 12
@@ -215,7 +217,7 @@ Rectangle {
                         text: sideItem.modelData.icon
                         font.family: "Material Icons"
                         font.pixelSize: 20
-                        color: sideItem.active ? (Theme.current.isDark ? "black" : "white") : layout.greyText
+                        color: sideItem.active ? Theme.current.appBarBackground : layout.greyText
                     }
                     Text {
                         objectName: "sideLabel"
@@ -228,7 +230,7 @@ Rectangle {
                         font.family: Theme.current.textFontFamily
                         font.pixelSize: 14
                         font.weight: sideItem.active ? Font.DemiBold : Font.Medium
-                        color: sideItem.active ? (Theme.current.isDark ? "black" : "white") : layout.greyText
+                        color: sideItem.active ? Theme.current.appBarBackground : layout.greyText
                     }
                 }
             }
@@ -254,7 +256,7 @@ Rectangle {
                 onClicked: controller.toggleSidebar()
                 background: Rectangle {
                     radius: 12
-                    color: collapseSwitch.hovered ? (Theme.current.isDark ? "#18181B" : "#F3F4F6") : "transparent"
+                    color: collapseSwitch.hovered ? Theme.current.hover : "transparent"
                 }
                 contentItem: Text {
                     objectName: "collapseSymbol"
@@ -285,13 +287,16 @@ Rectangle {
         // New page: from 3 % of the width to the right, fading in, ease-in-out cubic.
         replaceEnter: Transition {
             ParallelAnimation {
-                NumberAnimation { property: "x"; from: content.width * 0.03; to: 0; duration: 220; easing.type: Easing.InOutCubic }
-                NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 220; easing.type: Easing.InOutCubic }
+                NumberAnimation { property: "x"; from: content.width * 0.03; to: 0; duration: layout.pageTransitionMs; easing.type: Easing.InOutCubic }
+                NumberAnimation { property: "opacity"; from: 0; to: 1; duration: layout.pageTransitionMs; easing.type: Easing.InOutCubic }
             }
         }
         replaceExit: Transition {
-            PauseAnimation { duration: 220 }
+            PauseAnimation { duration: layout.pageTransitionMs }
         }
+        // The transition is over: the page is in place. Checked once the
+        // current change has settled, as a new page may start its own at once.
+        onBusyChanged: if (!busy) Qt.callLater(layout.announcePlaced)
     }
 
     // --- bottom bar (narrow windows) ----------------------------------------------------
@@ -380,6 +385,14 @@ Rectangle {
         shownPage = AppRouter.pageName
         content.replace(null, AppRouter.pageUrl, pageProperties(),
                         animated ? StackView.ReplaceTransition : StackView.Immediate)
+        Qt.callLater(announcePlaced)
+    }
+
+    // Tells whoever waits for a page (a drawer route's sheet) that it is in
+    // place: once no transition runs.
+    function announcePlaced() {
+        if (!content.busy)
+            NavigationService.announcePlaced(shownPath)
     }
 
     Connections {

@@ -12,8 +12,8 @@ Item {
     property url source
     property string initial: "U"
     property color backdrop: "transparent"
-    property color fallbackColor: Theme.current.isDark ? "#3F3F46" : "#E5E7EB"
-    property color fallbackTextColor: Theme.current.isDark ? "white" : "#111827"
+    property color fallbackColor: Theme.current.avatarFill
+    property color fallbackTextColor: Theme.current.onAvatarFill
     // The picture is on screen (loaded); otherwise the initial is.
     readonly property bool showsImage: picture.status === Image.Ready
 

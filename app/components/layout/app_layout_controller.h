@@ -52,8 +52,8 @@ public:
     static QString cutName(const QString& name);
     // "Admin", "Manager", "User".
     static QString roleLabel(UserRole role);
-    // Where the header's avatar loads from: "http…" unchanged, anything else behind the
-    // server base URL; empty when there is no avatar.
+    // Where an avatar loads from, for the header and the profile sheet alike: "http…"
+    // unchanged, anything else behind the server base URL; empty when there is no avatar.
     static QUrl avatarSource(const QString& avatarUrl, const ApiService* api);
     // The fallback: the name's first character in upper case, or "U".
     static QString avatarInitial(const QString& name);

@@ -13,7 +13,7 @@ AbstractButton {
 
     // The open sheet, if any.
     property Item openSheet: null
-    readonly property color iconColor: Theme.current.isDark ? "#FAFAFA" : "#18181B"
+    readonly property color iconColor: Theme.current.foreground
 
     implicitWidth: 40
     implicitHeight: 40
@@ -46,7 +46,7 @@ AbstractButton {
 
     background: Rectangle {
         radius: 20
-        color: bell.hovered ? (Theme.current.isDark ? "#18181B" : "#F3F4F6") : "transparent"
+        color: bell.hovered ? Theme.current.hover : "transparent"
     }
 
     contentItem: Text {
@@ -69,16 +69,16 @@ AbstractButton {
         height: 18
         width: Math.max(height, badgeText.implicitWidth + 8)
         radius: height / 2
-        color: "#EF4444"
+        color: Theme.current.danger
         border.width: 1.5
-        border.color: Theme.current.isDark ? "#000000" : "#FFFFFF"
+        border.color: Theme.current.appBarBackground
 
         Text {
             id: badgeText
             objectName: "notificationBadgeText"
             anchors.centerIn: parent
             text: controller.badgeText
-            color: "white"
+            color: Theme.current.onDanger
             font.family: Theme.current.textFontFamily
             font.pixelSize: 10
             font.bold: true

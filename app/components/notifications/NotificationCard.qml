@@ -25,7 +25,7 @@ Item {
     readonly property NotificationsDrawerController controller: ListView.view && ListView.view.model
                                                                 ? ListView.view.model.controller : null
     readonly property bool dark: Theme.current.isDark
-    readonly property color frameColor: dark ? "#27272A" : "#E5E7EB"
+    readonly property color frameColor: Theme.current.divider
     // How far the card has been swiped, 0 (in place) to 1 (gone).
     readonly property real swipeProgress: width > 0 ? Math.min(1, -face.x / width) : 0
 
@@ -55,7 +55,7 @@ Item {
         objectName: "notificationDeleteBackground"
         anchors.fill: parent
         radius: 12
-        color: "#EF4444"
+        color: Theme.current.danger
         visible: face.x < 0
         Text {
             anchors.right: parent.right
@@ -64,7 +64,7 @@ Item {
             text: "delete"
             font.family: "Material Icons"
             font.pixelSize: 24
-            color: "white"
+            color: Theme.current.onDanger
         }
     }
 
@@ -98,7 +98,7 @@ Item {
             radius: 12
             color: Theme.current.cardColor
             border.width: card.isRead ? 1 : 2
-            border.color: card.isRead ? card.frameColor : (card.dark ? "#1E3A8A" : "#BFDBFE")
+            border.color: card.isRead ? card.frameColor : Theme.current.infoBorder
         }
 
         contentItem: RowLayout {
@@ -110,7 +110,7 @@ Item {
                 Layout.preferredWidth: 40
                 Layout.preferredHeight: 40
                 radius: 10
-                color: Qt.rgba(card.typeColor.r, card.typeColor.g, card.typeColor.b, 0.1)
+                color: Theme.withAlpha(card.typeColor, 0.1)
                 Text {
                     anchors.centerIn: parent
                     text: card.iconName
@@ -143,7 +143,7 @@ Item {
                         Layout.preferredWidth: 8
                         Layout.preferredHeight: 8
                         radius: 4
-                        color: "#3B82F6"
+                        color: Theme.current.info
                     }
                 }
                 Text {
@@ -153,14 +153,14 @@ Item {
                     wrapMode: Text.Wrap
                     font.family: Theme.current.textFontFamily
                     font.pixelSize: 13
-                    color: card.dark ? "#D4D4D8" : "#374151"
+                    color: Theme.current.bodyText
                 }
                 Text {
                     objectName: "notificationTime"
                     text: card.timeText
                     font.family: Theme.current.textFontFamily
                     font.pixelSize: 11
-                    color: "#9CA3AF"
+                    color: Theme.current.textFaint
                 }
             }
         }

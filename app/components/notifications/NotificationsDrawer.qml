@@ -20,8 +20,8 @@ Item {
     signal close()
 
     readonly property bool dark: Theme.current.isDark
-    readonly property color mutedText: dark ? "#A1A1AA" : "#6B7280"
-    readonly property color lineColor: dark ? "#27272A" : "#E5E7EB"
+    readonly property color mutedText: Theme.current.textSubtle
+    readonly property color lineColor: Theme.current.divider
 
     NotificationsDrawerController {
         id: controller
@@ -65,7 +65,7 @@ Item {
             }
             background: Rectangle {
                 radius: 20
-                color: markAll.hovered ? (drawer.dark ? "#27272A" : "#F4F4F5") : "transparent"
+                color: markAll.hovered ? Theme.current.muted : "transparent"
             }
         }
     }
@@ -196,7 +196,7 @@ Item {
                     implicitWidth: 96
                     implicitHeight: 40
                     radius: 20
-                    color: retry.down ? Qt.darker(Theme.current.primary, 1.15) : Theme.current.primary
+                    color: retry.down ? Theme.current.primaryPressed : Theme.current.primary
                 }
             }
         }

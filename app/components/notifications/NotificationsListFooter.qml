@@ -54,9 +54,9 @@ Item {
         background: Rectangle {
             implicitHeight: 40
             radius: 20
-            color: loadMore.hovered ? (footer.dark ? "#18181B" : "#F9FAFB") : "transparent"
+            color: loadMore.hovered ? Theme.current.hoverSubtle : "transparent"
             border.width: 1
-            border.color: footer.dark ? "#3F3F46" : "#D1D5DB"
+            border.color: Theme.current.controlBorder
         }
     }
 
@@ -67,6 +67,6 @@ Item {
         text: "No more notifications"
         font.family: Theme.current.textFontFamily
         font.pixelSize: 13
-        color: footer.dark ? "#A1A1AA" : "#6B7280"
+        color: Theme.current.textSubtle
     }
 }

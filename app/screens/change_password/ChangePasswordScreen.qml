@@ -8,7 +8,7 @@ import Nimbrel.App
 Rectangle {
     id: page
     objectName: "changePasswordScreen"
-    color: "#000000"
+    color: theme.pageBackground
 
     // Query and path parameters handed over by the router.
     property var routeParams: ({})
@@ -21,93 +21,8 @@ Rectangle {
         objectName: "changePasswordController"
     }
 
-    // A small black circle turning while the form is being sent.
-    component ProgressCircle: Canvas {
-        id: circle
-        width: 20
-        height: 20
-        onPaint: {
-            const ctx = getContext("2d")
-            ctx.reset()
-            ctx.strokeStyle = "#000000"
-            ctx.lineWidth = 2.5
-            ctx.lineCap = "round"
-            ctx.beginPath()
-            ctx.arc(width / 2, height / 2, width / 2 - 2, 0, Math.PI * 1.5)
-            ctx.stroke()
-        }
-        RotationAnimator on rotation {
-            from: 0
-            to: 360
-            duration: 900
-            loops: Animation.Infinite
-            running: circle.visible
-        }
-    }
-
-    component FieldLabel: Text {
-        color: "#FFFFFF"
-        font.family: Theme.current.textFontFamily
-        font.pixelSize: 14
-        font.weight: Font.Medium
-    }
-
-    component FieldError: Text {
-        width: parent.width
-        visible: text !== ""
-        color: "#EF4444"
-        font.family: Theme.current.textFontFamily
-        font.pixelSize: 12
-        wrapMode: Text.Wrap
-    }
-
-    // A hidden-text field with its eye button at the end.
-    component SecretField: TextField {
-        id: field
-        property bool obscured: true
-        property string eyeName
-        signal eyeClicked()
-
-        width: parent.width
-        height: 44
-        leftPadding: 12
-        rightPadding: 44
-        color: "#FFFFFF"
-        placeholderTextColor: "#71717A"
-        selectionColor: "#3F3F46"
-        selectedTextColor: "#FFFFFF"
-        font.family: Theme.current.textFontFamily
-        font.pixelSize: 14
-        echoMode: obscured ? TextInput.Password : TextInput.Normal
-        background: Rectangle {
-            radius: 8
-            color: "#09090B"
-            border.width: 1
-            border.color: field.activeFocus ? "#FFFFFF" : "#27272A"
-            opacity: field.enabled ? 1 : 0.6
-        }
-
-        ToolButton {
-            objectName: field.eyeName
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
-            width: 40
-            height: 40
-            enabled: field.enabled
-            focusPolicy: Qt.NoFocus
-            onClicked: field.eyeClicked()
-            background: Item {}
-            contentItem: Text {
-                // Crossed out while the text is hidden.
-                text: field.obscured ? "visibility_off" : "visibility"
-                color: "#A1A1AA"
-                font.family: "Material Icons"
-                font.pixelSize: 20
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
-        }
-    }
+    // Always the dark look, whatever the theme.
+    readonly property themeData theme: Theme.dark
 
     Flickable {
         id: scroller
@@ -135,8 +50,8 @@ Rectangle {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: qsTr("Welcome to Quorin Scheduler")
-                    color: "#FFFFFF"
-                    font.family: Theme.current.textFontFamily
+                    color: page.theme.onSurface
+                    font.family: page.theme.textFontFamily
                     font.pixelSize: 24
                     font.bold: true
                     wrapMode: Text.Wrap
@@ -145,8 +60,8 @@ Rectangle {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: qsTr("Please set a new password to continue")
-                    color: "#A1A1AA"
-                    font.family: Theme.current.textFontFamily
+                    color: page.theme.textSubtle
+                    font.family: page.theme.textFontFamily
                     font.pixelSize: 14
                     wrapMode: Text.Wrap
                 }
@@ -158,9 +73,9 @@ Rectangle {
                     width: parent.width
                     height: form.implicitHeight + 48
                     radius: 8
-                    color: "#18181B"
+                    color: page.theme.cardColor
                     border.width: 1
-                    border.color: "#27272A"
+                    border.color: page.theme.divider
 
                     Column {
                         id: form
@@ -169,18 +84,26 @@ Rectangle {
                         width: parent.width - 48
                         spacing: 8
 
-                        FieldLabel { text: qsTr("New Password") }
+                        FieldLabel {
+                            theme: page.theme
+                            color: page.theme.onSurface
+                            text: qsTr("New Password")
+                        }
                         SecretField {
                             objectName: "newPasswordField"
-                            eyeName: "newPasswordEye"
+                            theme: page.theme
+                            prominent: true
+                            toggle.objectName: "newPasswordEye"
                             placeholderText: qsTr("Enter new password")
+                            Accessible.name: qsTr("New Password")
                             enabled: !controller.isSubmitting
                             obscured: controller.obscureNew
-                            onEyeClicked: controller.toggleObscureNew()
+                            onToggleRequested: controller.toggleObscureNew()
                             onTextChanged: controller.newPassword = text
                         }
                         FieldError {
                             objectName: "newPasswordError"
+                            theme: page.theme
                             text: controller.newPasswordError
                         }
 
@@ -198,8 +121,9 @@ Rectangle {
                                     required property var modelData
                                     required property int index
                                     readonly property string reqState: modelData.state
-                                    readonly property color tint: reqState === "met" ? "#22C55E"
-                                                                  : reqState === "unmet" ? "#EF4444" : "#6B7280"
+                                    readonly property color tint: reqState === "met" ? page.theme.success
+                                                                  : reqState === "unmet" ? page.theme.danger
+                                                                                         : page.theme.textTertiary
                                     spacing: 8
 
                                     Text {
@@ -214,76 +138,59 @@ Rectangle {
                                         anchors.verticalCenter: parent.verticalCenter
                                         text: parent.modelData.text
                                         color: parent.tint
-                                        font.family: Theme.current.textFontFamily
+                                        font.family: page.theme.textFontFamily
                                         font.pixelSize: 13
                                     }
                                 }
                             }
                         }
 
-                        FieldLabel { text: qsTr("Confirm Password") }
+                        FieldLabel {
+                            theme: page.theme
+                            color: page.theme.onSurface
+                            text: qsTr("Confirm Password")
+                        }
                         SecretField {
                             objectName: "confirmPasswordField"
-                            eyeName: "confirmPasswordEye"
+                            theme: page.theme
+                            prominent: true
+                            toggle.objectName: "confirmPasswordEye"
                             placeholderText: qsTr("Confirm new password")
+                            Accessible.name: qsTr("Confirm Password")
                             enabled: !controller.isSubmitting
                             obscured: controller.obscureConfirm
-                            onEyeClicked: controller.toggleObscureConfirm()
+                            onToggleRequested: controller.toggleObscureConfirm()
                             onTextChanged: controller.confirmation = text
                             onAccepted: controller.submit()
                         }
                         FieldError {
                             objectName: "confirmPasswordError"
+                            theme: page.theme
                             text: controller.confirmationError
                         }
 
                         Item { width: 1; height: 16 }
 
-                        Button {
-                            id: submitButton
+                        PrimaryButton {
                             objectName: "setPasswordButton"
                             width: parent.width
-                            height: 44
-                            enabled: !controller.isSubmitting
+                            theme: page.theme
+                            prominent: true
+                            text: qsTr("Set Password")
+                            busy: controller.isSubmitting
+                            progress.objectName: "setPasswordProgress"
                             onClicked: controller.submit()
-                            background: Rectangle {
-                                radius: 8
-                                color: submitButton.enabled ? (submitButton.down ? "#E4E4E7" : "#FFFFFF") : "#52525B"
-                            }
-                            contentItem: Item {
-                                Text {
-                                    anchors.centerIn: parent
-                                    visible: !controller.isSubmitting
-                                    text: qsTr("Set Password")
-                                    color: "#000000"
-                                    font.family: Theme.current.textFontFamily
-                                    font.pixelSize: 14
-                                    font.weight: Font.DemiBold
-                                }
-                                ProgressCircle {
-                                    objectName: "setPasswordProgress"
-                                    anchors.centerIn: parent
-                                    visible: controller.isSubmitting
-                                }
-                            }
                         }
                     }
                 }
 
-                Button {
-                    id: logoutButton
+                TextButton {
                     objectName: "logoutButton"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    flat: true
+                    theme: page.theme
+                    text: qsTr("Log out")
                     enabled: !controller.isSubmitting
                     onClicked: controller.logOut()
-                    background: Item {}
-                    contentItem: Text {
-                        text: qsTr("Log out")
-                        color: logoutButton.enabled ? "#A1A1AA" : "#52525B"
-                        font.family: Theme.current.textFontFamily
-                        font.pixelSize: 14
-                    }
                 }
             }
         }

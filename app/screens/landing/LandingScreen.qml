@@ -6,7 +6,7 @@ import Nimbrel.App
 Rectangle {
     id: page
     objectName: "landingScreen"
-    color: "#0A0A0A"
+    color: Theme.current.landingBackground
 
     property var routeParams: ({})
 
@@ -25,7 +25,7 @@ Rectangle {
             objectName: "landingTitle"
             anchors.horizontalCenter: parent.horizontalCenter
             text: AppInfo.name
-            color: "white"
+            color: Theme.current.onLanding
             font: Theme.current.headlineSmall
         }
 
@@ -33,7 +33,7 @@ Rectangle {
             objectName: "landingVersion"
             anchors.horizontalCenter: parent.horizontalCenter
             text: "v" + AppInfo.version + " (" + AppInfo.buildNumber + ")"
-            color: Qt.rgba(1, 1, 1, 0.6)
+            color: Theme.withAlpha(Theme.current.onLanding, 0.6)
             font: Theme.current.bodySmall
         }
     }

@@ -7,7 +7,7 @@ import Nimbrel.App
 Rectangle {
     id: page
     objectName: "loginScreen"
-    color: "#000000"
+    color: theme.pageBackground
 
     // Query and path parameters handed over by the router.
     property var routeParams: ({})
@@ -20,65 +20,8 @@ Rectangle {
         objectName: "loginController"
     }
 
-    // A small black circle turning while the form is being sent.
-    component ProgressCircle: Canvas {
-        id: circle
-        width: 20
-        height: 20
-        onPaint: {
-            const ctx = getContext("2d")
-            ctx.reset()
-            ctx.strokeStyle = "#000000"
-            ctx.lineWidth = 2.5
-            ctx.lineCap = "round"
-            ctx.beginPath()
-            ctx.arc(width / 2, height / 2, width / 2 - 2, 0, Math.PI * 1.5)
-            ctx.stroke()
-        }
-        RotationAnimator on rotation {
-            from: 0
-            to: 360
-            duration: 900
-            loops: Animation.Infinite
-            running: circle.visible
-        }
-    }
-
-    component FieldLabel: Text {
-        color: "#FFFFFF"
-        font.family: Theme.current.textFontFamily
-        font.pixelSize: 14
-        font.weight: Font.Medium
-    }
-
-    component FieldError: Text {
-        width: parent.width
-        visible: text !== ""
-        color: "#EF4444"
-        font.family: Theme.current.textFontFamily
-        font.pixelSize: 12
-        wrapMode: Text.Wrap
-    }
-
-    component DarkField: TextField {
-        width: parent.width
-        height: 44
-        leftPadding: 12
-        rightPadding: 12
-        color: "#FFFFFF"
-        placeholderTextColor: "#71717A"
-        selectionColor: "#3F3F46"
-        selectedTextColor: "#FFFFFF"
-        font.family: Theme.current.textFontFamily
-        font.pixelSize: 14
-        background: Rectangle {
-            radius: 8
-            color: "#09090B"
-            border.width: 1
-            border.color: parent.activeFocus ? "#FFFFFF" : "#27272A"
-            opacity: parent.enabled ? 1 : 0.6
-        }
-    }
+    // Always the dark look, whatever the theme.
+    readonly property themeData theme: Theme.dark
 
     Flickable {
         id: scroller
@@ -116,9 +59,9 @@ Rectangle {
                     width: parent.width
                     height: form.implicitHeight + 48
                     radius: 8
-                    color: "#18181B"
+                    color: page.theme.cardColor
                     border.width: 1
-                    border.color: "#27272A"
+                    border.color: page.theme.divider
 
                     Column {
                         id: form
@@ -127,74 +70,72 @@ Rectangle {
                         width: parent.width - 48
                         spacing: 8
 
-                        FieldLabel { text: qsTr("Username") }
-                        DarkField {
+                        FieldLabel {
+                            theme: page.theme
+                            color: page.theme.onSurface
+                            text: qsTr("Username")
+                        }
+                        FormField {
                             id: usernameField
                             objectName: "usernameField"
+                            theme: page.theme
+                            prominent: true
                             enabled: !controller.isSubmitting
                             placeholderText: controller.usernameHint
+                            Accessible.name: qsTr("Username")
                             onTextChanged: controller.username = text
                             onAccepted: passwordField.forceActiveFocus()
                         }
                         FieldError {
                             objectName: "usernameError"
+                            theme: page.theme
                             text: controller.usernameError
                         }
                         Text {
                             width: parent.width
                             text: qsTr("Enter your username (e.g. first.last)")
-                            color: "#A1A1AA"
-                            font.family: Theme.current.textFontFamily
+                            color: page.theme.textSubtle
+                            font.family: page.theme.textFontFamily
                             font.pixelSize: 12
                             wrapMode: Text.Wrap
                         }
 
                         Item { width: 1; height: 8 }
 
-                        FieldLabel { text: qsTr("Password") }
-                        DarkField {
+                        FieldLabel {
+                            theme: page.theme
+                            color: page.theme.onSurface
+                            text: qsTr("Password")
+                        }
+                        FormField {
                             id: passwordField
                             objectName: "passwordField"
+                            theme: page.theme
+                            prominent: true
                             enabled: !controller.isSubmitting
                             echoMode: TextInput.Password
                             placeholderText: qsTr("Enter your password")
+                            Accessible.name: qsTr("Password")
                             onTextChanged: controller.password = text
                             onAccepted: controller.login()
                         }
                         FieldError {
                             objectName: "passwordError"
+                            theme: page.theme
                             text: controller.passwordError
                         }
 
                         Item { width: 1; height: 16 }
 
-                        Button {
-                            id: loginButton
+                        PrimaryButton {
                             objectName: "loginButton"
                             width: parent.width
-                            height: 44
-                            enabled: !controller.isSubmitting
+                            theme: page.theme
+                            prominent: true
+                            text: qsTr("Login")
+                            busy: controller.isSubmitting
+                            progress.objectName: "loginProgress"
                             onClicked: controller.login()
-                            background: Rectangle {
-                                radius: 8
-                                color: loginButton.enabled ? (loginButton.down ? "#E4E4E7" : "#FFFFFF") : "#52525B"
-                            }
-                            contentItem: Item {
-                                Text {
-                                    anchors.centerIn: parent
-                                    visible: !controller.isSubmitting
-                                    text: qsTr("Login")
-                                    color: "#000000"
-                                    font.family: Theme.current.textFontFamily
-                                    font.pixelSize: 14
-                                    font.weight: Font.DemiBold
-                                }
-                                ProgressCircle {
-                                    objectName: "loginProgress"
-                                    anchors.centerIn: parent
-                                    visible: controller.isSubmitting
-                                }
-                            }
                         }
                     }
                 }
@@ -211,16 +152,19 @@ Rectangle {
                         anchors.horizontalCenter: parent.horizontalCenter
                         width: 64
                         height: 64
+                        Accessible.name: qsTr("Sign in with biometrics")
                         onClicked: controller.loginWithBiometrics()
+                        Keys.onReturnPressed: controller.loginWithBiometrics()
+                        Keys.onEnterPressed: controller.loginWithBiometrics()
                         background: Rectangle {
                             radius: 32
-                            color: biometricButton.down ? "#27272A" : "#18181B"
-                            border.width: 1
-                            border.color: "#3F3F46"
+                            color: biometricButton.down ? page.theme.muted : page.theme.surface
+                            border.width: biometricButton.visualFocus ? 2 : 1
+                            border.color: biometricButton.visualFocus ? page.theme.inputFocusedBorder : page.theme.border
                         }
                         contentItem: Text {
                             text: "fingerprint"
-                            color: "#FFFFFF"
+                            color: page.theme.onSurface
                             font.family: "Material Icons"
                             font.pixelSize: 32
                             horizontalAlignment: Text.AlignHCenter
@@ -229,10 +173,39 @@ Rectangle {
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
+                        visible: controller.biometricPrompt === ""
                         text: qsTr("Use biometrics")
-                        color: "#A1A1AA"
-                        font.family: Theme.current.textFontFamily
+                        color: page.theme.textSubtle
+                        font.family: page.theme.textFontFamily
                         font.pixelSize: 13
+                    }
+                    // While a reader without its own prompt waits for a finger.
+                    Column {
+                        objectName: "biometricPrompt"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        visible: controller.biometricPrompt !== ""
+                        spacing: 4
+                        Accessible.role: Accessible.AlertMessage
+                        Accessible.name: controller.biometricPrompt + ". " + controller.biometricPromptDetail
+
+                        Text {
+                            objectName: "biometricPromptText"
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            text: controller.biometricPrompt
+                            color: page.theme.onSurface
+                            font.family: page.theme.textFontFamily
+                            font.pixelSize: 14
+                            font.weight: Font.DemiBold
+                        }
+                        Text {
+                            objectName: "biometricPromptDetail"
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            visible: text !== ""
+                            text: controller.biometricPromptDetail
+                            color: page.theme.textSubtle
+                            font.family: page.theme.textFontFamily
+                            font.pixelSize: 12
+                        }
                     }
                 }
             }

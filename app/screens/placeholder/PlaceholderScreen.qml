@@ -31,7 +31,7 @@ Rectangle {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: qsTr("This page is not available in this version yet.")
-            color: Theme.current.isDark ? "#9CA3AF" : "#6B7280"
+            color: Theme.current.textSecondary
             font: Theme.current.bodyMedium
             wrapMode: Text.Wrap
         }

@@ -26,7 +26,7 @@ Rectangle {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: AppRouter.errorText
-            color: Theme.current.isDark ? "#9CA3AF" : "#6B7280"
+            color: Theme.current.textSecondary
             font: Theme.current.bodyMedium
             wrapMode: Text.Wrap
         }
@@ -34,7 +34,7 @@ Rectangle {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: AppRouter.location
-            color: Theme.current.isDark ? "#6B7280" : "#9CA3AF"
+            color: Theme.current.textTertiary
             font: Theme.current.bodySmall
             elide: Text.ElideMiddle
         }

@@ -5,7 +5,7 @@ import Nimbrel.App
 Rectangle {
     id: splash
     objectName: "splashScreen"
-    color: "white"
+    color: Theme.current.splashBackground
 
     signal complete()
 

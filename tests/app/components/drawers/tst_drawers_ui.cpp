@@ -5,6 +5,7 @@
 
 #include "await.h"
 #include "demo_accounts.h"
+#include "find_item.h"
 #include "providers/auth_provider.h"
 #include "providers/theme_provider.h"
 #include "router/app_router.h"
@@ -13,11 +14,14 @@
 #include "services/drawer_service.h"
 #include "services/navigation_service.h"
 #include "test_root.h"
+#include "utils/toast_notification.h"
 
 #include <QtCore/QDir>
+
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickView>
 #include <QtTest/QTest>
+#include <optional>
 
 using namespace nimbrel;
 
@@ -349,6 +353,114 @@ private Q_SLOTS:
 
         QVERIFY(QMetaObject::invokeMethod(content, "close"));
         QCOMPARE(c.drawers()->currentDrawerName(), QString());
+        QTRY_VERIFY(!c.sheet());
+        QCOMPARE(c.router()->location(), QStringLiteral("/app/schedule"));
+    }
+
+    // A toast raised while a sheet is open is drawn over it and its close
+    // button closes the toast, not the sheet: the profile sheet (a popup in
+    // the window's overlay), the bell's sheet and a routed sheet.
+    void toastsStayOnTopOfSheets_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("profile sheet") << "profile";
+        QTest::newRow("notifications sheet") << "bell";
+        QTest::newRow("routed sheet") << "routed";
+    }
+    void toastsStayOnTopOfSheets()
+    {
+        QFETCH(QString, sheet);
+        Client c(m_server.baseUrl());
+        QVERIFY(c.signIn(QStringLiteral("admin"), m_adminPassword));
+        QVERIFY(c.show(QStringLiteral("MyApp.qml")));
+        c.view.resize(1280, 720);
+        QTRY_VERIFY(c.router()->location().startsWith(QLatin1String("/app/")));
+        QQuickItem* content = c.view.contentItem();
+        QTRY_VERIFY(test::findItem(content, QStringLiteral("notificationBell")));
+
+        QQuickItem* opened = nullptr; // the sheet, by its own name
+        std::optional<QCoro::Task<QVariant>> routed;
+        if (sheet == QLatin1String("profile")) {
+            QQuickItem* drawer = test::findItem(content, QStringLiteral("profileDrawer"));
+            QVERIFY(QMetaObject::invokeMethod(drawer, "open"));
+            QTRY_VERIFY(drawer->property("isOpen").toBool());
+            opened = test::findItem(content, QStringLiteral("profileSheet"));
+        } else if (sheet == QLatin1String("bell")) {
+            QVERIFY(
+                QMetaObject::invokeMethod(test::findItem(content, QStringLiteral("notificationBell")), "showSheet"));
+            QTRY_VERIFY(test::findItem(content, QStringLiteral("notificationsSheet")));
+            opened = test::findItem(content, QStringLiteral("notificationsSheet"));
+        } else {
+            routed = c.drawers()->openDrawer(DrawerType::Notifications, {});
+            opened = c.sheet();
+        }
+        QVERIFY(opened);
+        QVERIFY(settled(opened));
+
+        ToastNotification* toasts = ToastNotification::forRoot(c.root.root());
+        toasts->show(QStringLiteral("Saved while a sheet is open"), ToastType::Success, 60000);
+        QQuickItem* toast = test::findItem(content, QStringLiteral("toast"));
+        QVERIFY(toast);
+        QTRY_COMPARE(toast->opacity(), 1.0);
+        QQuickItem* close = test::findItem(toast, QStringLiteral("toastClose"));
+        const QPointF centre = close->mapToScene(QPointF(close->width() / 2, close->height() / 2));
+
+        QVERIFY(test::stackedAbove(toast, opened));
+        if (sheet == QLatin1String("profile"))
+            QVERIFY(test::saveScreenshot(c.view, screenshotPath(QStringLiteral("toast-over-profile-drawer")), 100));
+
+        // Its close button takes the click; the sheet stays open.
+        QTest::mouseClick(&c.view, Qt::LeftButton, {}, centre.toPoint());
+        QTRY_COMPARE(toasts->count(), 0);
+        QVERIFY(!opened->property("closing").toBool());
+        if (sheet == QLatin1String("profile")) {
+            QVERIFY(test::findItem(content, QStringLiteral("profileDrawer"))->property("isOpen").toBool());
+        } else if (sheet == QLatin1String("bell")) {
+            QVERIFY(test::findItem(content, QStringLiteral("notificationsSheet")));
+        } else {
+            QCOMPARE(c.drawers()->currentDrawerName(), QStringLiteral("notifications"));
+            c.drawers()->closeDrawer();
+            test::await(std::move(*routed));
+        }
+    }
+
+    // The booking route opens its sheet once the layout has put the calendar
+    // in place, however long the page change takes: with no transition at all
+    // and with one far longer than usual.
+    void drawerRouteWaitsForThePage_data()
+    {
+        QTest::addColumn<int>("transitionMs");
+        QTest::newRow("instant") << 0;
+        QTest::newRow("slow") << 900;
+    }
+    void drawerRouteWaitsForThePage()
+    {
+        QFETCH(int, transitionMs);
+        Client c(m_server.baseUrl());
+        QVERIFY(c.signIn(QStringLiteral("admin"), m_adminPassword));
+        QVERIFY(c.show(QStringLiteral("RoutedApp.qml")));
+        QTRY_VERIFY(c.router()->location().startsWith(QLatin1String("/app/")));
+        QQuickItem* layout = nullptr;
+        QTRY_VERIFY((layout = test::findItem(c.view.contentItem(), QStringLiteral("appLayout"))));
+        QVERIFY(layout->setProperty("pageTransitionMs", transitionMs));
+        QQuickItem* stack = test::findItem(layout, QStringLiteral("layoutStack"));
+        QTRY_VERIFY(!stack->property("busy").toBool());
+
+        // Where the page stack stands at the moment the sheet is asked for.
+        std::optional<bool> stackBusyAtOpening;
+        QString pageAtOpening;
+        connect(c.drawers(), &DrawerService::sheetOpened, this, [&] {
+            stackBusyAtOpening = stack->property("busy").toBool();
+            pageAtOpening = c.router()->location();
+        });
+        c.navigation()->navigateTo(QStringLiteral("/app/booking/7"));
+        QTRY_VERIFY_WITH_TIMEOUT(c.sheet() != nullptr, 5000);
+        QVERIFY(stackBusyAtOpening.has_value());
+        QVERIFY2(!*stackBusyAtOpening, "the sheet opened while the page was still changing");
+        QCOMPARE(pageAtOpening, QStringLiteral("/app/schedule"));
+        QCOMPARE(c.drawers()->currentDrawerName(), QStringLiteral("bookingDetails"));
+        QVERIFY(settled(c.sheet()));
+        c.drawers()->closeDrawer();
         QTRY_VERIFY(!c.sheet());
         QCOMPARE(c.router()->location(), QStringLiteral("/app/schedule"));
     }

@@ -5,6 +5,7 @@
 #include "await.h"
 #include "components/drawers/image_picker.h"
 #include "components/drawers/profile_drawer_controller.h"
+#include "components/layout/app_layout_controller.h"
 #include "demo_accounts.h"
 #include "find_item.h"
 #include "providers/auth_provider.h"
@@ -24,8 +25,10 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtGui/QWheelEvent>
 #include <QtNetwork/QNetworkReply>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickView>
@@ -395,24 +398,104 @@ private Q_SLOTS:
         QVERIFY(c->controller->newPassword().isEmpty());
     }
 
+    // The sheet's picture follows the header's rule: an "http…" address as it
+    // is, anything else behind the server's base URL, nothing without one.
+    void avatarSourceFollowsTheHeaderRule_data()
+    {
+        QTest::addColumn<QVariant>("stored"); // the user's avatarUrl; null for none
+        QTest::addColumn<QString>("expected"); // "BASE" stands for the server's base URL
+        QTest::newRow("uploaded path") << QVariant(QStringLiteral("/uploads/a.png")) << "BASE/uploads/a.png";
+        QTest::newRow("path without slash") << QVariant(QStringLiteral("uploads/b.png")) << "BASE/uploads/b.png";
+        QTest::newRow("http address") << QVariant(QStringLiteral("http://cdn.example.org/c.png"))
+                                      << "http://cdn.example.org/c.png";
+        QTest::newRow("https address") << QVariant(QStringLiteral("https://cdn.example.org/d.png?s=96"))
+                                       << "https://cdn.example.org/d.png?s=96";
+        QTest::newRow("none") << QVariant() << "";
+    }
+    void avatarSourceFollowsTheHeaderRule()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, expected);
+        auto c = client("user");
+        QVERIFY(c);
+        QJsonObject user = c->auth()->user()->toJson();
+        if (stored.isValid())
+            user.insert(QStringLiteral("avatarUrl"), stored.toString());
+        else
+            user.remove(QStringLiteral("avatarUrl"));
+        c->auth()->updateUser(user);
+        const QString base = c->root.root()->apiService()->baseUrl();
+        expected.replace(QStringLiteral("BASE"), base);
+        QCOMPARE(c->controller->avatarSource(), expected);
+        const QString header
+            = AppLayoutController::avatarSource(stored.toString(), c->root.root()->apiService()).toString();
+        QCOMPARE(c->controller->avatarSource(), header);
+    }
+
+    // At the size it opens with, the wheel scrolls the sheet's content down to
+    // "Logout", which starts below the fold of a 1280×720 window.
+    void wheelScrollsAtTheOpeningSize()
+    {
+        auto c = client("multi");
+        QVERIFY(c);
+        c->view.resize(1280, 720);
+        QVERIFY(c->open());
+        QQuickItem* scroller = c->item("profileScroller");
+        QQuickItem* logout = c->item("logoutRow");
+        QVERIFY(scroller && logout);
+        const auto bottomOf = [&](QQuickItem* item) { return item->mapToScene(QPointF(0, item->height())).y(); };
+        QVERIFY2(bottomOf(logout) > c->view.height(), "Logout starts below the fold");
+        QCOMPARE(scroller->property("contentY").toDouble(), 0.0);
+
+        const QPointF at = scroller->mapToScene(QPointF(scroller->width() / 2, scroller->height() / 2));
+        const auto turn = [&](int notches) {
+            QWheelEvent wheel(at, c->view.mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false);
+            QGuiApplication::sendEvent(&c->view, &wheel);
+        };
+        turn(1);
+        QVERIFY(scroller->property("contentY").toDouble() > 0);
+        QCOMPARE(c->fraction(), 0.62); // the sheet itself stays where it is
+        for (int i = 0; i < 40 && bottomOf(logout) > c->view.height(); ++i)
+            turn(1);
+        QVERIFY(bottomOf(logout) <= c->view.height());
+        QVERIFY(bottomOf(logout) <= bottomOf(scroller) + 1);
+        QVERIFY(logout->mapToScene(QPointF(0, 0)).y() >= scroller->mapToScene(QPointF(0, 0)).y());
+        QVERIFY(test::saveScreenshot(c->view, screenshotPath(QStringLiteral("profile-drawer-scrolled")), 100));
+
+        // Back up: the wheel works both ways, and stops at the top.
+        turn(-60);
+        QCOMPARE(scroller->property("contentY").toDouble(), 0.0);
+    }
+
     void screenshotsWithBothSectionsOpen_data()
     {
         QTest::addColumn<bool>("dark");
-        QTest::newRow("dark") << true;
-        QTest::newRow("light") << false;
+        QTest::addColumn<QSize>("size"); // empty: the client's own size, and no size in the file name
+        QTest::newRow("dark") << true << QSize();
+        QTest::newRow("light") << false << QSize();
+        for (const QSize size : {QSize(1280, 720), QSize(700, 720)}) {
+            const QString suffix = QStringLiteral(" %1x%2").arg(size.width()).arg(size.height());
+            QTest::newRow(qPrintable(QStringLiteral("dark") + suffix)) << true << size;
+            QTest::newRow(qPrintable(QStringLiteral("light") + suffix)) << false << size;
+        }
     }
     void screenshotsWithBothSectionsOpen()
     {
         QFETCH(bool, dark);
+        QFETCH(QSize, size);
         auto c = client("multi", dark);
         QVERIFY(c);
+        if (size.isValid())
+            c->view.resize(size);
         QVERIFY(c->open());
         c->click(c->item("accountSectionHeader"));
         c->click(c->item("securitySectionHeader"));
         QVERIFY(c->fractionReaches(0.82));
         QTest::qWait(400); // the sections finish growing
-        const QString name
-            = QStringLiteral("profile-drawer-") + (dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        QString name = QStringLiteral("profile-drawer-") + (dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        if (size.isValid())
+            name += QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
         QVERIFY(test::saveScreenshot(c->view, screenshotPath(name), 100));
     }
 

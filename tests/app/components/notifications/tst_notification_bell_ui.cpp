@@ -289,12 +289,10 @@ private Q_SLOTS:
         QQuickItem* sheet = manager.item(QStringLiteral("notificationsSheet"));
         QQuickItem* root = manager.item(QStringLiteral("myApp"));
         QCOMPARE(sheet->parentItem(), root);
-        QQuickItem* toasts = nullptr;
-        for (QQuickItem* child : root->childItems())
-            if (child->z() > sheet->z())
-                toasts = child;
+        // The toast layer sits above the popups' overlay, so above the sheet too.
+        QQuickItem* toasts = manager.item(QStringLiteral("toastLayer"));
         QVERIFY(toasts);
-        QCOMPARE(toasts->objectName(), QStringLiteral("toastLayer"));
+        QVERIFY(test::stackedAbove(toasts, sheet));
     }
 
     // An account without notifications sees the empty state; no badge.

@@ -33,6 +33,17 @@ using Status = platform::SecureStore::Result::Status;
 
 namespace {
 
+// The Accessible.name an item was given in QML (its attached object's "name").
+QString accessibleName(QObject* item)
+{
+    const auto children = item->children();
+    for (QObject* child : children) {
+        if (qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0)
+            return child->property("name").toString();
+    }
+    return {};
+}
+
 QString screenshotPath(const QString& name)
 {
     return QStringLiteral(NIMBREL_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
@@ -400,6 +411,16 @@ private Q_SLOTS:
             ownPrompt ? QString() : QStringLiteral("Touch the fingerprint reader"));
         QCOMPARE(controller->property("biometricPromptDetail").toString(),
             ownPrompt ? QString() : QStringLiteral("Authenticate to access Quorin Scheduler"));
+        // The page shows the prompt under the button while the reader waits, and only then.
+        QQuickItem* prompt = client->item(QStringLiteral("biometricPrompt"));
+        QCOMPARE(prompt != nullptr, !ownPrompt);
+        if (prompt) {
+            QCOMPARE(client->item(QStringLiteral("biometricPromptText"))->property("text").toString(),
+                QStringLiteral("Touch the fingerprint reader"));
+            QCOMPARE(client->item(QStringLiteral("biometricPromptDetail"))->property("text").toString(),
+                QStringLiteral("Authenticate to access Quorin Scheduler"));
+            QVERIFY(accessibleName(prompt).startsWith(QStringLiteral("Touch the fingerprint reader")));
+        }
         if (!ownPrompt && destination == QStringLiteral("/app/schedule"))
             QVERIFY(test::saveScreenshot(client->view(), screenshotPath(QStringLiteral("login-page-touch-reader"))));
         client->click(QStringLiteral("biometricButton")); // does nothing while signing in

@@ -1,0 +1,14 @@
+import QtQuick
+import Nimbrel.App
+
+// The name above a form field.
+//   FieldLabel { text: qsTr("Full Name") }
+Text {
+    // The theme it draws with: Theme.current, or Theme.dark on the always-dark pages.
+    property themeData theme: Theme.current
+
+    color: theme.foreground
+    font.family: theme.textFontFamily
+    font.pixelSize: 14
+    font.weight: Font.Medium
+}
