@@ -64,7 +64,7 @@ TEST_F(LiveEvents, OwnerAndReviewersGetTheWholeBookingAndOtherUsersARedactedOne)
     ASSERT_EQ(to_other.at("type"), "booking_created");
     expect_redacted(to_other.at("data").at("booking").as_object(), created);
 
-    Reply approve = api().call_raw(verb::post, "/api/bookings/" + id + "/approve", "{}", token("manager"));
+    Reply approve = api().call_json(verb::post, "/api/bookings/" + id + "/approve", "{}", token("manager"));
     ASSERT_EQ(approve.result_int(), 200) << approve.body();
     const json::object approved = json_of(approve).as_object();
 
@@ -120,7 +120,7 @@ TEST_F(LiveEvents, TheTicketChannelGetsNoBookingEventsOrNotifications) {
     EXPECT_EQ(tickets.handshake_reply()[bhttp::field::sec_websocket_protocol], "websocket");
     EXPECT_EQ(next(tickets).at("type"), "connected");
     const std::string id(create_booking(api(), token_user).at("id").as_string());
-    ASSERT_EQ(api().call_raw(verb::post, "/api/bookings/" + id + "/approve", "{}", token("manager")).result_int(), 200);
+    ASSERT_EQ(api().call_json(verb::post, "/api/bookings/" + id + "/approve", "{}", token("manager")).result_int(), 200);
     expect_nothing_more(tickets);
 }
 

@@ -155,7 +155,7 @@ class CreateAccount : public WithDemoServer<testing::TestWithParam<CreateCase>> 
 
 TEST_P(CreateAccount, ChecksTheFields) {
     const auto& c = GetParam();
-    Reply reply = api().call_raw(verb::post, "/api/auth/users", c.body, token("admin"), {{"Content-Type", "application/json"}});
+    Reply reply = api().call_json(verb::post, "/api/auth/users", c.body, token("admin"));
     ASSERT_EQ(reply.result_int(), c.status) << reply.body();
     if (c.status == 201) {
         const json::value user = json_of(reply).at("user");
@@ -193,7 +193,7 @@ TEST_P(SetRoles, ReplacesTheRolesOrChangesNothing) {
     const std::string id(api().create_user(token("admin"), unique_nickname("roles"), "ADMIN").at("id").as_string());
     const std::string path = "/api/auth/users/" + id + "/roles";
     ASSERT_EQ(api().call(verb::post, path, json::value{{"roles", {"ADMIN", "USER"}}}, token("admin")).result_int(), 200);
-    Reply reply = api().call_raw(verb::post, path, c.body, token("admin"), {{"Content-Type", "application/json"}});
+    Reply reply = api().call_json(verb::post, path, c.body, token("admin"));
     EXPECT_EQ(reply.result_int(), c.status) << reply.body();
     const json::value listing = json_of(api().call(verb::get, "/api/auth/users", std::nullopt, token("admin")));
     bool found = false;
