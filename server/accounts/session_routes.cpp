@@ -39,7 +39,8 @@ asio::awaitable<Response> login(RequestContext& request, Accounts& accounts) {
     // An unknown name is checked against a dummy hash: same work, same answer.
     auto check = accounts.hasher.verify(user ? user->password_hash : std::string(), password);
     const bool matches = co_await std::move(check);
-    if (!user || !matches) throw HttpError(Status::unauthorized, std::string(wrong_credentials));
+    // 400, not 401: 401 means "not signed in or session ended" to the client.
+    if (!user || !matches) throw HttpError(Status::bad_request, std::string(wrong_credentials));
 
     std::optional<std::string> rehashed;
     if (needs_rehash(user->password_hash)) {

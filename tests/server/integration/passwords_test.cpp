@@ -69,7 +69,7 @@ TEST_P(ChangePassword, FollowsTheRulesOfTheChangePasswordPage) {
     if (c.status == 200) {
         EXPECT_EQ(json_of(reply).at_pointer("/user/mustChangePassword"), false);
         EXPECT_EQ(json_of(me).at_pointer("/user/mustChangePassword"), false);
-        EXPECT_EQ(api().login_reply(nickname, initial_password).result_int(), 401);
+        EXPECT_EQ(api().login_reply(nickname, initial_password).result_int(), 400);
         EXPECT_EQ(api().login_reply(nickname, next).result_int(), 200);
         // Other sessions of the account end; this one goes on.
         EXPECT_EQ(api().call(verb::get, "/api/auth/me", std::nullopt, other_device).result_int(), 401);
@@ -102,7 +102,7 @@ TEST_F(ResetPassword, GivesTheInitialPasswordAndEndsTheAccountsSessions) {
     EXPECT_EQ(json_of(reset).at_pointer("/user/mustChangePassword"), true);
     EXPECT_FALSE(json_of(reset).at("message").as_string().empty());
     EXPECT_EQ(api().call(verb::get, "/api/auth/me", std::nullopt, first).result_int(), 401);
-    EXPECT_EQ(api().login_reply(nickname, "Mine#Own2024").result_int(), 401);
+    EXPECT_EQ(api().login_reply(nickname, "Mine#Own2024").result_int(), 400);
     Reply again = api().login_reply(nickname, initial_password);
     ASSERT_EQ(again.result_int(), 200);
     EXPECT_EQ(json_of(again).at_pointer("/user/mustChangePassword"), true);
@@ -113,7 +113,7 @@ TEST(InitialPassword, IsASetting) {
     EXPECT_EQ(demo.account("newcomer").password, "Harbor#Lights9");
     demo.api.create_user(demo.login("admin"), "set.by.flag");
     EXPECT_EQ(demo.api.login_reply("set.by.flag", "Harbor#Lights9").result_int(), 200);
-    EXPECT_EQ(demo.api.login_reply("set.by.flag", initial_password).result_int(), 401);
+    EXPECT_EQ(demo.api.login_reply("set.by.flag", initial_password).result_int(), 400);
     EXPECT_EQ(demo.server.stop(), 0);
 }
 
