@@ -63,14 +63,14 @@ Server::Server(config::Config config)
     }
     uploads_ = std::make_unique<uploads::Store>(std::filesystem::path(config_.data_dir) / "uploads");
     accounts_ = std::make_unique<accounts::Accounts>(config_, *db_, *uploads_);
-    version::register_routes(router_, config_);
+    services_ = std::make_unique<Services>(Services{config_, *db_, hub_, *uploads_, *accounts_, accounts_->auth});
+    version::register_routes(router_, *services_);
     register_health(router_);
-    accounts::register_routes(router_, *accounts_);
-    uploads::register_routes(router_, *uploads_);
-    realtime::connect_channels(hub_, accounts_->auth);
-    bookings::register_routes(router_, accounts_->auth, hub_);
-    bookings::register_availability_routes(router_, accounts_->auth);
-    notifications::register_routes(router_, accounts_->auth);
+    accounts::register_routes(router_, *services_);
+    uploads::register_routes(router_, *services_);
+    realtime::connect_channels(*services_);
+    bookings::register_routes(router_, *services_);
+    notifications::register_routes(router_, *services_);
 }
 
 Server::~Server() {

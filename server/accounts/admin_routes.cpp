@@ -7,6 +7,7 @@
 #include "http/request_context.h"
 #include "http/request_log.h"
 #include "http/response.h"
+#include "services.h"
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/json/array.hpp>
@@ -192,7 +193,8 @@ Response remove(RequestContext& request, Accounts& accounts) {
 
 }  // namespace
 
-void register_admin_routes(http::Router& router, Accounts& accounts) {
+void register_admin_routes(http::Router& router, Services& services) {
+    Accounts& accounts = services.accounts;
     using http::Verb;
     router.get("/api/auth/users", [&accounts](RequestContext& request) { return list(request, accounts); });
     router.add_async(Verb::post, "/api/auth/users", [&accounts](RequestContext& request) { return create(request, accounts); });

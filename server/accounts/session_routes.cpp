@@ -5,6 +5,7 @@
 #include "http/request_context.h"
 #include "http/request_log.h"
 #include "http/response.h"
+#include "services.h"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -210,7 +211,8 @@ Accounts::Accounts(const config::Config& config, db::Pool& db, uploads::Store& s
 
 json::object user_body(const User& user) { return {{"user", user_json(user)}}; }
 
-void register_session_routes(http::Router& router, Accounts& accounts) {
+void register_session_routes(http::Router& router, Services& services) {
+    Accounts& accounts = services.accounts;
     using http::Verb;
     router.add_async(Verb::post, "/api/auth/login", [&accounts](RequestContext& request) { return login(request, accounts); });
     router.get("/api/auth/me", [&accounts](RequestContext& request) { return me(request, accounts); });

@@ -4,6 +4,7 @@
 #include "http/body_fields.h"
 #include "http/request_context.h"
 #include "http/response.h"
+#include "services.h"
 
 #include <boost/json/array.hpp>
 #include <boost/json/parse.hpp>
@@ -186,7 +187,8 @@ void push(realtime::Hub& hub, const std::vector<json::object>& records) {
     }
 }
 
-void register_routes(http::Router& router, accounts::Auth& auth) {
+void register_routes(http::Router& router, Services& services) {
+    accounts::Auth& auth = services.auth;
     router.get("/api/notifications", [&auth](RequestContext& request) { return list(request, auth); });
     router.patch("/api/notifications/:id/read", [&auth](RequestContext& request) { return mark_read(request, auth); });
     router.post("/api/notifications/mark-all-read", [&auth](RequestContext& request) { return mark_all_read(request, auth); });

@@ -1,4 +1,5 @@
 #include "realtime/channels.h"
+#include "services.h"
 
 #include <boost/url/parse.hpp>
 
@@ -47,7 +48,9 @@ UpgradeDecision authenticate_channel(const http::Request& request, accounts::Aut
     return accepted(*principal, Channel::tickets);
 }
 
-void connect_channels(Hub& hub, accounts::Auth& auth) {
+void connect_channels(Services& services) {
+    Hub& hub = services.hub;
+    accounts::Auth& auth = services.auth;
     hub.set_authenticator([&auth](const http::Request& request) { return authenticate_channel(request, auth); });
     accounts::SessionEvents events;
     events.ended = [&hub](const std::string& token_hash) { hub.close_session(token_hash); };

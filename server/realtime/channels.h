@@ -3,6 +3,10 @@
 #include "accounts/auth.h"
 #include "realtime/hub.h"
 
+namespace nimbrel {
+struct Services;
+}
+
 namespace nimbrel::realtime {
 
 // Who may open which live channel on /ws:
@@ -14,7 +18,7 @@ namespace nimbrel::realtime {
 // Anything else is refused with a JSON error (401 without a live session,
 // 400 without userId, 403 when userId names someone else). The sockets of a
 // session are closed when the session ends, and follow role switches.
-void connect_channels(Hub& hub, accounts::Auth& auth);
+void connect_channels(Services& services);
 
 // Closes the sockets whose session ended without a sign-out (idle or maximum
 // age, account removed). Returns how many sockets were closed.
