@@ -73,6 +73,7 @@ private:
     std::unique_ptr<uploads::Store> uploads_;
     // Outlives the I/O context: requests waiting for a password check refer to it.
     std::unique_ptr<accounts::Accounts> accounts_;
+    accounts::SignInThrottle sign_in_throttle_;
     std::unique_ptr<Services> services_;
     // Destroyed before everything above, so connections still open at the end
     // can unregister from the hub while their coroutines are torn down.

@@ -5,6 +5,7 @@
 // references to what the Server owns; it outlives every request.
 #include "accounts/accounts.h"
 #include "accounts/auth.h"
+#include "accounts/sign_in_throttle.h"
 #include "config/config.h"
 #include "db/pool.h"
 #include "realtime/hub.h"
@@ -20,6 +21,8 @@ struct Services {
     accounts::Accounts& accounts;
     // Sessions and role checks (the same as accounts.auth).
     accounts::Auth& auth;
+    // Failed sign-ins per name and client address.
+    accounts::SignInThrottle& sign_in_throttle;
 };
 
 }  // namespace nimbrel

@@ -42,6 +42,12 @@ struct Config {
     std::string initial_password = "Lumo@507";  // of new and reset accounts
     unsigned password_threads = 2;  // Argon2 workers
     bool secure_cookies = false;  // behind a TLS front end
+
+    // Failed sign-ins (counted in memory): a name or a client address that
+    // failed this often within the window must wait.
+    unsigned sign_in_failures_per_name = 5;
+    unsigned sign_in_failures_per_address = 20;
+    std::chrono::milliseconds sign_in_window{15ll * 60 * 1000};
 };
 
 enum class Command { serve, seed, help };

@@ -20,6 +20,9 @@ struct RequestContext {
     PathParams params;
     boost::urls::url_view url;
     db::Pool& db;
+    // The address of the connection's peer ("127.0.0.1", "::1"); empty when
+    // it could not be read.
+    std::string client_address;
 
     std::string_view path() const { return url.encoded_path(); }
     // The decoded value of the first query parameter with this key.

@@ -38,6 +38,9 @@ TEST(ConfigDefaults, MatchTheDocumentedValues) {
     EXPECT_EQ(c.version.public_url, "");
     EXPECT_FALSE(c.version.release_notes_en.empty());
     EXPECT_FALSE(c.version.release_notes_pt.empty());
+    EXPECT_EQ(c.sign_in_failures_per_name, 5u);
+    EXPECT_EQ(c.sign_in_failures_per_address, 20u);
+    EXPECT_EQ(c.sign_in_window, std::chrono::minutes(15));
 }
 
 struct SettingCase {
@@ -114,6 +117,14 @@ const SettingCase setting_cases[] = {
          return c.initial_password + "/" + std::to_string(c.password_threads) + "/" + (c.secure_cookies ? "secure" : "-");
      },
      "Other#Pass1/3/secure"},
+    {"SignInLimits",
+     {"--sign-in-failures-per-name", "3", "--sign-in-window-minutes=0.5"},
+     {{"NIMBREL_SERVER_SIGN_IN_FAILURES_PER_ADDRESS", "40"}},
+     [](const Config& c) {
+         return std::to_string(c.sign_in_failures_per_name) + "/" + std::to_string(c.sign_in_failures_per_address) + "/"
+             + std::to_string(c.sign_in_window.count());
+     },
+     "3/40/30000"},
     {"ReleaseNotesFromEnvironment",
      {"--release-notes-en", "Faster"},
      {{"NIMBREL_SERVER_RELEASE_NOTES_PT", "Mais rápido"}},
@@ -154,6 +165,7 @@ const ErrorCase error_cases[] = {
     {"SessionIdleNegative", {"--session-idle-minutes", "-5"}, {}, "--session-idle-minutes expects a positive number"},
     {"SessionMaxNotANumber", {"--session-max-hours", "a week"}, {}, "--session-max-hours expects a positive number"},
     {"SessionMaxTooLarge", {"--session-max-hours", "9000"}, {}, "at most 8760"},
+    {"SignInLimitZero", {"--sign-in-failures-per-name", "0"}, {}, "--sign-in-failures-per-name expects a whole number from 1"},
     {"BadEnvironmentValue", {}, {{"NIMBREL_SERVER_PORT", "x"}}, "NIMBREL_SERVER_PORT expects a whole number"},
 };
 
