@@ -154,7 +154,7 @@ asio::awaitable<Response> reset_password(RequestContext& request, Accounts& acco
     const Principal caller = require_staff(request, accounts);
     // The body may name a password; the account gets the initial password
     // instead, which the change-password page expects as the current one.
-    if (request.request.body().find_first_not_of(" \t\r\n") != std::string::npos) http::object_body(request);
+    if (http::has_body(request.request)) http::object_body(request);
     {
         auto connection = request.db.lease();
         target_of(request, *connection, caller, "Use Change Password in your profile to change your own password.");

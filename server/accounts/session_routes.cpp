@@ -240,7 +240,7 @@ void register_session_routes(http::Router& router, Services& services) {
     router.patch("/api/auth/me/profile", [&accounts](RequestContext& request) { return update_profile(request, accounts); });
     router.post(
         "/api/upload/avatar", [&accounts](RequestContext& request) { return upload_avatar(request, accounts); },
-        http::RouteOptions{.body_limit = avatar_body_limit});
+        http::RouteOptions{.body_limit = avatar_body_limit, .body = http::BodyType::multipart});
 }
 
 }  // namespace nimbrel::accounts

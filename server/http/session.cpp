@@ -94,6 +94,7 @@ asio::awaitable<Response> dispatch(const ServerContext& context, const Request& 
     const Route& route = *match.route;
     std::string failure;
     try {
+        if (route.options.body == BodyType::json) require_json_type(request);
         if (route.async_handler) {
             auto op = route.async_handler(request_context);
             co_return co_await std::move(op);

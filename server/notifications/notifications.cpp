@@ -132,7 +132,7 @@ Response mark_read(RequestContext& request, accounts::Auth& auth) {
 
 Response mark_all_read(RequestContext& request, accounts::Auth& auth) {
     const auto caller = auth.require_user(request);
-    if (request.request.body().find_first_not_of(" \t\r\n") != std::string::npos) http::object_body(request);
+    if (http::has_body(request.request)) http::object_body(request);
     auto connection = request.db.lease();
     db::Statement update(*connection, "UPDATE notifications SET isRead = 1, readAt = ?2 WHERE userId = ?1 AND isRead = 0");
     update.bind(1, caller.user.id).bind(2, accounts::iso_now());
