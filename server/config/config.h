@@ -48,6 +48,10 @@ struct Config {
     unsigned sign_in_failures_per_name = 5;
     unsigned sign_in_failures_per_address = 20;
     std::chrono::milliseconds sign_in_window{15ll * 60 * 1000};
+
+    // Origins of the web app (config::normalized_origin form): the pages that
+    // may open the ticket channel with the session cookie.
+    std::vector<std::string> web_app_origins{"http://127.0.0.1:7777"};
 };
 
 enum class Command { serve, seed, help };
