@@ -1,7 +1,7 @@
 #include "realtime/channels.h"
-#include "services.h"
 
 #include "config/origin.h"
+#include "services.h"
 
 #include <boost/url/parse.hpp>
 
