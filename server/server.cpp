@@ -52,7 +52,9 @@ std::vector<std::string> seed_database(db::Connection& connection, const config:
 
 Server::Server(config::Config config)
     : config_(std::move(config)), db_(std::make_unique<db::Pool>(database_path(config_))),
-      hub_(config_.ws_max_queued_messages), context_{config_, router_, *db_, hub_}, io_(static_cast<int>(config_.threads)) {
+      hub_(config_.ws_max_queued_messages), context_{config_, router_, *db_, hub_},
+      sign_in_throttle_({config_.sign_in_failures_per_name, config_.sign_in_failures_per_address, config_.sign_in_window}),
+      io_(static_cast<int>(config_.threads)) {
     {
         auto connection = db_->lease();
         if (config_.seed_demo) {
@@ -63,14 +65,15 @@ Server::Server(config::Config config)
     }
     uploads_ = std::make_unique<uploads::Store>(std::filesystem::path(config_.data_dir) / "uploads");
     accounts_ = std::make_unique<accounts::Accounts>(config_, *db_, *uploads_);
-    version::register_routes(router_, config_);
+    services_
+        = std::make_unique<Services>(Services{config_, *db_, hub_, *uploads_, *accounts_, accounts_->auth, sign_in_throttle_});
+    version::register_routes(router_, *services_);
     register_health(router_);
-    accounts::register_routes(router_, *accounts_);
-    uploads::register_routes(router_, *uploads_);
-    realtime::connect_channels(hub_, accounts_->auth);
-    bookings::register_routes(router_, accounts_->auth, hub_);
-    bookings::register_availability_routes(router_, accounts_->auth);
-    notifications::register_routes(router_, accounts_->auth);
+    accounts::register_routes(router_, *services_);
+    uploads::register_routes(router_, *services_);
+    realtime::connect_channels(*services_);
+    bookings::register_routes(router_, *services_);
+    notifications::register_routes(router_, *services_);
 }
 
 Server::~Server() {

@@ -7,6 +7,7 @@
 #include "http/listener.h"
 #include "http/router.h"
 #include "realtime/hub.h"
+#include "services.h"
 #include "uploads/store.h"
 
 #include <boost/asio/io_context.hpp>
@@ -46,6 +47,8 @@ public:
     uploads::Store& uploads() { return *uploads_; }
     db::Pool& db() { return *db_; }
     const config::Config& config() const { return config_; }
+    // What every resource's register_routes gets.
+    Services& services() { return *services_; }
 
     // Binds and starts accepting; returns the port (the real one for port 0).
     std::uint16_t start();
@@ -70,6 +73,8 @@ private:
     std::unique_ptr<uploads::Store> uploads_;
     // Outlives the I/O context: requests waiting for a password check refer to it.
     std::unique_ptr<accounts::Accounts> accounts_;
+    accounts::SignInThrottle sign_in_throttle_;
+    std::unique_ptr<Services> services_;
     // Destroyed before everything above, so connections still open at the end
     // can unregister from the hub while their coroutines are torn down.
     boost::asio::io_context io_;

@@ -8,6 +8,10 @@
 
 #include <string>
 
+namespace nimbrel {
+struct Services;
+}
+
 namespace nimbrel::accounts {
 
 // What the account handlers share; one per server, it outlives every request.
@@ -22,13 +26,13 @@ struct Accounts {
 
 // /api/auth/login, /me, /logout, /switch-role, /me/change-password,
 // /me/profile and /api/upload/avatar.
-void register_session_routes(http::Router& router, Accounts& accounts);
+void register_session_routes(http::Router& router, Services& services);
 // /api/auth/users and /api/auth/users/:id/... (administration).
-void register_admin_routes(http::Router& router, Accounts& accounts);
+void register_admin_routes(http::Router& router, Services& services);
 
-inline void register_routes(http::Router& router, Accounts& accounts) {
-    register_session_routes(router, accounts);
-    register_admin_routes(router, accounts);
+inline void register_routes(http::Router& router, Services& services) {
+    register_session_routes(router, services);
+    register_admin_routes(router, services);
 }
 
 // {"user": the record}

@@ -7,6 +7,7 @@
 #include "http/request_context.h"
 #include "http/request_log.h"
 #include "http/response.h"
+#include "services.h"
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/json/array.hpp>
@@ -153,7 +154,7 @@ asio::awaitable<Response> reset_password(RequestContext& request, Accounts& acco
     const Principal caller = require_staff(request, accounts);
     // The body may name a password; the account gets the initial password
     // instead, which the change-password page expects as the current one.
-    if (request.request.body().find_first_not_of(" \t\r\n") != std::string::npos) http::object_body(request);
+    if (http::has_body(request.request)) http::object_body(request);
     {
         auto connection = request.db.lease();
         target_of(request, *connection, caller, "Use Change Password in your profile to change your own password.");
@@ -192,7 +193,8 @@ Response remove(RequestContext& request, Accounts& accounts) {
 
 }  // namespace
 
-void register_admin_routes(http::Router& router, Accounts& accounts) {
+void register_admin_routes(http::Router& router, Services& services) {
+    Accounts& accounts = services.accounts;
     using http::Verb;
     router.get("/api/auth/users", [&accounts](RequestContext& request) { return list(request, accounts); });
     router.add_async(Verb::post, "/api/auth/users", [&accounts](RequestContext& request) { return create(request, accounts); });

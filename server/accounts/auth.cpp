@@ -185,6 +185,16 @@ std::string Auth::clearing_cookie() const {
 }
 
 std::optional<std::string> Auth::token_from(const http::Request& request) {
+    if (auto cookie = cookie_token_from(request)) return cookie;
+    std::string_view authorization = request[http::Field::authorization];
+    if (authorization.size() > 7 && boost::beast::iequals(authorization.substr(0, 7), "Bearer ")) {
+        std::string_view value = trim(authorization.substr(7));
+        if (!value.empty()) return std::string(value);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> Auth::cookie_token_from(const http::Request& request) {
     auto [first, last] = request.equal_range(http::Field::cookie);
     for (auto it = first; it != last; ++it) {
         std::string_view pairs = it->value();
@@ -198,11 +208,6 @@ std::optional<std::string> Auth::token_from(const http::Request& request) {
             if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
             if (!value.empty()) return std::string(value);
         }
-    }
-    std::string_view authorization = request[http::Field::authorization];
-    if (authorization.size() > 7 && boost::beast::iequals(authorization.substr(0, 7), "Bearer ")) {
-        std::string_view value = trim(authorization.substr(7));
-        if (!value.empty()) return std::string(value);
     }
     return std::nullopt;
 }

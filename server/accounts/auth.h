@@ -82,6 +82,8 @@ public:
     // The session token of a request: the auth_session cookie, else an
     // "Authorization: Bearer" header.
     static std::optional<std::string> token_from(const http::Request& request);
+    // The auth_session cookie alone (what a browser adds by itself).
+    static std::optional<std::string> cookie_token_from(const http::Request& request);
 
 private:
     enum class Lookup { live, unknown, expired };

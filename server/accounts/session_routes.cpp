@@ -5,6 +5,7 @@
 #include "http/request_context.h"
 #include "http/request_log.h"
 #include "http/response.h"
+#include "services.h"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -25,11 +26,22 @@ constexpr std::size_t avatar_body_limit = max_avatar_bytes + 64u * 1024u;
 constexpr std::size_t max_name_length = 100;
 constexpr std::string_view wrong_credentials = "The user name or password is incorrect.";
 
-asio::awaitable<Response> login(RequestContext& request, Accounts& accounts) {
+// 429 with Retry-After, before any password is checked.
+Response too_many_attempts(std::chrono::seconds wait) {
+    const auto minutes = (wait.count() + 59) / 60;
+    Response response = http::error_response(Status::too_many_requests,
+                                             "Too many failed sign-in attempts. Try again in " + std::to_string(minutes)
+                                                 + (minutes == 1 ? " minute." : " minutes."));
+    response.set(http::Field::retry_after, std::to_string(wait.count()));
+    return response;
+}
+
+asio::awaitable<Response> login(RequestContext& request, Accounts& accounts, SignInThrottle& throttle) {
     const json::object body = http::object_body(request);
     const std::string email = http::trim_blanks(http::text_field(body, "email"));
     const std::string password = http::text_field(body, "password");
     if (email.empty() || password.empty()) throw HttpError(Status::bad_request, "Please enter your user name and password.");
+    if (auto wait = throttle.retry_after(email, request.client_address); wait.count() > 0) co_return too_many_attempts(wait);
 
     std::optional<User> user;
     {
@@ -39,7 +51,12 @@ asio::awaitable<Response> login(RequestContext& request, Accounts& accounts) {
     // An unknown name is checked against a dummy hash: same work, same answer.
     auto check = accounts.hasher.verify(user ? user->password_hash : std::string(), password);
     const bool matches = co_await std::move(check);
-    if (!user || !matches) throw HttpError(Status::unauthorized, std::string(wrong_credentials));
+    if (!user || !matches) {
+        throttle.failed(email, request.client_address);
+        // 400, not 401: 401 means "not signed in or session ended" to the client.
+        throw HttpError(Status::bad_request, std::string(wrong_credentials));
+    }
+    throttle.succeeded(email);
 
     std::optional<std::string> rehashed;
     if (needs_rehash(user->password_hash)) {
@@ -209,9 +226,12 @@ Accounts::Accounts(const config::Config& config, db::Pool& db, uploads::Store& s
 
 json::object user_body(const User& user) { return {{"user", user_json(user)}}; }
 
-void register_session_routes(http::Router& router, Accounts& accounts) {
+void register_session_routes(http::Router& router, Services& services) {
+    Accounts& accounts = services.accounts;
+    SignInThrottle& throttle = services.sign_in_throttle;
     using http::Verb;
-    router.add_async(Verb::post, "/api/auth/login", [&accounts](RequestContext& request) { return login(request, accounts); });
+    router.add_async(Verb::post, "/api/auth/login",
+                     [&accounts, &throttle](RequestContext& request) { return login(request, accounts, throttle); });
     router.get("/api/auth/me", [&accounts](RequestContext& request) { return me(request, accounts); });
     router.post("/api/auth/logout", [&accounts](RequestContext& request) { return logout(request, accounts); });
     router.post("/api/auth/switch-role", [&accounts](RequestContext& request) { return switch_role(request, accounts); });
@@ -220,7 +240,7 @@ void register_session_routes(http::Router& router, Accounts& accounts) {
     router.patch("/api/auth/me/profile", [&accounts](RequestContext& request) { return update_profile(request, accounts); });
     router.post(
         "/api/upload/avatar", [&accounts](RequestContext& request) { return upload_avatar(request, accounts); },
-        http::RouteOptions{.body_limit = avatar_body_limit});
+        http::RouteOptions{.body_limit = avatar_body_limit, .body = http::BodyType::multipart});
 }
 
 }  // namespace nimbrel::accounts

@@ -5,6 +5,7 @@
 #include "http/request_context.h"
 #include "http/request_log.h"
 #include "http/response.h"
+#include "services.h"
 
 #include <boost/json/array.hpp>
 
@@ -111,7 +112,8 @@ Response day(RequestContext& request, accounts::Auth& auth) {
 
 }  // namespace
 
-void register_availability_routes(http::Router& router, accounts::Auth& auth) {
+void register_availability_routes(http::Router& router, Services& services) {
+    accounts::Auth& auth = services.auth;
     router.get("/api/bookings/availability", [&auth](RequestContext& request) { return list(request, auth, false); });
     router.get("/api/bookings/availability-admin", [&auth](RequestContext& request) { return list(request, auth, true); });
     router.get("/api/bookings/availability/:date", [&auth](RequestContext& request) { return day(request, auth); });

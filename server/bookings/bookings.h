@@ -10,20 +10,25 @@
 
 #include <string_view>
 
+namespace nimbrel {
+struct Services;
+}
+
 namespace nimbrel::bookings {
 
 // GET/POST /api/bookings, GET/PATCH/DELETE /api/bookings/:id and the status
 // operations /api/bookings/:id/{approve,reject,cancel,request-edit,request-reschedule}.
 // Changes are announced on the booking channel and leave notifications for
 // the people concerned.
-void register_routes(http::Router& router, accounts::Auth& auth, realtime::Hub& hub);
+// Registers the availability routes too.
+void register_routes(http::Router& router, Services& services);
 
 // GET /api/bookings/availability (every booking that holds its slot; the
 // whole record for its owner and reviewers, the redacted one for other
 // users), /availability-admin (the same, MANAGER and ADMIN only) and
 // /availability/:date?visitType= (the morning and afternoon periods of a day,
 // which are free, and the bookings of that day).
-void register_availability_routes(http::Router& router, accounts::Auth& auth);
+void register_availability_routes(http::Router& router, Services& services);
 
 // Sends a booking event ("booking_created", "booking_updated",
 // "booking_approved") to every signed-in socket of the booking channel: the

@@ -7,6 +7,7 @@
 #include "http/request_log.h"
 #include "http/response.h"
 #include "notifications/notifications.h"
+#include "services.h"
 
 #include <boost/json/array.hpp>
 #include <boost/json/serialize.hpp>
@@ -25,11 +26,6 @@ using http::Response;
 using http::Status;
 
 namespace {
-
-struct Services {
-    accounts::Auth& auth;
-    realtime::Hub& hub;
-};
 
 // What a status operation does. `text_key`: the body key of its reason or
 // message; `reason_required`: a non-blank one is needed.
@@ -385,16 +381,16 @@ void publish(realtime::Hub& hub, std::string_view type, const json::object& book
     });
 }
 
-void register_routes(http::Router& router, accounts::Auth& auth, realtime::Hub& hub) {
-    auto services = std::make_shared<Services>(Services{auth, hub});
-    router.get("/api/bookings", [services](RequestContext& request) { return list(request, *services); });
-    router.post("/api/bookings", [services](RequestContext& request) { return create(request, *services); });
-    router.get("/api/bookings/:id", [services](RequestContext& request) { return get_one(request, *services); });
-    router.patch("/api/bookings/:id", [services](RequestContext& request) { return edit(request, *services); });
-    router.del("/api/bookings/:id", [services](RequestContext& request) { return remove(request, *services); });
+void register_routes(http::Router& router, Services& services) {
+    router.get("/api/bookings", [&services](RequestContext& request) { return list(request, services); });
+    router.post("/api/bookings", [&services](RequestContext& request) { return create(request, services); });
+    router.get("/api/bookings/:id", [&services](RequestContext& request) { return get_one(request, services); });
+    router.patch("/api/bookings/:id", [&services](RequestContext& request) { return edit(request, services); });
+    router.del("/api/bookings/:id", [&services](RequestContext& request) { return remove(request, services); });
     for (const auto& op : operations())
         router.post("/api/bookings/:id/" + std::string(op.path),
-                    [services, &op](RequestContext& request) { return change_status(request, *services, op); });
+                    [&services, &op](RequestContext& request) { return change_status(request, services, op); });
+    register_availability_routes(router, services);
 }
 
 }  // namespace nimbrel::bookings

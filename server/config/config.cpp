@@ -1,9 +1,12 @@
 #include "config/config.h"
 
+#include "config/origin.h"
+
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <sstream>
 
 namespace nimbrel::config {
@@ -11,7 +14,9 @@ namespace {
 
 constexpr std::string_view env_prefix = "NIMBREL_SERVER_";
 
-enum class Kind { text, number, boolean };
+// A list option may be given several times; its values add up (a flag still
+// replaces what the environment said).
+enum class Kind { text, number, boolean, list };
 
 // A setter gets the raw text and returns an error text, or an empty one.
 using Setter = std::function<std::string(Config&, const std::string&)>;
@@ -95,6 +100,27 @@ template <typename Field> Setter boolean(Field field) {
     };
 }
 
+// Web origins separated by commas, each stored in its normalized form.
+Setter origins(std::vector<std::string> Config::*field) {
+    return [=](Config& c, const std::string& text) -> std::string {
+        std::vector<std::string> list;
+        std::string_view rest = text;
+        while (!rest.empty()) {
+            const auto comma = rest.find(',');
+            std::string_view item = rest.substr(0, comma);
+            rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+            while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+            while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+            if (item.empty()) continue;
+            auto origin = normalized_origin(item);
+            if (!origin) return "expects origins such as https://app.example.com, got \"" + std::string(item) + "\"";
+            list.push_back(std::move(*origin));
+        }
+        c.*field = std::move(list);
+        return {};
+    };
+}
+
 const std::vector<Option>& options() {
     static const std::vector<Option> table = {
         {"address", Kind::text, "address to listen on (default 127.0.0.1)",
@@ -127,6 +153,18 @@ const std::vector<Option>& options() {
          number(&Config::password_threads, 1, 64)},
         {"secure-cookies", Kind::boolean, "mark the session cookie Secure (when a TLS front end serves us)",
          boolean([](Config& c) -> bool& { return c.secure_cookies; })},
+        {"sign-in-failures-per-name", Kind::number,
+         "failed sign-ins of one account name within the window before it must wait (default 5)",
+         number(&Config::sign_in_failures_per_name, 1, 1000000)},
+        {"sign-in-failures-per-address", Kind::number,
+         "failed sign-ins from one client address within the window before it must wait (default 20)",
+         number(&Config::sign_in_failures_per_address, 1, 1000000)},
+        {"sign-in-window-minutes", Kind::number, "minutes over which failed sign-ins count (default 15)",
+         duration<std::chrono::minutes>(&Config::sign_in_window, 1440)},
+        {"web-app-origin", Kind::list,
+         "origin of the web app, whose pages may open the ticket channel with the session cookie; repeat it or "
+         "separate origins with commas (default http://127.0.0.1:7777)",
+         origins(&Config::web_app_origins)},
         {"current-version", Kind::text, "newest client version (default " NIMBREL_VERSION ")",
          text([](Config& c) -> std::string& { return c.version.version; })},
         {"min-version", Kind::text, "oldest supported client version (default " NIMBREL_VERSION ")",
@@ -189,6 +227,7 @@ ParseResult parse(const std::vector<std::string>& args, const EnvLookup& env) {
         }
     }
 
+    std::map<std::string, std::string> lists;  // the values of list flags so far
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
@@ -223,6 +262,10 @@ ParseResult parse(const std::vector<std::string>& args, const EnvLookup& env) {
                 result.error = "--" + name + " needs a value";
                 return result;
             }
+        }
+        if (option->kind == Kind::list) {
+            auto [list, first] = lists.try_emplace(name, *value);
+            if (!first) value = list->second += "," + *value;
         }
         if (auto error = option->set(result.config, *value); !error.empty()) {
             result.error = "--" + name + " " + error;

@@ -42,6 +42,16 @@ struct Config {
     std::string initial_password = "Lumo@507";  // of new and reset accounts
     unsigned password_threads = 2;  // Argon2 workers
     bool secure_cookies = false;  // behind a TLS front end
+
+    // Failed sign-ins (counted in memory): a name or a client address that
+    // failed this often within the window must wait.
+    unsigned sign_in_failures_per_name = 5;
+    unsigned sign_in_failures_per_address = 20;
+    std::chrono::milliseconds sign_in_window{15ll * 60 * 1000};
+
+    // Origins of the web app (config::normalized_origin form): the pages that
+    // may open the ticket channel with the session cookie.
+    std::vector<std::string> web_app_origins{"http://127.0.0.1:7777"};
 };
 
 enum class Command { serve, seed, help };

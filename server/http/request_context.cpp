@@ -1,5 +1,6 @@
 #include "http/request_context.h"
 
+#include <boost/beast/core/string.hpp>
 #include <boost/json/parse.hpp>
 
 namespace nimbrel::http {
@@ -13,9 +14,28 @@ std::optional<std::string> RequestContext::query(std::string_view key) const {
 
 boost::json::value RequestContext::json_body() const { return parse_json_body(request.body()); }
 
+namespace {
+
+bool blank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
+}  // namespace
+
+bool has_body(const Request& request) { return !blank(request.body()); }
+
+bool is_json_type(std::string_view content_type) {
+    std::string_view type = content_type.substr(0, content_type.find(';'));
+    while (!type.empty() && (type.front() == ' ' || type.front() == '\t')) type.remove_prefix(1);
+    while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.remove_suffix(1);
+    return boost::beast::iequals(type, "application/json");
+}
+
+void require_json_type(const Request& request) {
+    if (has_body(request) && !is_json_type(request[Field::content_type]))
+        throw HttpError(Status::unsupported_media_type, "Requests with a body must be sent as application/json.");
+}
+
 boost::json::value parse_json_body(std::string_view body) {
-    if (body.find_first_not_of(" \t\r\n") == std::string_view::npos)
-        throw HttpError(Status::bad_request, "The request body is empty; a JSON document was expected.");
+    if (blank(body)) throw HttpError(Status::bad_request, "The request body is empty; a JSON document was expected.");
     boost::system::error_code ec;
     boost::json::value value = boost::json::parse(body, ec);
     if (ec) throw HttpError(Status::bad_request, "The request body is not valid JSON.");

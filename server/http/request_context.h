@@ -20,6 +20,9 @@ struct RequestContext {
     PathParams params;
     boost::urls::url_view url;
     db::Pool& db;
+    // The address of the connection's peer ("127.0.0.1", "::1"); empty when
+    // it could not be read.
+    std::string client_address;
 
     std::string_view path() const { return url.encoded_path(); }
     // The decoded value of the first query parameter with this key.
@@ -31,5 +34,15 @@ struct RequestContext {
 // Parses a request body as JSON; throws HttpError 400 with a message for
 // people when it is empty or not valid JSON.
 boost::json::value parse_json_body(std::string_view body);
+
+// Whether the request carries a body: anything but blanks.
+bool has_body(const Request& request);
+// Whether a Content-Type value names application/json (in any case, with
+// any parameters such as "; charset=utf-8").
+bool is_json_type(std::string_view content_type);
+// Throws HttpError 415 when the request has a body that is not sent as
+// application/json: a page of another site can send a form or text body
+// without asking first, but not a JSON one.
+void require_json_type(const Request& request);
 
 }  // namespace nimbrel::http

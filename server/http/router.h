@@ -34,9 +34,16 @@ using Handler = std::function<Response(RequestContext&)>;
 // it a named coroutine function, not a capturing lambda coroutine.
 using AsyncHandler = std::function<boost::asio::awaitable<Response>(RequestContext&)>;
 
+// How a route reads a request body.
+enum class BodyType {
+    json,  // application/json; anything else with a body is refused with 415 before the handler runs
+    multipart,  // multipart/form-data, checked by http::parse_multipart
+};
+
 struct RouteOptions {
     // Largest accepted request body; empty: the server's --max-body-bytes.
     std::optional<std::size_t> body_limit;
+    BodyType body = BodyType::json;
 };
 
 struct Route {

@@ -80,7 +80,7 @@ std::string too_large_message(std::size_t limit) {
 }
 
 asio::awaitable<Response> dispatch(const ServerContext& context, const Request& request, Router::Match match,
-                                   boost::urls::url_view url) {
+                                   boost::urls::url_view url, std::string client_address) {
     if (match.kind == Router::Match::Kind::not_found)
         co_return error_response(Status::not_found, "Not found: " + std::string(url.encoded_path()));
     if (match.kind == Router::Match::Kind::method_not_allowed) {
@@ -90,10 +90,11 @@ asio::awaitable<Response> dispatch(const ServerContext& context, const Request& 
         response.set(Field::allow, match.allow);
         co_return response;
     }
-    RequestContext request_context{request, std::move(match.params), url, context.db};
+    RequestContext request_context{request, std::move(match.params), url, context.db, std::move(client_address)};
     const Route& route = *match.route;
     std::string failure;
     try {
+        if (route.options.body == BodyType::json) require_json_type(request);
         if (route.async_handler) {
             auto op = route.async_handler(request_context);
             co_return co_await std::move(op);
@@ -157,6 +158,17 @@ asio::awaitable<void> upgrade_to_websocket(beast::tcp_stream& stream, Request re
     co_await std::move(run);
 }
 
+// The peer's address as text; an IPv4 peer of an IPv6 socket reads as IPv4.
+std::string peer_address(beast::tcp_stream& stream) {
+    boost::system::error_code ec;
+    const auto endpoint = stream.socket().remote_endpoint(ec);
+    if (ec) return {};
+    auto address = endpoint.address();
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+    return address.to_string();
+}
+
 bool is_http_parse_error(const boost::system::error_code& ec) {
     return ec.category() == bhttp::make_error_code(bhttp::error::bad_target).category() && ec != bhttp::error::end_of_stream
         && ec != bhttp::error::partial_message;
@@ -168,6 +180,7 @@ asio::awaitable<void> run_session(beast::tcp_stream stream, const ServerContext&
     const config::Config& config = context.config;
     beast::flat_buffer buffer;
     bool first_request = true;
+    const std::string client_address = peer_address(stream);
     try {
         for (;;) {
             Parser parser;
@@ -255,7 +268,7 @@ asio::awaitable<void> run_session(beast::tcp_stream stream, const ServerContext&
                 }
             }
 
-            auto handle = dispatch(context, request, std::move(match), *url);
+            auto handle = dispatch(context, request, std::move(match), *url, client_address);
             Response response = co_await std::move(handle);
             auto write = respond(stream, request, std::move(response), context, started);
             const bool keep_going = co_await std::move(write);

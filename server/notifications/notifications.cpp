@@ -4,6 +4,7 @@
 #include "http/body_fields.h"
 #include "http/request_context.h"
 #include "http/response.h"
+#include "services.h"
 
 #include <boost/json/array.hpp>
 #include <boost/json/parse.hpp>
@@ -131,7 +132,7 @@ Response mark_read(RequestContext& request, accounts::Auth& auth) {
 
 Response mark_all_read(RequestContext& request, accounts::Auth& auth) {
     const auto caller = auth.require_user(request);
-    if (request.request.body().find_first_not_of(" \t\r\n") != std::string::npos) http::object_body(request);
+    if (http::has_body(request.request)) http::object_body(request);
     auto connection = request.db.lease();
     db::Statement update(*connection, "UPDATE notifications SET isRead = 1, readAt = ?2 WHERE userId = ?1 AND isRead = 0");
     update.bind(1, caller.user.id).bind(2, accounts::iso_now());
@@ -186,7 +187,8 @@ void push(realtime::Hub& hub, const std::vector<json::object>& records) {
     }
 }
 
-void register_routes(http::Router& router, accounts::Auth& auth) {
+void register_routes(http::Router& router, Services& services) {
+    accounts::Auth& auth = services.auth;
     router.get("/api/notifications", [&auth](RequestContext& request) { return list(request, auth); });
     router.patch("/api/notifications/:id/read", [&auth](RequestContext& request) { return mark_read(request, auth); });
     router.post("/api/notifications/mark-all-read", [&auth](RequestContext& request) { return mark_all_read(request, auth); });

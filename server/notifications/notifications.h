@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace nimbrel {
+struct Services;
+}
+
 namespace nimbrel::notifications {
 
 // A notification about to be stored for one recipient. `type` is one of the
@@ -36,6 +40,6 @@ void push(realtime::Hub& hub, const std::vector<boost::json::object>& records);
 // GET /api/notifications?isRead=&limit=&offset=, PATCH /api/notifications/:id/read,
 // POST /api/notifications/mark-all-read, DELETE /api/notifications/:id; each
 // only on the caller's own notifications (someone else's are not found).
-void register_routes(http::Router& router, accounts::Auth& auth);
+void register_routes(http::Router& router, Services& services);
 
 }  // namespace nimbrel::notifications

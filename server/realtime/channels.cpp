@@ -1,6 +1,11 @@
 #include "realtime/channels.h"
 
+#include "config/origin.h"
+#include "services.h"
+
 #include <boost/url/parse.hpp>
+
+#include <algorithm>
 
 namespace nimbrel::realtime {
 
@@ -24,9 +29,21 @@ UpgradeDecision accepted(const accounts::Principal& principal, Channel channel) 
     return decision;
 }
 
+// A browser sends the session cookie with an upgrade that any page opens;
+// Origin says which page that was. Desktop clients send none.
+bool origin_allowed(const http::Request& request, const std::vector<std::string>& web_app_origins) {
+    auto field = request.find(http::Field::origin);
+    if (field == request.end()) return true;
+    auto origin = config::normalized_origin(field->value());
+    return origin && std::any_of(web_app_origins.begin(), web_app_origins.end(), [&](const std::string& allowed) {
+               return config::normalized_origin(allowed) == origin;
+           });
+}
+
 }  // namespace
 
-UpgradeDecision authenticate_channel(const http::Request& request, accounts::Auth& auth) {
+UpgradeDecision authenticate_channel(const http::Request& request, accounts::Auth& auth,
+                                     const std::vector<std::string>& web_app_origins) {
     if (auto session_id = query_value(request, "sessionId")) {
         auto principal = auth.principal_for_token(*session_id);
         if (!principal)
@@ -35,6 +52,8 @@ UpgradeDecision authenticate_channel(const http::Request& request, accounts::Aut
     }
     auto token = accounts::Auth::token_from(request);
     if (!token) return UpgradeDecision::refuse(http::Status::unauthorized, "You are not signed in. Please sign in to continue.");
+    if (accounts::Auth::cookie_token_from(request) && !origin_allowed(request, web_app_origins))
+        return UpgradeDecision::refuse(http::Status::forbidden, "The live channel cannot be opened from this web page.");
     auto principal = auth.principal_for_token(*token);
     if (!principal)
         return UpgradeDecision::refuse(http::Status::unauthorized, "Your session is no longer valid. Please sign in again.");
@@ -47,8 +66,12 @@ UpgradeDecision authenticate_channel(const http::Request& request, accounts::Aut
     return accepted(*principal, Channel::tickets);
 }
 
-void connect_channels(Hub& hub, accounts::Auth& auth) {
-    hub.set_authenticator([&auth](const http::Request& request) { return authenticate_channel(request, auth); });
+void connect_channels(Services& services) {
+    Hub& hub = services.hub;
+    accounts::Auth& auth = services.auth;
+    const config::Config& config = services.config;
+    hub.set_authenticator(
+        [&auth, &config](const http::Request& request) { return authenticate_channel(request, auth, config.web_app_origins); });
     accounts::SessionEvents events;
     events.ended = [&hub](const std::string& token_hash) { hub.close_session(token_hash); };
     events.role_changed

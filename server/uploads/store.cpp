@@ -2,6 +2,7 @@
 
 #include "http/request_context.h"
 #include "http/response.h"
+#include "services.h"
 
 #include <sodium.h>
 
@@ -167,7 +168,8 @@ bool Store::remove_url(std::string_view url) {
     return path && std::filesystem::remove(*path);
 }
 
-void register_routes(http::Router& router, const Store& store) {
+void register_routes(http::Router& router, Services& services) {
+    const Store& store = services.uploads;
     router.get("/uploads/:name", [&store](http::RequestContext& request) { return serve(request, store); });
 }
 

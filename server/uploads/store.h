@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+namespace nimbrel {
+struct Services;
+}
+
 namespace nimbrel::uploads {
 
 inline constexpr std::string_view url_prefix = "/uploads/";
@@ -46,6 +50,6 @@ private:
 };
 
 // GET /uploads/:name, with the Content-Type of the name and nosniff.
-void register_routes(http::Router& router, const Store& store);
+void register_routes(http::Router& router, Services& services);
 
 }  // namespace nimbrel::uploads

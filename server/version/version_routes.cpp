@@ -2,6 +2,7 @@
 
 #include "http/request_context.h"
 #include "http/response.h"
+#include "services.h"
 
 #include <boost/json/serialize.hpp>
 #include <boost/json/value.hpp>
@@ -33,7 +34,8 @@ json::object current_record(const config::VersionRecord& record) {
 
 }  // namespace
 
-void register_routes(http::Router& router, const config::Config& config) {
+void register_routes(http::Router& router, Services& services) {
+    const config::Config& config = services.config;
     router.get("/version", [&config](http::RequestContext&) {
         json::object body;
         body["version"] = NIMBREL_VERSION;

@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
                 shared.arrivals.clear();
             }
             const auto start = Clock::now();
-            Reply reply = api.call_raw(boost::beast::http::verb::post, "/api/bookings/" + id + "/approve", "{}", manager);
+            Reply reply = api.call_json(boost::beast::http::verb::post, "/api/bookings/" + id + "/approve", "{}", manager);
             const auto answered = Clock::now();
             if (reply.result_int() != 200) {
                 std::printf("  approve answered %u: %s\n", reply.result_int(), reply.body().c_str());

@@ -53,7 +53,7 @@ protected:
         return json_of(reply).at("bookings").as_array().size();
     }
     static Reply post(const std::string& path, const std::string& body, const std::string& who) {
-        return api().call_raw(verb::post, path, body, who);
+        return api().call_json(verb::post, path, body, who);
     }
 
     static inline std::string* other_token_ = nullptr;
@@ -132,7 +132,7 @@ protected:
         };
         if (status == "UNDER_REVIEW") {
             step("/request-edit", "{}", as(Who::manager));
-            Reply reply = api().call_raw(verb::patch, base, R"({"status":"UNDER_REVIEW"})", as(Who::owner));
+            Reply reply = api().call_json(verb::patch, base, R"({"status":"UNDER_REVIEW"})", as(Who::owner));
             EXPECT_EQ(reply.result_int(), 200) << reply.body();
         }
         if (status == "NEED_EDIT") step("/request-edit", "{}", as(Who::manager));
@@ -151,7 +151,7 @@ TEST_P(BookingLifeCycle, AnswersAndMovesAsTheRulesSay) {
     const json::object before = fetch(id);
     const Expected want = expected(from, op, who);
     const std::string path = "/api/bookings/" + id + op.path;
-    Reply reply = op.path.empty() ? api().call_raw(verb::patch, path, op.body, as(who)) : post(path, op.body, as(who));
+    Reply reply = op.path.empty() ? api().call_json(verb::patch, path, op.body, as(who)) : post(path, op.body, as(who));
     EXPECT_EQ(reply.result_int(), want.code) << reply.body();
     const json::object after = fetch(id);
     EXPECT_EQ(after.at("status"), json::value(want.status));
@@ -187,7 +187,7 @@ TEST_F(Bookings, StatusOperationsNeedASessionAndAnExistingBooking) {
     const std::string id(create_booking(api(), as(Who::owner)).at("id").as_string());
     EXPECT_EQ(post("/api/bookings/" + id + "/approve", "{}", "").result_int(), 401);
     EXPECT_EQ(post("/api/bookings/no-such-booking/approve", "{}", as(Who::manager)).result_int(), 404);
-    EXPECT_EQ(api().call_raw(verb::patch, "/api/bookings/no-such-booking", "{}", as(Who::admin)).result_int(), 404);
+    EXPECT_EQ(api().call_json(verb::patch, "/api/bookings/no-such-booking", "{}", as(Who::admin)).result_int(), 404);
     // An approval without a body at all is the same as an empty object.
     EXPECT_EQ(post("/api/bookings/" + id + "/approve", "", as(Who::manager)).result_int(), 200);
 }
@@ -282,8 +282,8 @@ TEST_P(BookingBodies, AreRefusedWith400AndNothingIsWritten) {
     if (c.key.empty() || c.value == "-" || c.value == "null") return;
     json::object created = create_booking(api(), as(Who::admin));
     const std::string id(created.at("id").as_string());
-    Reply edit = api().call_raw(verb::patch, "/api/bookings/" + id, json::serialize(json::object{{c.key, json::parse(c.value)}}),
-                                as(Who::admin));
+    Reply edit = api().call_json(verb::patch, "/api/bookings/" + id, json::serialize(json::object{{c.key, json::parse(c.value)}}),
+                                 as(Who::admin));
     EXPECT_EQ(edit.result_int(), 400) << edit.body();
     EXPECT_EQ(fetch(id), created);
 }
@@ -315,7 +315,7 @@ TEST_P(BookingOperationBodies, AreRefusedWith400AndTheBookingStaysAsItWas) {
     const auto& c = GetParam();
     const json::object created = create_booking(api(), as(Who::owner));
     const std::string path = "/api/bookings/" + std::string(created.at("id").as_string()) + c.method_path;
-    Reply reply = c.method_path.empty() ? api().call_raw(verb::patch, path, c.body, as(Who::admin))
+    Reply reply = c.method_path.empty() ? api().call_json(verb::patch, path, c.body, as(Who::admin))
                                         : post(path, c.body, as(Who::manager));
     EXPECT_EQ(reply.result_int(), 400) << reply.body();
     EXPECT_NE(error_of(reply).find(c.message), std::string::npos) << reply.body();
@@ -391,14 +391,14 @@ TEST_F(Bookings, ANewBookingComesBackWithEveryFieldItWasGivenAndTheServerKeptOne
 TEST_F(Bookings, AnEditReplacesTheAttendeesOnlyWhenItNamesThem) {
     const json::object created = create_booking(api(), as(Who::owner));
     const std::string path = "/api/bookings/" + std::string(created.at("id").as_string());
-    Reply reply = api().call_raw(verb::patch, path, R"({"venue":"Hall B","additionalNotes":null})", as(Who::admin));
+    Reply reply = api().call_json(verb::patch, path, R"({"venue":"Hall B","additionalNotes":null})", as(Who::admin));
     ASSERT_EQ(reply.result_int(), 200) << reply.body();
     json::object after = json_of(reply).as_object();
     EXPECT_EQ(after.at("venue"), "Hall B");
     EXPECT_FALSE(after.contains("additionalNotes"));
     EXPECT_EQ(after.at("attendees"), created.at("attendees"));
 
-    reply = api().call_raw(verb::patch, path, R"({"attendees":[{"name":"Cy Noor","email":"cy@x.example"}]})", as(Who::admin));
+    reply = api().call_json(verb::patch, path, R"({"attendees":[{"name":"Cy Noor","email":"cy@x.example"}]})", as(Who::admin));
     ASSERT_EQ(reply.result_int(), 200) << reply.body();
     after = json_of(reply).as_object();
     ASSERT_EQ(after.at("attendees").as_array().size(), 1u);
@@ -525,7 +525,8 @@ protected:
         make("2032-07-09", "09:00", "EIGHT_HOURS", 1);
         const std::string cancelled = make("2032-07-10", "09:00", "EIGHT_HOURS", 1);
         make("2032-07-14", "09:00", "EIGHT_HOURS", 3);
-        api().call_raw(verb::post, "/api/bookings/" + cancelled + "/cancel", R"({"cancellationReason":"Off"})", token("manager"));
+        api().call_json(verb::post, "/api/bookings/" + cancelled + "/cancel", R"({"cancellationReason":"Off"})",
+                        token("manager"));
     }
 };
 

@@ -64,7 +64,7 @@ TEST_F(LiveEvents, OwnerAndReviewersGetTheWholeBookingAndOtherUsersARedactedOne)
     ASSERT_EQ(to_other.at("type"), "booking_created");
     expect_redacted(to_other.at("data").at("booking").as_object(), created);
 
-    Reply approve = api().call_raw(verb::post, "/api/bookings/" + id + "/approve", "{}", token("manager"));
+    Reply approve = api().call_json(verb::post, "/api/bookings/" + id + "/approve", "{}", token("manager"));
     ASSERT_EQ(approve.result_int(), 200) << approve.body();
     const json::object approved = json_of(approve).as_object();
 
@@ -120,7 +120,7 @@ TEST_F(LiveEvents, TheTicketChannelGetsNoBookingEventsOrNotifications) {
     EXPECT_EQ(tickets.handshake_reply()[bhttp::field::sec_websocket_protocol], "websocket");
     EXPECT_EQ(next(tickets).at("type"), "connected");
     const std::string id(create_booking(api(), token_user).at("id").as_string());
-    ASSERT_EQ(api().call_raw(verb::post, "/api/bookings/" + id + "/approve", "{}", token("manager")).result_int(), 200);
+    ASSERT_EQ(api().call_json(verb::post, "/api/bookings/" + id + "/approve", "{}", token("manager")).result_int(), 200);
     expect_nothing_more(tickets);
 }
 
@@ -137,6 +137,9 @@ TEST_F(LiveEvents, ASwitchOfTheActiveRoleChangesWhatTheSocketSees) {
     json::value seen = ws.read_until_type("booking_created");
     EXPECT_EQ(seen.at("data").at("booking"), second);
 }
+
+// The default of --web-app-origin.
+constexpr const char* web_app = "http://127.0.0.1:7777";
 
 struct HandshakeCase {
     std::string name;
@@ -156,6 +159,32 @@ const HandshakeCase handshakes[] = {
     {"TicketChannelWithoutUserId", "/ws", {{"Authorization", "Bearer {token}"}}, 400},
     {"TicketChannelWithWrongToken", "/ws?userId={me}", {{"Authorization", "Bearer not-a-session"}}, 401},
     {"TicketChannelWithoutToken", "/ws?userId={me}", {}, 401},
+    // A page of another site may make the browser open the ticket channel
+    // with the session cookie; only the web app's own origin (or none, as
+    // the desktop client sends) may use the cookie.
+    {"TicketChannelWithCookieFromTheWebApp", "/ws?userId={me}", {{"Cookie", "auth_session={token}"}, {"Origin", web_app}}, 101},
+    {"TicketChannelWithCookieFromTheWebAppInCapitals",
+     "/ws?userId={me}",
+     {{"Cookie", "auth_session={token}"}, {"Origin", "HTTP://127.0.0.1:7777"}},
+     101},
+    {"TicketChannelWithCookieFromAnotherSite",
+     "/ws?userId={me}",
+     {{"Cookie", "auth_session={token}"}, {"Origin", "https://evil.example"}},
+     403},
+    {"TicketChannelWithCookieFromAnotherPort",
+     "/ws?userId={me}",
+     {{"Cookie", "auth_session={token}"}, {"Origin", "http://127.0.0.1:8080"}},
+     403},
+    {"TicketChannelWithCookieFromAnOpaqueOrigin",
+     "/ws?userId={me}",
+     {{"Cookie", "auth_session={token}"}, {"Origin", "null"}},
+     403},
+    {"TicketChannelWithBearerFromAnotherSite",
+     "/ws?userId={me}",
+     {{"Authorization", "Bearer {token}"}, {"Origin", "https://evil.example"}},
+     101},
+    {"BookingChannelFromAnotherSite", "/ws?sessionId={token}", {{"Origin", "https://evil.example"}}, 101},
+    {"BookingChannelFromAnOpaqueOrigin", "/ws?sessionId={token}", {{"Origin", "null"}}, 101},
 };
 
 class LiveHandshake : public LiveEvents, public testing::WithParamInterface<HandshakeCase> { };
@@ -180,6 +209,20 @@ TEST_P(LiveHandshake, IsAcceptedOnlyForALiveSessionOfTheRightAccount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LiveHandshake, testing::ValuesIn(handshakes), [](const auto& info) { return info.param.name; });
+
+TEST(WebAppOrigins, AreASetting) {
+    DemoProcess demo({"--web-app-origin", "https://App.Example.com:443/", "--web-app-origin", "http://localhost:3000"});
+    const std::string session = demo.login("user");
+    const std::string me(
+        json_of(demo.api.call(verb::get, "/api/auth/me", std::nullopt, session)).at_pointer("/user/id").as_string());
+    for (const auto& [origin, status] : std::vector<std::pair<std::string, unsigned>>{
+             {"https://app.example.com", 101}, {"http://localhost:3000", 101}, {web_app, 403}, {"http://localhost:3001", 403}}) {
+        Reply reply = ws_upgrade_reply(demo.server.port(), "/ws?userId=" + me,
+                                       {{"Cookie", "auth_session=" + session}, {"Origin", origin}});
+        EXPECT_EQ(reply.result_int(), status) << origin << ": " << reply.body();
+    }
+    EXPECT_EQ(demo.server.stop(), 0);
+}
 
 TEST_F(LiveEvents, ASocketEndsWithTheSessionItWasOpenedWith) {
     const std::string leaving = api().login("user", demo("user").password);

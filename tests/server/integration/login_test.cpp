@@ -29,10 +29,10 @@ const LoginCase login_cases[] = {
     {"RightPassword", "user", "{password}", "", 200, ""},
     {"NameInOtherCase", "USER", "{password}", "", 200, ""},
     {"BlanksAroundName", "  user ", "{password}", "", 200, ""},
-    {"WrongPassword", "user", "Wrong#Pass1", "", 401, wrong_credentials},
-    {"UnknownAccount", "nobody.here", "Wrong#Pass1", "", 401, wrong_credentials},
-    {"UnknownAccountWithRealPassword", "nobody.here", "{password}", "", 401, wrong_credentials},
-    {"PasswordWithExtraBlank", "user", "{password} ", "", 401, wrong_credentials},
+    {"WrongPassword", "user", "Wrong#Pass1", "", 400, wrong_credentials},
+    {"UnknownAccount", "nobody.here", "Wrong#Pass1", "", 400, wrong_credentials},
+    {"UnknownAccountWithRealPassword", "nobody.here", "{password}", "", 400, wrong_credentials},
+    {"PasswordWithExtraBlank", "user", "{password} ", "", 400, wrong_credentials},
     {"EmptyPassword", "user", "", "", 400, "Please enter your user name and password."},
     {"EmptyName", "", "{password}", "", 400, "Please enter your user name and password."},
     {"MissingPassword", "", "", R"({"email":"user"})", 400, "The field \"password\" is missing."},
@@ -47,7 +47,7 @@ TEST_P(Login, AnswersAsTheTableSays) {
     const auto& c = GetParam();
     Reply reply;
     if (!c.raw_body.empty()) {
-        reply = api().call_raw(verb::post, "/api/auth/login", c.raw_body, {}, {{"Content-Type", "application/json"}});
+        reply = api().call_json(verb::post, "/api/auth/login", c.raw_body);
     } else {
         std::string password = c.password;
         if (auto at = password.find("{password}"); at != std::string::npos) password.replace(at, 10, demo("user").password);
@@ -157,8 +157,7 @@ TEST_F(UserRecord, ProfileNameIsTrimmedAndChecked) {
              {R"({"name":["Ana"]})", "The field \"name\" must be text."},
              {"{\"name\":\"" + std::string(101, 'a') + "\"}", "The name is too long (at most 100 characters)."},
          }) {
-        Reply refused
-            = api().call_raw(verb::patch, "/api/auth/me/profile", body, session, {{"Content-Type", "application/json"}});
+        Reply refused = api().call_json(verb::patch, "/api/auth/me/profile", body, session);
         EXPECT_EQ(refused.result_int(), 400) << body;
         EXPECT_EQ(json_of(refused), (json::value{{"error", message}})) << body;
     }

@@ -32,7 +32,7 @@ protected:
             const std::string id(
                 create_booking(api(), session_, booking_body("Company " + std::to_string(++n))).at("id").as_string());
             booking_ids_.push_back(id);
-            Reply reply = api().call_raw(verb::post, "/api/bookings/" + id + path, body, token("manager"));
+            Reply reply = api().call_json(verb::post, "/api/bookings/" + id + path, body, token("manager"));
             ASSERT_EQ(reply.result_int(), 200) << reply.body();
         }
     }

@@ -69,7 +69,7 @@ TEST_P(ChangePassword, FollowsTheRulesOfTheChangePasswordPage) {
     if (c.status == 200) {
         EXPECT_EQ(json_of(reply).at_pointer("/user/mustChangePassword"), false);
         EXPECT_EQ(json_of(me).at_pointer("/user/mustChangePassword"), false);
-        EXPECT_EQ(api().login_reply(nickname, initial_password).result_int(), 401);
+        EXPECT_EQ(api().login_reply(nickname, initial_password).result_int(), 400);
         EXPECT_EQ(api().login_reply(nickname, next).result_int(), 200);
         // Other sessions of the account end; this one goes on.
         EXPECT_EQ(api().call(verb::get, "/api/auth/me", std::nullopt, other_device).result_int(), 401);
@@ -102,7 +102,7 @@ TEST_F(ResetPassword, GivesTheInitialPasswordAndEndsTheAccountsSessions) {
     EXPECT_EQ(json_of(reset).at_pointer("/user/mustChangePassword"), true);
     EXPECT_FALSE(json_of(reset).at("message").as_string().empty());
     EXPECT_EQ(api().call(verb::get, "/api/auth/me", std::nullopt, first).result_int(), 401);
-    EXPECT_EQ(api().login_reply(nickname, "Mine#Own2024").result_int(), 401);
+    EXPECT_EQ(api().login_reply(nickname, "Mine#Own2024").result_int(), 400);
     Reply again = api().login_reply(nickname, initial_password);
     ASSERT_EQ(again.result_int(), 200);
     EXPECT_EQ(json_of(again).at_pointer("/user/mustChangePassword"), true);
@@ -113,7 +113,7 @@ TEST(InitialPassword, IsASetting) {
     EXPECT_EQ(demo.account("newcomer").password, "Harbor#Lights9");
     demo.api.create_user(demo.login("admin"), "set.by.flag");
     EXPECT_EQ(demo.api.login_reply("set.by.flag", "Harbor#Lights9").result_int(), 200);
-    EXPECT_EQ(demo.api.login_reply("set.by.flag", initial_password).result_int(), 401);
+    EXPECT_EQ(demo.api.login_reply("set.by.flag", initial_password).result_int(), 400);
     EXPECT_EQ(demo.server.stop(), 0);
 }
 
@@ -155,7 +155,7 @@ class CreateAccount : public WithDemoServer<testing::TestWithParam<CreateCase>> 
 
 TEST_P(CreateAccount, ChecksTheFields) {
     const auto& c = GetParam();
-    Reply reply = api().call_raw(verb::post, "/api/auth/users", c.body, token("admin"), {{"Content-Type", "application/json"}});
+    Reply reply = api().call_json(verb::post, "/api/auth/users", c.body, token("admin"));
     ASSERT_EQ(reply.result_int(), c.status) << reply.body();
     if (c.status == 201) {
         const json::value user = json_of(reply).at("user");
@@ -193,7 +193,7 @@ TEST_P(SetRoles, ReplacesTheRolesOrChangesNothing) {
     const std::string id(api().create_user(token("admin"), unique_nickname("roles"), "ADMIN").at("id").as_string());
     const std::string path = "/api/auth/users/" + id + "/roles";
     ASSERT_EQ(api().call(verb::post, path, json::value{{"roles", {"ADMIN", "USER"}}}, token("admin")).result_int(), 200);
-    Reply reply = api().call_raw(verb::post, path, c.body, token("admin"), {{"Content-Type", "application/json"}});
+    Reply reply = api().call_json(verb::post, path, c.body, token("admin"));
     EXPECT_EQ(reply.result_int(), c.status) << reply.body();
     const json::value listing = json_of(api().call(verb::get, "/api/auth/users", std::nullopt, token("admin")));
     bool found = false;

@@ -43,11 +43,14 @@ Reply Api::call_raw(bhttp::verb method, const std::string& target, const std::st
     return http_request(port_, {.method = method, .target = target, .body = body, .headers = std::move(headers)});
 }
 
+Reply Api::call_json(bhttp::verb method, const std::string& target, const std::string& body, const std::string& token) const {
+    return call_raw(method, target, body, token, {{"Content-Type", "application/json"}});
+}
+
 Reply Api::call(bhttp::verb method, const std::string& target, const std::optional<json::value>& body,
                 const std::string& token) const {
-    Headers headers;
-    if (body) headers.emplace_back("Content-Type", "application/json");
-    return call_raw(method, target, body ? json::serialize(*body) : std::string(), token, std::move(headers));
+    if (body) return call_json(method, target, json::serialize(*body), token);
+    return call_raw(method, target, {}, token);
 }
 
 Reply Api::login_reply(const std::string& email, const std::string& password, const std::string& token) const {

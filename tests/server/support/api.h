@@ -36,6 +36,9 @@ public:
     // Raw body text, for malformed requests.
     Reply call_raw(boost::beast::http::verb method, const std::string& target, const std::string& body,
                    const std::string& token = {}, Headers headers = {}) const;
+    // Body text as it stands (also malformed JSON), sent as application/json.
+    Reply call_json(boost::beast::http::verb method, const std::string& target, const std::string& body,
+                    const std::string& token = {}) const;
 
     // Signs in and returns the session token; fails the test when refused.
     std::string login(const std::string& email, const std::string& password) const;

@@ -1,8 +1,9 @@
 // Pieces of the account handling that need no server: reading the session
-// token off a request, multipart bodies, picture recognition and generated
-// passwords.
+// token off a request, multipart bodies, picture recognition, generated
+// passwords and the count of failed sign-ins.
 #include "accounts/auth.h"
 #include "accounts/password.h"
+#include "accounts/sign_in_throttle.h"
 #include "http/multipart.h"
 #include "uploads/store.h"
 
@@ -149,6 +150,70 @@ TEST(PasswordHash, IsArgon2idAndVerifies) {
     EXPECT_FALSE(accounts::verify_password(hash, "Correct#Horse2"));
     EXPECT_FALSE(accounts::needs_rehash(hash));
     EXPECT_NE(accounts::hash_password("Correct#Horse1"), hash);  // salted
+}
+
+// ---- failed sign-ins ------------------------------------------------------
+
+using Clock = accounts::SignInThrottle::Clock;
+using std::chrono::minutes;
+using std::chrono::seconds;
+
+const accounts::ThrottleSettings small_limits{.failures_per_name = 3, .failures_per_address = 5, .window = minutes(10)};
+
+TEST(SignInThrottle, NameWaitsUntilItsOldestCountedFailureLeavesTheWindow) {
+    accounts::SignInThrottle throttle(small_limits);
+    const Clock::time_point start{};
+    throttle.failed("ana", "10.0.0.1", start);
+    throttle.failed("ANA ", "10.0.0.2", start + minutes(1));
+    EXPECT_EQ(throttle.retry_after(" Ana", "10.0.0.3", start + minutes(2)), seconds(0));
+    throttle.failed("ana", "10.0.0.3", start + minutes(2));
+    EXPECT_EQ(throttle.retry_after("ana", "10.0.0.4", start + minutes(2)), minutes(8));
+    EXPECT_EQ(throttle.retry_after("bo", "10.0.0.4", start + minutes(2)), seconds(0));
+    // The first failure leaves the window; two are left.
+    EXPECT_EQ(throttle.retry_after("ana", "10.0.0.4", start + minutes(10)), seconds(0));
+    throttle.failed("ana", "10.0.0.4", start + minutes(10));
+    EXPECT_EQ(throttle.retry_after("ana", "10.0.0.4", start + minutes(10) + seconds(1)), minutes(1) - seconds(1));
+}
+
+TEST(SignInThrottle, AddressCountsEveryNameAndOutlivesASuccess) {
+    accounts::SignInThrottle throttle(small_limits);
+    const Clock::time_point start{};
+    for (int i = 0; i < 5; ++i) throttle.failed("name" + std::to_string(i), "10.0.0.1", start);
+    throttle.succeeded("name4");
+    EXPECT_EQ(throttle.retry_after("someone", "10.0.0.1", start + seconds(30)), minutes(10) - seconds(30));
+    EXPECT_EQ(throttle.retry_after("someone", "10.0.0.2", start + seconds(30)), seconds(0));
+    // Without an address only the name counts.
+    EXPECT_EQ(throttle.retry_after("someone", "", start + seconds(30)), seconds(0));
+}
+
+TEST(SignInThrottle, SuccessClearsTheNameOnly) {
+    accounts::SignInThrottle throttle(small_limits);
+    const Clock::time_point start{};
+    for (int i = 0; i < 3; ++i) throttle.failed("ana", "", start);
+    EXPECT_GT(throttle.retry_after("ana", "", start), seconds(0));
+    throttle.succeeded(" ANA");
+    EXPECT_EQ(throttle.retry_after("ana", "", start), seconds(0));
+}
+
+TEST(SignInThrottle, WaitIsRoundedUpToWholeSeconds) {
+    accounts::SignInThrottle throttle(small_limits);
+    const Clock::time_point start{};
+    for (int i = 0; i < 3; ++i) throttle.failed("ana", "", start);
+    EXPECT_EQ(throttle.retry_after("ana", "", start + minutes(10) - std::chrono::milliseconds(1)), seconds(1));
+    EXPECT_EQ(throttle.retry_after("ana", "", start + minutes(10)), seconds(0));
+}
+
+TEST(SignInThrottle, HoldsABoundedNumberOfEntries) {
+    accounts::SignInThrottle throttle(small_limits, 8);
+    const Clock::time_point start{};
+    for (int i = 0; i < 100; ++i) throttle.failed("name" + std::to_string(i), "10.0.0." + std::to_string(i), start + seconds(i));
+    EXPECT_LE(throttle.entries(), 16u);
+    // The newest are kept.
+    for (int i = 0; i < 2; ++i) throttle.failed("name99", "", start + seconds(100));
+    EXPECT_GT(throttle.retry_after("name99", "", start + seconds(100)), seconds(0));
+    // Once their window has passed, the entries go.
+    throttle.failed("late", "10.1.1.1", start + minutes(30));
+    EXPECT_EQ(throttle.entries(), 2u);
 }
 
 }  // namespace

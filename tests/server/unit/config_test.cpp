@@ -1,4 +1,5 @@
 #include "config/config.h"
+#include "config/origin.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,10 @@ TEST(ConfigDefaults, MatchTheDocumentedValues) {
     EXPECT_EQ(c.version.public_url, "");
     EXPECT_FALSE(c.version.release_notes_en.empty());
     EXPECT_FALSE(c.version.release_notes_pt.empty());
+    EXPECT_EQ(c.sign_in_failures_per_name, 5u);
+    EXPECT_EQ(c.sign_in_failures_per_address, 20u);
+    EXPECT_EQ(c.sign_in_window, std::chrono::minutes(15));
+    EXPECT_EQ(c.web_app_origins, std::vector<std::string>{"http://127.0.0.1:7777"});
 }
 
 struct SettingCase {
@@ -51,6 +56,11 @@ struct SettingCase {
 std::string port_of(const Config& c) { return std::to_string(c.port); }
 std::string data_dir_of(const Config& c) { return c.data_dir; }
 std::string environment_of(const Config& c) { return c.environment; }
+std::string joined(const std::vector<std::string>& items) {
+    std::string text;
+    for (const auto& item : items) text += (text.empty() ? "" : " ") + item;
+    return text;
+}
 std::string flags_of(const Config& c) {
     return std::string(c.version.force_update ? "force" : "-") + "," + (c.version.critical ? "critical" : "-") + ","
         + (c.seed_demo ? "seed" : "-");
@@ -114,6 +124,30 @@ const SettingCase setting_cases[] = {
          return c.initial_password + "/" + std::to_string(c.password_threads) + "/" + (c.secure_cookies ? "secure" : "-");
      },
      "Other#Pass1/3/secure"},
+    {"SignInLimits",
+     {"--sign-in-failures-per-name", "3", "--sign-in-window-minutes=0.5"},
+     {{"NIMBREL_SERVER_SIGN_IN_FAILURES_PER_ADDRESS", "40"}},
+     [](const Config& c) {
+         return std::to_string(c.sign_in_failures_per_name) + "/" + std::to_string(c.sign_in_failures_per_address) + "/"
+             + std::to_string(c.sign_in_window.count());
+     },
+     "3/40/30000"},
+    {"WebAppOriginsSeparatedByCommas",
+     {"--web-app-origin", "https://App.Example.com:443, http://localhost:3000/"},
+     {},
+     [](const Config& c) { return joined(c.web_app_origins); },
+     "https://app.example.com http://localhost:3000"},
+    {"WebAppOriginRepeated",
+     {"--web-app-origin=http://a.example:80", "--web-app-origin", "https://b.example:8443"},
+     {},
+     [](const Config& c) { return joined(c.web_app_origins); },
+     "http://a.example https://b.example:8443"},
+    {"WebAppOriginFlagReplacesEnvironment",
+     {"--web-app-origin", "https://b.example"},
+     {{"NIMBREL_SERVER_WEB_APP_ORIGIN", "https://a.example,https://c.example"}},
+     [](const Config& c) { return joined(c.web_app_origins); },
+     "https://b.example"},
+    {"NoWebAppOrigin", {"--web-app-origin="}, {}, [](const Config& c) { return joined(c.web_app_origins); }, ""},
     {"ReleaseNotesFromEnvironment",
      {"--release-notes-en", "Faster"},
      {{"NIMBREL_SERVER_RELEASE_NOTES_PT", "Mais rápido"}},
@@ -154,6 +188,9 @@ const ErrorCase error_cases[] = {
     {"SessionIdleNegative", {"--session-idle-minutes", "-5"}, {}, "--session-idle-minutes expects a positive number"},
     {"SessionMaxNotANumber", {"--session-max-hours", "a week"}, {}, "--session-max-hours expects a positive number"},
     {"SessionMaxTooLarge", {"--session-max-hours", "9000"}, {}, "at most 8760"},
+    {"SignInLimitZero", {"--sign-in-failures-per-name", "0"}, {}, "--sign-in-failures-per-name expects a whole number from 1"},
+    {"WebAppOriginWithPath", {"--web-app-origin", "https://app.example.com/login"}, {}, "--web-app-origin expects origins"},
+    {"WebAppOriginNull", {}, {{"NIMBREL_SERVER_WEB_APP_ORIGIN", "null"}}, "NIMBREL_SERVER_WEB_APP_ORIGIN expects origins"},
     {"BadEnvironmentValue", {}, {{"NIMBREL_SERVER_PORT", "x"}}, "NIMBREL_SERVER_PORT expects a whole number"},
 };
 
@@ -181,6 +218,38 @@ TEST(ConfigCommand, HelpListsEveryFlagWithItsVariable) {
     for (const char* part : {"--port VALUE", "NIMBREL_SERVER_PORT", "--header-timeout-ms", "--seed-demo", "--release-notes-pt",
                              "NIMBREL_SERVER_PUBLIC_URL", "--help"})
         EXPECT_NE(text.find(part), std::string::npos) << part;
+}
+
+struct OriginCase {
+    std::string text;
+    std::optional<std::string> normalized;
+};
+
+const OriginCase origin_cases[] = {
+    {"http://127.0.0.1:7777", "http://127.0.0.1:7777"},
+    {"HTTPS://App.Example.COM", "https://app.example.com"},
+    {"https://app.example.com:443", "https://app.example.com"},
+    {"http://app.example.com:80/", "http://app.example.com"},
+    {"http://app.example.com:443", "http://app.example.com:443"},
+    {"https://app.example.com:0443", "https://app.example.com"},
+    {"http://[::1]:7777", "http://[::1]:7777"},
+    {"http://[::1]:80", "http://[::1]"},
+    {"null", std::nullopt},
+    {"", std::nullopt},
+    {"app.example.com", std::nullopt},
+    {"https://", std::nullopt},
+    {"https://app.example.com/path", std::nullopt},
+    {"https://app.example.com?x=1", std::nullopt},
+    {"https://user@app.example.com", std::nullopt},
+    {"https://app.example.com:", std::nullopt},
+    {"https://app.example.com:99999", std::nullopt},
+    {"https://app.example.com:8x", std::nullopt},
+    {"https://[::1", std::nullopt},
+    {"1http://app.example.com", std::nullopt},
+};
+
+TEST(WebOrigin, HasOneSpelling) {
+    for (const auto& c : origin_cases) EXPECT_EQ(normalized_origin(c.text), c.normalized) << c.text;
 }
 
 }  // namespace

@@ -147,5 +147,14 @@ TEST_P(FinishResponse, SetsCommonHeaders) {
 INSTANTIATE_TEST_SUITE_P(Table, FinishResponse, testing::ValuesIn(finish_cases),
                          [](const auto& info) { return info.param.name; });
 
+TEST(JsonType, IsApplicationJsonWithAnyParametersInAnyCase) {
+    for (const char* type :
+         {"application/json", "application/json; charset=utf-8", "Application/JSON;charset=UTF-8", " application/json "})
+        EXPECT_TRUE(is_json_type(type)) << type;
+    for (const char* type : {"", "text/plain", "application/x-www-form-urlencoded", "multipart/form-data; boundary=x",
+                             "application/jsonx", "application/json-seq", "text/json"})
+        EXPECT_FALSE(is_json_type(type)) << type;
+}
+
 }  // namespace
 }  // namespace nimbrel::http
