@@ -2,6 +2,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonObject>
+#include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtGui/QColor>
@@ -81,6 +82,13 @@ public:
     QColor color() const { return notificationTypeColor(type); }
 
     bool operator==(const AppNotification&) const = default;
+};
+
+// One page of the signed-in account's notifications, as the server lists them.
+struct NotificationPage {
+    QList<AppNotification> notifications;
+    std::optional<int> unreadCount;
+    std::optional<int> total;
 };
 
 } // namespace nimbrel

@@ -1,24 +1,44 @@
 #pragma once
 
+#include <QtCore/QDate>
 #include <QtCore/QHash>
 #include <QtCore/QJsonObject>
+#include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtNetwork/QNetworkAccessManager>
 
-#include "models/app_notification.h"
-#include "models/booking.h"
-
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <initializer_list>
 #include <optional>
+#include <utility>
 
 class QNetworkReply;
 
 namespace nimbrel {
 
 class TokenStorage;
+
+// The records are only named here: a file that reads or builds one includes
+// its header (models/booking.h, models/app_notification.h) itself, so a
+// change to a record rebuilds only the files that use it.
+class Booking;
+class AppNotification;
+struct NotificationPage;
+namespace BookingStatusNs {
+enum class BookingStatus;
+}
+using BookingStatus = BookingStatusNs::BookingStatus;
+namespace VisitTypeNs {
+enum class VisitType;
+}
+using VisitType = VisitTypeNs::VisitType;
+namespace EventTypeNs {
+enum class EventType;
+}
+using EventType = EventTypeNs::EventType;
 
 struct ApiConfig {
     // Sent with every JSON request.
@@ -30,6 +50,9 @@ struct ApiConfig {
 // responses into JSON objects and failures into exceptions
 // (ApiException, UnauthorizedException, TimeoutException, NetworkException,
 // JsonFormatException, SecureStoreException).
+// One class, implemented by area: transport and the request rules in
+// api_service.cpp, then api_service_auth.cpp, api_service_bookings.cpp,
+// api_service_notifications.cpp and api_service_uploads.cpp.
 class ApiService : public QObject {
     Q_OBJECT
 
@@ -95,11 +118,7 @@ public:
     // with "Exception: No notifications data received" when the answer has no
     // "notifications" list and with RecordFormatException when one of them is
     // unreadable.
-    struct NotificationPage {
-        QList<AppNotification> notifications;
-        std::optional<int> unreadCount;
-        std::optional<int> total;
-    };
+    using NotificationPage = nimbrel::NotificationPage; // models/app_notification.h
     QCoro::Task<NotificationPage> getNotifications(int limit, int offset, std::optional<bool> isRead = std::nullopt);
     // PATCH "/api/notifications/<id>/read" without a body.
     QCoro::Task<> markNotificationAsRead(QString id);
@@ -140,6 +159,9 @@ public:
 
 private:
     enum class CookieWait { Wait, DoNotWait, Ignore };
+
+    // "?a=1&b=2" for the pairs given, or nothing; values go in as they are.
+    static QString queryOf(std::initializer_list<std::pair<QLatin1StringView, std::optional<QString>>> pairs);
 
     QCoro::Task<QJsonObject> _send(QByteArray verb, QString path, std::optional<QJsonObject> body,
         CookieWait cookieWait, bool waitForInitialize = true);

@@ -3,6 +3,7 @@
 // body, and what reaches the caller.
 
 #include "await.h"
+#include "models/booking.h"
 #include "scripted_client.h"
 #include "scripted_http_server.h"
 #include "services/api_exceptions.h"
