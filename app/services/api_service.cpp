@@ -168,16 +168,30 @@ QCoro::Task<> ApiService::_storeWithoutWaiting(QString joined)
 
 // --- responses -------------------------------------------------------------
 
-QString ApiService::decodeBody(const QByteArray& contentType, const QByteArray& body)
+namespace {
+
+struct MediaType {
+    QByteArray mime; // lower case
+    QByteArray charset; // as given; empty when none
+};
+
+MediaType mediaTypeOf(const QByteArray& contentType)
 {
     const QList<QByteArray> parts = contentType.split(';');
-    const QByteArray mime = parts.value(0).trimmed().toLower();
-    QByteArray charset;
+    MediaType type {parts.value(0).trimmed().toLower(), {}};
     for (qsizetype i = 1; i < parts.size(); ++i) {
         const QByteArray param = parts.at(i).trimmed();
         if (param.toLower().startsWith("charset="))
-            charset = param.mid(8).trimmed().replace('"', "");
+            type.charset = param.mid(8).trimmed().replace('"', "");
     }
+    return type;
+}
+
+} // namespace
+
+QString ApiService::decodeBody(const QByteArray& contentType, const QByteArray& body)
+{
+    const auto [mime, charset] = mediaTypeOf(contentType);
     if (!charset.isEmpty()) {
         QStringDecoder decoder(charset.constData());
         if (decoder.isValid())
@@ -210,7 +224,15 @@ QString ApiService::pickErrorMessage(const QJsonValue& parsed)
     return textForm(error);
 }
 
-QJsonObject ApiService::_handleResponse(int status, const QByteArray& contentType, const QByteArray& body)
+bool ApiService::isUtf8Body(const QByteArray& contentType)
+{
+    const auto [mime, charset] = mediaTypeOf(contentType);
+    if (charset.isEmpty())
+        return mime == "application/json";
+    return charset.compare("utf-8", Qt::CaseInsensitive) == 0;
+}
+
+void ApiService::_checkStatus(int status, const QByteArray& contentType, const QByteArray& body)
 {
     if (status < 200 || status > 299) {
         if (status == 401)
@@ -221,6 +243,11 @@ QJsonObject ApiService::_handleResponse(int status, const QByteArray& contentTyp
             : parseJson(text);
         throw ApiException(pickErrorMessage(parsed));
     }
+}
+
+QJsonObject ApiService::_handleResponse(int status, const QByteArray& contentType, const QByteArray& body)
+{
+    _checkStatus(status, contentType, body);
     const QString text = decodeBody(contentType, body);
     if (text.isEmpty())
         return {};
@@ -249,7 +276,7 @@ QString ApiService::queryOf(std::initializer_list<std::pair<QLatin1StringView, s
 
 // --- requests ----------------------------------------------------------------
 
-QCoro::Task<QJsonObject> ApiService::_finish(
+QCoro::Task<ApiService::Reply> ApiService::_receive(
     QNetworkReply* rawReply, std::chrono::milliseconds timeout, CookieWait cookieWait)
 {
     QPointer<ApiService> self(this);
@@ -268,9 +295,7 @@ QCoro::Task<QJsonObject> ApiService::_finish(
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusAttribute.isValid())
         throw NetworkException(reply->errorString());
-    const int status = statusAttribute.toInt();
-    const QByteArray contentType = reply->rawHeader("Content-Type");
-    const QByteArray body = reply->readAll();
+    Reply answer {statusAttribute.toInt(), reply->rawHeader("Content-Type"), reply->readAll()};
 
     // Several set-cookie headers reach us joined by new lines; the rule joins them by commas.
     if (cookieWait != CookieWait::Ignore && reply->hasRawHeader("Set-Cookie")) {
@@ -283,10 +308,18 @@ QCoro::Task<QJsonObject> ApiService::_finish(
             _storeWithoutWaiting(joined);
         }
     }
-    co_return _handleResponse(status, contentType, body);
+    co_return answer;
 }
 
-QCoro::Task<QJsonObject> ApiService::_send(
+QCoro::Task<QJsonObject> ApiService::_finish(
+    QNetworkReply* reply, std::chrono::milliseconds timeout, CookieWait cookieWait)
+{
+    auto receive = _receive(reply, timeout, cookieWait);
+    const Reply answer = co_await std::move(receive);
+    co_return _handleResponse(answer.status, answer.contentType, answer.body);
+}
+
+QCoro::Task<ApiService::Reply> ApiService::_exchange(
     QByteArray verb, QString path, std::optional<QJsonObject> body, CookieWait cookieWait, bool waitForInitialize)
 {
     if (waitForInitialize) {
@@ -305,8 +338,24 @@ QCoro::Task<QJsonObject> ApiService::_send(
 
     const QByteArray data = body ? QJsonDocument(*body).toJson(QJsonDocument::Compact) : QByteArray();
     QNetworkReply* reply = m_network.sendCustomRequest(request, verb, data);
-    auto finish = _finish(reply, m_timeouts.request, cookieWait);
-    co_return co_await std::move(finish);
+    auto receive = _receive(reply, m_timeouts.request, cookieWait);
+    co_return co_await std::move(receive);
+}
+
+QCoro::Task<QJsonObject> ApiService::_send(
+    QByteArray verb, QString path, std::optional<QJsonObject> body, CookieWait cookieWait, bool waitForInitialize)
+{
+    auto exchange = _exchange(std::move(verb), std::move(path), std::move(body), cookieWait, waitForInitialize);
+    const Reply answer = co_await std::move(exchange);
+    co_return _handleResponse(answer.status, answer.contentType, answer.body);
+}
+
+QCoro::Task<ApiService::Reply> ApiService::_fetch(QString path)
+{
+    auto exchange = _exchange(QByteArrayLiteral("GET"), std::move(path), std::nullopt, CookieWait::Wait);
+    Reply answer = co_await std::move(exchange);
+    _checkStatus(answer.status, answer.contentType, answer.body);
+    co_return answer;
 }
 
 QCoro::Task<QJsonObject> ApiService::get(QString path)

@@ -151,6 +151,17 @@ public:
     static std::optional<QString> parseSetCookie(const QString& joinedHeaderValue);
     // Decodes, parses and checks a response; throws on a failure status.
     static QJsonObject _handleResponse(int status, const QByteArray& contentType, const QByteArray& body);
+    // Throws for a failure status (not 2xx), as _handleResponse does.
+    static void _checkStatus(int status, const QByteArray& contentType, const QByteArray& body);
+    // Whether decodeBody reads the body as UTF-8 (JSON without a charset, or charset utf-8).
+    static bool isUtf8Body(const QByteArray& contentType);
+    // The records of a successful answer, read straight from its bytes
+    // (api_service_records.h); any reading the bytes do not settle goes
+    // through _handleResponse and the records' QJsonObject rules, which give
+    // the same results and failures as ever.
+    static QList<Booking> readBookingList(const QByteArray& contentType, const QByteArray& body);
+    static Booking readBooking(const QByteArray& contentType, const QByteArray& body);
+    static NotificationPage readNotificationPage(const QByteArray& contentType, const QByteArray& body);
     // The message of an error body, by the picking rule.
     static QString pickErrorMessage(const QJsonValue& parsed);
     static QString decodeBody(const QByteArray& contentType, const QByteArray& body);
@@ -163,8 +174,20 @@ private:
     // "?a=1&b=2" for the pairs given, or nothing; values go in as they are.
     static QString queryOf(std::initializer_list<std::pair<QLatin1StringView, std::optional<QString>>> pairs);
 
+    // A finished exchange: status, content type and the body's bytes.
+    struct Reply {
+        int status = 0;
+        QByteArray contentType;
+        QByteArray body;
+    };
+
+    QCoro::Task<Reply> _exchange(QByteArray verb, QString path, std::optional<QJsonObject> body, CookieWait cookieWait,
+        bool waitForInitialize = true);
     QCoro::Task<QJsonObject> _send(QByteArray verb, QString path, std::optional<QJsonObject> body,
         CookieWait cookieWait, bool waitForInitialize = true);
+    // GET with the shared rules; the bytes of a successful answer (a failure status throws).
+    QCoro::Task<Reply> _fetch(QString path);
+    QCoro::Task<Reply> _receive(QNetworkReply* reply, std::chrono::milliseconds timeout, CookieWait cookieWait);
     QCoro::Task<QJsonObject> _upload(
         QString path, QByteArray bytes, QString fileName, QString contentType, std::chrono::milliseconds timeout);
     QCoro::Task<QJsonObject> _finish(QNetworkReply* reply, std::chrono::milliseconds timeout, CookieWait cookieWait);

@@ -1,6 +1,7 @@
 #include "api_service.h"
 
 #include "api_exceptions.h"
+#include "api_service_records.h"
 #include "models/booking.h"
 
 namespace nimbrel {
@@ -26,6 +27,23 @@ QJsonObject messageBody(const QString& message)
 
 } // namespace
 
+QList<Booking> ApiService::readBookingList(const QByteArray& contentType, const QByteArray& body)
+{
+    return readAnswerRecords(
+        contentType, body,
+        [](const JsonBytesValue& answer) {
+            return Booking::listFromJson(answer.member(QLatin1StringView("bookings")));
+        },
+        [](const QJsonObject& answer) { return bookingsOf(answer); });
+}
+
+Booking ApiService::readBooking(const QByteArray& contentType, const QByteArray& body)
+{
+    return readAnswerRecords(
+        contentType, body, [](const JsonBytesValue& answer) { return Booking::fromJson(answer); },
+        [](const QJsonObject& answer) { return Booking::fromJson(answer); });
+}
+
 QCoro::Task<QList<Booking>> ApiService::getBookings(std::optional<QString> month, std::optional<BookingStatus> status)
 {
     std::optional<QString> statusName;
@@ -33,9 +51,9 @@ QCoro::Task<QList<Booking>> ApiService::getBookings(std::optional<QString> month
         statusName = wireName(*status);
     const QString path = QStringLiteral("/api/bookings")
         + queryOf({{QLatin1StringView("month"), month}, {QLatin1StringView("status"), statusName}});
-    auto op = get(path);
-    const QJsonObject answer = co_await std::move(op);
-    co_return bookingsOf(answer);
+    auto op = _fetch(path);
+    const Reply answer = co_await std::move(op);
+    co_return readBookingList(answer.contentType, answer.body);
 }
 
 QCoro::Task<QList<Booking>> ApiService::getConfirmedBookings(QString month)
@@ -46,9 +64,9 @@ QCoro::Task<QList<Booking>> ApiService::getConfirmedBookings(QString month)
 
 QCoro::Task<Booking> ApiService::getBookingById(QString id)
 {
-    auto op = get(bookingPath(id));
-    const QJsonObject answer = co_await std::move(op);
-    co_return Booking::fromJson(answer);
+    auto op = _fetch(bookingPath(id));
+    const Reply answer = co_await std::move(op);
+    co_return readBooking(answer.contentType, answer.body);
 }
 
 QCoro::Task<QString> ApiService::createBooking(QJsonObject data)
