@@ -1,6 +1,12 @@
 #include "app_notification.h"
 
+#include "json_bytes.h"
 #include "json_fields.h"
+#include "json_source.h"
+#include "services/api_exceptions.h"
+
+#include <array>
+#include <climits>
 
 namespace nimbrel {
 
@@ -44,13 +50,38 @@ QString notificationTypeName(NotificationType type)
     return QString(infoOf(type).name);
 }
 
-NotificationType notificationTypeFromName(QStringView name)
+namespace {
+
+// The wire names are ASCII: a UTF-8 text names one exactly when its bytes are the name's.
+bool sameName(L1 name, QStringView text)
+{
+    return name == text;
+}
+
+bool sameName(L1 name, std::string_view utf8)
+{
+    return std::string_view(name.data(), static_cast<std::size_t>(name.size())) == utf8;
+}
+
+template <class Text> NotificationType typeNamed(Text name)
 {
     for (std::size_t i = 0; i < std::size(kTypes); ++i) {
-        if (kTypes[i].name == name)
+        if (sameName(kTypes[i].name, name))
             return static_cast<NotificationType>(i);
     }
     return NotificationType::BOOKING_UPDATED;
+}
+
+} // namespace
+
+NotificationType notificationTypeFromName(QStringView name)
+{
+    return typeNamed(name);
+}
+
+NotificationType notificationTypeFromName(std::string_view utf8Name)
+{
+    return typeNamed(utf8Name);
 }
 
 QString notificationTypeIcon(NotificationType type)
@@ -63,24 +94,105 @@ QColor notificationTypeColor(NotificationType type)
     return QColor::fromRgb(infoOf(type).color);
 }
 
+namespace {
+
+// The values of a fixed set of keys, taken in one walk over an object; a key
+// not there reads as absent. The rules then read them in their own order.
+template <class V, std::size_t N> std::array<V, N> membersOf(const V& object, const KeyIndex& keys)
+{
+    std::array<V, N> values;
+    std::array<bool, N> seen {};
+    object.forEachMember([&](const auto& k, const V& v) {
+        const int key = keys.find(k);
+        if (key < 0)
+            return;
+        if (seen[static_cast<std::size_t>(key)])
+            V::repeatedKey();
+        seen[static_cast<std::size_t>(key)] = true;
+        values[static_cast<std::size_t>(key)] = v;
+    });
+    return values;
+}
+
+// The reading rules of a notification, over either source.
+template <class V> AppNotification readNotification(const V& object)
+{
+    enum Key { Id, Type, Title, Message, UserId, BookingId, IsRead, ReadAt, ActionUrl, Metadata, CreatedAt, Count };
+    static const L1 names[] = {L1("id"), L1("type"), L1("title"), L1("message"), L1("userId"), L1("bookingId"),
+        L1("isRead"), L1("readAt"), L1("actionUrl"), L1("metadata"), L1("createdAt")};
+    static const KeyIndex keys(names);
+    const auto v = membersOf<V, Count>(object, keys);
+
+    const JsonFields<V> f(L1("notification"));
+    AppNotification n;
+    n.id = f.requiredText(names[Id], v[Id]);
+    // Absent, unknown or not a text at all: an update.
+    n.type = v[Type].isString() ? notificationTypeFromName(v[Type].textView()) : NotificationType::BOOKING_UPDATED;
+    n.title = f.requiredText(names[Title], v[Title]);
+    n.message = f.requiredText(names[Message], v[Message]);
+    n.userId = f.requiredText(names[UserId], v[UserId]);
+    n.bookingId = f.optionalText(names[BookingId], v[BookingId]);
+    n.isRead = f.requiredFlag(names[IsRead], v[IsRead]);
+    f.optionalDateTime(names[ReadAt], v[ReadAt]); // checked, not kept
+    n.actionUrl = f.optionalText(names[ActionUrl], v[ActionUrl]);
+    n.metadata = f.optionalObject(names[Metadata], v[Metadata]);
+    n.createdAt = f.requiredDateTime(names[CreatedAt], v[CreatedAt]);
+    return n;
+}
+
+// A count the server may send; anything but a whole number from 0 to INT_MAX is none.
+template <class V> std::optional<int> countOf(const V& value)
+{
+    if (!value.isNumber())
+        return std::nullopt;
+    const double d = value.number();
+    if (d < 0 || d > INT_MAX || d != static_cast<double>(static_cast<qint64>(d)))
+        return std::nullopt;
+    return static_cast<int>(d);
+}
+
+template <class V> NotificationPage readNotificationPage(const V& answer)
+{
+    enum Key { Notifications, UnreadCount, Total, Count };
+    static const L1 names[] = {L1("notifications"), L1("unreadCount"), L1("total")};
+    static const KeyIndex keys(names);
+    const auto v = membersOf<V, Count>(answer, keys);
+
+    const V& list = v[Notifications];
+    if (!list.isArray())
+        throw ClientException(QStringLiteral("Exception: No notifications data received"));
+    NotificationPage page;
+    page.notifications.reserve(list.size());
+    list.forEachElement([&](const V& item) {
+        if (!item.isObject())
+            throw RecordFormatException(QStringLiteral("a notification is not an object"));
+        page.notifications.append(readNotification(item));
+    });
+    page.unreadCount = countOf(v[UnreadCount]);
+    page.total = countOf(v[Total]);
+    return page;
+}
+
+} // namespace
+
 AppNotification AppNotification::fromJson(const QJsonObject& json)
 {
-    const JsonFields f(json, L1("notification"));
-    AppNotification n;
-    n.id = f.requiredText(L1("id"));
-    // Absent, unknown or not a text at all: an update.
-    const QJsonValue type = f.value(L1("type"));
-    n.type = type.isString() ? notificationTypeFromName(type.toString()) : NotificationType::BOOKING_UPDATED;
-    n.title = f.requiredText(L1("title"));
-    n.message = f.requiredText(L1("message"));
-    n.userId = f.requiredText(L1("userId"));
-    n.bookingId = f.optionalText(L1("bookingId"));
-    n.isRead = f.requiredFlag(L1("isRead"));
-    f.optionalDateTime(L1("readAt")); // checked, not kept
-    n.actionUrl = f.optionalText(L1("actionUrl"));
-    n.metadata = f.optionalObject(L1("metadata"));
-    n.createdAt = f.requiredDateTime(L1("createdAt"));
-    return n;
+    return readNotification(QJsonSource(json));
+}
+
+AppNotification AppNotification::fromJson(const JsonBytesValue& object)
+{
+    return readNotification(object);
+}
+
+NotificationPage NotificationPage::fromJson(const QJsonObject& answer)
+{
+    return readNotificationPage(QJsonSource(answer));
+}
+
+NotificationPage NotificationPage::fromJson(const JsonBytesValue& answer)
+{
+    return readNotificationPage(answer);
 }
 
 QJsonObject AppNotification::toJson() const

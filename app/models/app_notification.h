@@ -2,14 +2,18 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonObject>
+#include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtGui/QColor>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
+#include <string_view>
 
 namespace nimbrel {
+
+class JsonBytesValue;
 
 namespace NotificationTypeNs {
 Q_NAMESPACE
@@ -37,6 +41,7 @@ using NotificationType = NotificationTypeNs::NotificationType;
 QString notificationTypeName(NotificationType type);
 // The type with exactly this name (case matters); BOOKING_UPDATED for any other text.
 NotificationType notificationTypeFromName(QStringView name);
+NotificationType notificationTypeFromName(std::string_view utf8Name);
 // The symbol of a type in the list, a Material Icons name.
 QString notificationTypeIcon(NotificationType type);
 QColor notificationTypeColor(NotificationType type);
@@ -71,6 +76,9 @@ public:
     // Throws RecordFormatException when a required key is missing or of the
     // wrong type, or when readAt or createdAt is not a date-time.
     static AppNotification fromJson(const QJsonObject& json);
+    // The same rules over the bytes of a response (models/json_bytes.h); a
+    // key given twice throws JsonBytesDeclined.
+    static AppNotification fromJson(const JsonBytesValue& object);
     QJsonObject toJson() const;
 
     AppNotification withIsRead(bool value) const;
@@ -81,6 +89,20 @@ public:
     QColor color() const { return notificationTypeColor(type); }
 
     bool operator==(const AppNotification&) const = default;
+};
+
+// One page of the signed-in account's notifications, as the server lists them.
+struct NotificationPage {
+    QList<AppNotification> notifications;
+    std::optional<int> unreadCount;
+    std::optional<int> total;
+
+    // Reads the answer of GET /api/notifications: "notifications" must be a
+    // list (else ClientException "Exception: No notifications data
+    // received"), every element a readable notification (else
+    // RecordFormatException); a count that is not a whole number from 0 up is none.
+    static NotificationPage fromJson(const QJsonObject& answer);
+    static NotificationPage fromJson(const JsonBytesValue& answer);
 };
 
 } // namespace nimbrel

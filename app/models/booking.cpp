@@ -1,6 +1,8 @@
 #include "booking.h"
 
+#include "json_bytes.h"
 #include "json_fields.h"
+#include "json_source.h"
 #include "services/api_exceptions.h"
 
 #include <QtCore/QJsonArray>
@@ -71,19 +73,6 @@ template <> std::span<const L1> namesOf<DealStatus>()
 template <> std::span<const L1> namesOf<ZelvanSupporter>()
 {
     return kZelvanSupporterNames;
-}
-
-template <class E> E requiredEnum(const JsonFields& f, L1 key)
-{
-    return static_cast<E>(f.requiredName(key, namesOf<E>()));
-}
-
-template <class E> std::optional<E> optionalEnum(const JsonFields& f, L1 key)
-{
-    const auto index = f.optionalName(key, namesOf<E>());
-    if (!index)
-        return std::nullopt;
-    return static_cast<E>(*index);
 }
 
 template <class E> void putEnum(QJsonObject& json, L1 key, const std::optional<E>& value)
@@ -382,7 +371,10 @@ QString zelvanSupporterLabel(ZelvanSupporter supporter)
 
 // --- Attendee -----------------------------------------------------------------
 
-Attendee Attendee::fromJson(const QJsonObject& json)
+namespace {
+
+// The reading rules of an attendee, over either source.
+template <class V> Attendee readAttendee(const V& object)
 {
     enum Key {
         Id,
@@ -404,15 +396,16 @@ Attendee Attendee::fromJson(const QJsonObject& json)
         L1("educationalQualification"), L1("careerBackground"), L1("linkedinProfile"), L1("photoUrl")};
     static const KeyIndex keys(names);
 
-    const JsonFields f(json, L1("attendee"));
+    const JsonFields<V> f(L1("attendee"));
     Attendee a;
     unsigned seen = 0;
-    for (auto it = json.constBegin(); it != json.constEnd(); ++it) {
-        const int key = keys.find(it.key());
+    object.forEachMember([&](const auto& k, const V& v) {
+        const int key = keys.find(k);
         if (key < 0)
-            continue;
+            return;
         const L1 name = names[key];
-        const QJsonValue v = it.value();
+        if (seen & (1u << key))
+            V::repeatedKey();
         seen |= 1u << key;
         switch (key) {
         case Id:
@@ -458,12 +451,19 @@ Attendee Attendee::fromJson(const QJsonObject& json)
         default:
             break;
         }
-    }
+    });
     for (const int required : {Id, Name, Email}) {
         if (!(seen & (1u << required)))
             f.fail(names[required], L1("is missing"));
     }
     return a;
+}
+
+} // namespace
+
+Attendee Attendee::fromJson(const QJsonObject& json)
+{
+    return readAttendee(QJsonSource(json));
 }
 
 QJsonObject Attendee::toJson() const
@@ -572,7 +572,7 @@ constexpr quint64 kRequiredKeys = bit(Key::id) | bit(Key::date) | bit(Key::start
     | bit(Key::status) | bit(Key::createdAt) | bit(Key::updatedAt);
 static_assert(std::size(kKeyNames) <= 64, "one bit a key");
 
-template <class E> std::optional<E> enumOf(const JsonFields& f, L1 key, const QJsonValue& v)
+template <class E, class V> std::optional<E> enumOf(const JsonFields<V>& f, L1 key, const V& v)
 {
     const auto index = f.optionalName(key, v, namesOf<E>());
     if (!index)
@@ -580,21 +580,21 @@ template <class E> std::optional<E> enumOf(const JsonFields& f, L1 key, const QJ
     return static_cast<E>(*index);
 }
 
-} // namespace
-
-Booking Booking::fromJson(const QJsonObject& json)
+// The reading rules of a booking, over either source, into a new record `b`
+// (read in place: a list's element is filled where it lies).
+template <class V> void readBookingInto(Booking& b, const V& object)
 {
-    const JsonFields f(json, L1("booking"));
+    const JsonFields<V> f(L1("booking"));
     const KeyIndex& keys = bookingKeys();
-    Booking b;
     quint64 seen = 0;
-    for (auto it = json.constBegin(); it != json.constEnd(); ++it) {
-        const int found = keys.find(it.key());
+    object.forEachMember([&](const auto& k, const V& v) {
+        const int found = keys.find(k);
         if (found < 0)
-            continue; // a key this client does not know
+            return; // a key this client does not know
         const auto key = static_cast<Key>(found);
         const L1 name = kKeyNames[static_cast<int>(key)];
-        const QJsonValue v = it.value();
+        if (seen & bit(key))
+            V::repeatedKey();
         seen |= bit(key);
         switch (key) {
         case Key::id:
@@ -662,11 +662,12 @@ Booking Booking::fromJson(const QJsonObject& json)
             b.objectiveInterest = f.optionalText(name, v);
             break;
         case Key::targetAudience:
-            if (const auto audience = f.optionalArray(name, v)) {
+            if (f.isOptionalList(name, v)) {
                 QList<TargetAudience> list;
-                list.reserve(audience->size());
-                for (const QJsonValue& element : *audience)
+                list.reserve(v.size());
+                v.forEachElement([&](const V& element) {
                     list.append(static_cast<TargetAudience>(f.nameIndex(name, element, kTargetAudienceNames)));
+                });
                 b.targetAudience = std::move(list);
             }
             break;
@@ -761,14 +762,14 @@ Booking Booking::fromJson(const QJsonObject& json)
             b.additionalNotes = f.optionalText(name, v);
             break;
         case Key::attendees:
-            if (const auto attendees = f.optionalArray(name, v)) {
+            if (f.isOptionalList(name, v)) {
                 QList<Attendee> list;
-                list.reserve(attendees->size());
-                for (const QJsonValue& element : *attendees) {
+                list.reserve(v.size());
+                v.forEachElement([&](const V& element) {
                     if (!element.isObject())
                         f.fail(name, L1("must hold only objects"));
-                    list.append(Attendee::fromJson(element.toObject()));
-                }
+                    list.append(readAttendee(element));
+                });
                 b.attendees = std::move(list);
             }
             break;
@@ -790,29 +791,56 @@ Booking Booking::fromJson(const QJsonObject& json)
             f.checkOptionalText(name, v);
             break;
         }
-    }
+    });
     if ((seen & kRequiredKeys) != kRequiredKeys) {
         for (std::size_t i = 0; i < std::size(kKeyNames); ++i) {
             if ((kRequiredKeys & ~seen) & bit(static_cast<Key>(i)))
                 f.fail(kKeyNames[i], L1("is missing"));
         }
     }
+}
+
+template <class V> Booking readBooking(const V& object)
+{
+    Booking b;
+    readBookingInto(b, object);
     return b;
+}
+
+template <class V> QList<Booking> readBookingList(const V& list)
+{
+    if (!list.isArray())
+        throw RecordFormatException(QStringLiteral("booking list: expected a list of bookings"));
+    QList<Booking> bookings;
+    bookings.reserve(list.size());
+    list.forEachElement([&](const V& element) {
+        if (!element.isObject())
+            throw RecordFormatException(QStringLiteral("booking list: every element must be a booking object"));
+        readBookingInto(bookings.emplaceBack(), element);
+    });
+    return bookings;
+}
+
+} // namespace
+
+Booking Booking::fromJson(const QJsonObject& json)
+{
+    return readBooking(QJsonSource(json));
+}
+
+Booking Booking::fromJson(const JsonBytesValue& object)
+{
+    return readBooking(object);
 }
 
 QList<Booking> Booking::listFromJson(const QJsonValue& list)
 {
-    if (!list.isArray())
-        throw RecordFormatException(QStringLiteral("booking list: expected a list of bookings"));
-    const QJsonArray array = list.toArray();
-    QList<Booking> bookings;
-    bookings.reserve(array.size());
-    for (const QJsonValue& element : array) {
-        if (!element.isObject())
-            throw RecordFormatException(QStringLiteral("booking list: every element must be a booking object"));
-        bookings.append(fromJson(element.toObject()));
-    }
-    return bookings;
+    return readBookingList(QJsonSource(list));
+}
+
+QList<Booking> Booking::listFromJson(const JsonBytesValue& list)
+{
+    return readBookingList(list);
 }
 
 QJsonObject Booking::toJson() const

@@ -13,6 +13,8 @@
 
 namespace nimbrel {
 
+class JsonBytesValue;
+
 // Every enumeration of a visit booking. On the wire a value is its exact
 // upper-case name; the order of the values is the order given here.
 
@@ -345,8 +347,12 @@ public:
     // is missing, a value has the wrong type, a name is unknown (aliases
     // aside) or a date does not parse.
     static Booking fromJson(const QJsonObject& json);
+    // The same rules over the bytes of a response (models/json_bytes.h); a
+    // key given twice throws JsonBytesDeclined.
+    static Booking fromJson(const JsonBytesValue& object);
     // Reads a list of booking objects; one unreadable element fails the whole list.
     static QList<Booking> listFromJson(const QJsonValue& list);
+    static QList<Booking> listFromJson(const JsonBytesValue& list);
     // The editable content: no id, status, owner, time stamps or review
     // fields; dates as "yyyy-MM-dd"; optional keys only when set.
     QJsonObject toJson() const;

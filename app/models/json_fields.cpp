@@ -4,69 +4,93 @@
 
 #include <QtCore/QTimeZone>
 
-#include <cmath>
-
 namespace nimbrel {
 
 namespace {
 
-// Reads exactly `count` digits at `pos`; -1 when one of them is not a digit.
-int digits(QStringView s, qsizetype pos, int count)
+// The date-time and name rules read text as code units, either UTF-16
+// (QStringView) or UTF-8 bytes (std::string_view). Every character they accept
+// is ASCII, and the bytes of a non-ASCII character in UTF-8 are never ASCII,
+// so both forms of one text give the same answer.
+char32_t unitAt(QStringView s, qsizetype i)
 {
-    if (pos + count > s.size())
+    return s[i].unicode();
+}
+
+char32_t unitAt(std::string_view s, qsizetype i)
+{
+    return static_cast<unsigned char>(s[static_cast<std::size_t>(i)]);
+}
+
+qsizetype lengthOf(QStringView s)
+{
+    return s.size();
+}
+
+qsizetype lengthOf(std::string_view s)
+{
+    return static_cast<qsizetype>(s.size());
+}
+
+// Reads exactly `count` digits at `pos`; -1 when one of them is not a digit.
+template <class Text> int digits(Text s, qsizetype pos, int count)
+{
+    if (pos + count > lengthOf(s))
         return -1;
     int value = 0;
     for (int i = 0; i < count; ++i) {
-        const char16_t c = s[pos + i].unicode();
-        if (c < u'0' || c > u'9')
+        const char32_t c = unitAt(s, pos + i);
+        if (c < U'0' || c > U'9')
             return -1;
-        value = value * 10 + (c - u'0');
+        value = value * 10 + static_cast<int>(c - U'0');
     }
     return value;
 }
 
-bool isDigit(QChar c)
+bool isDigit(char32_t c)
 {
-    return c.unicode() >= u'0' && c.unicode() <= u'9';
+    return c >= U'0' && c <= U'9';
 }
 
-} // namespace
-
-std::optional<QDateTime> parseIsoDateTime(QStringView s)
+template <class Text> std::optional<QDateTime> parseIsoDateTimeOf(Text text)
 {
+    // Code unit i, or 0 past the end (0 is never an accepted character).
+    const qsizetype size = lengthOf(text);
+    const auto at = [&](qsizetype i) { return i < size ? unitAt(text, i) : char32_t(0); };
+
     // yyyy-MM-dd
-    const int year = digits(s, 0, 4);
-    const int month = digits(s, 5, 2);
-    const int day = digits(s, 8, 2);
-    if (year < 0 || month < 0 || day < 0 || s[4] != u'-' || s[7] != u'-')
+    const int year = digits(text, 0, 4);
+    const int month = digits(text, 5, 2);
+    const int day = digits(text, 8, 2);
+    if (year < 0 || month < 0 || day < 0 || at(4) != U'-' || at(7) != U'-')
         return std::nullopt;
     const QDate date(year, month, day);
     if (!date.isValid())
         return std::nullopt;
-    if (s.size() == 10)
+    if (size == 10)
         return QDateTime(date, QTime(0, 0));
 
-    const char16_t sep = s[10].unicode();
-    if (sep != u'T' && sep != u't' && sep != u' ')
+    const char32_t sep = at(10);
+    if (sep != U'T' && sep != U't' && sep != U' ')
         return std::nullopt;
-    const int hour = digits(s, 11, 2);
-    const int minute = digits(s, 14, 2);
-    if (hour < 0 || minute < 0 || s[13] != u':')
+    const int hour = digits(text, 11, 2);
+    const int minute = digits(text, 14, 2);
+    if (hour < 0 || minute < 0 || at(13) != U':')
         return std::nullopt;
     qsizetype pos = 16;
     int second = 0;
     int msec = 0;
-    if (pos < s.size() && s[pos] == u':') {
-        second = digits(s, pos + 1, 2);
+    if (pos < size && at(pos) == U':') {
+        second = digits(text, pos + 1, 2);
         if (second < 0)
             return std::nullopt;
         pos += 3;
-        if (pos < s.size() && (s[pos] == u'.' || s[pos] == u',')) {
+        if (pos < size && (at(pos) == U'.' || at(pos) == U',')) {
             ++pos;
             const qsizetype start = pos;
             int scale = 100;
-            while (pos < s.size() && isDigit(s[pos])) {
-                msec += (s[pos].unicode() - u'0') * scale; // digits past milliseconds are dropped
+            while (pos < size && isDigit(at(pos))) {
+                msec += static_cast<int>(at(pos) - U'0') * scale; // digits past milliseconds are dropped
                 scale /= 10;
                 ++pos;
             }
@@ -77,31 +101,43 @@ std::optional<QDateTime> parseIsoDateTime(QStringView s)
     const QTime time(hour, minute, second, msec);
     if (!time.isValid())
         return std::nullopt;
-    if (pos == s.size())
+    if (pos == size)
         return QDateTime(date, time);
 
-    const char16_t zone = s[pos].unicode();
-    if ((zone == u'Z' || zone == u'z') && pos + 1 == s.size())
+    const char32_t zone = at(pos);
+    if ((zone == U'Z' || zone == U'z') && pos + 1 == size)
         return QDateTime(date, time, Qt::UTC);
-    if (zone != u'+' && zone != u'-')
+    if (zone != U'+' && zone != U'-')
         return std::nullopt;
-    const int offsetHours = digits(s, pos + 1, 2);
+    const int offsetHours = digits(text, pos + 1, 2);
     if (offsetHours < 0)
         return std::nullopt;
     int offsetMinutes = 0;
     qsizetype end = pos + 3;
-    if (end < s.size()) {
-        if (s[end] == u':')
+    if (end < size) {
+        if (at(end) == U':')
             ++end;
-        offsetMinutes = digits(s, end, 2);
+        offsetMinutes = digits(text, end, 2);
         end += 2;
     }
-    if (offsetMinutes < 0 || offsetMinutes > 59 || offsetHours > 23 || end != s.size())
+    if (offsetMinutes < 0 || offsetMinutes > 59 || offsetHours > 23 || end != size)
         return std::nullopt;
-    const int offset = (offsetHours * 3600 + offsetMinutes * 60) * (zone == u'-' ? -1 : 1);
+    const int offset = (offsetHours * 3600 + offsetMinutes * 60) * (zone == U'-' ? -1 : 1);
     if (offset == 0)
         return QDateTime(date, time, Qt::UTC);
     return QDateTime(date, time, Qt::OffsetFromUTC, offset);
+}
+
+} // namespace
+
+std::optional<QDateTime> parseIsoDateTime(QStringView text)
+{
+    return parseIsoDateTimeOf(text);
+}
+
+std::optional<QDateTime> parseIsoDateTime(std::string_view utf8)
+{
+    return parseIsoDateTimeOf(utf8);
 }
 
 QString isoDatePart(const QDateTime& dateTime)
@@ -113,6 +149,16 @@ int indexOfWireName(QStringView name, std::span<const QLatin1StringView> names)
 {
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (names[i].size() == name.size() && names[i] == name)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int indexOfWireName(std::string_view utf8Name, std::span<const QLatin1StringView> names)
+{
+    // The names are ASCII: a UTF-8 text is one exactly when its bytes are.
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (std::string_view(names[i].data(), static_cast<std::size_t>(names[i].size())) == utf8Name)
             return static_cast<int>(i);
     }
     return -1;
@@ -137,18 +183,35 @@ QString displayNameOfWireName(QStringView wireName)
 
 // --- KeyIndex -----------------------------------------------------------------
 
-unsigned KeyIndex::hashOf(QStringView key)
+namespace {
+
+// The slot hash of a key from its length and four of its code units. A
+// UTF-8 key and a UTF-16 key of the same ASCII text hash alike; non-ASCII
+// keys are never among the names, whatever their slot.
+template <class Text> unsigned hashOf(Text key)
 {
-    const auto n = static_cast<unsigned>(key.size());
+    const auto n = static_cast<qsizetype>(lengthOf(key));
     if (n == 0)
         return 0;
-    unsigned h = n;
-    h = h * 31 + key[0].unicode();
-    h = h * 31 + key[n / 2].unicode();
-    h = h * 31 + key[n - 1].unicode();
-    h = h * 31 + key[(n - 1) / 3].unicode();
+    unsigned h = static_cast<unsigned>(n);
+    h = h * 31 + unitAt(key, 0);
+    h = h * 31 + unitAt(key, n / 2);
+    h = h * 31 + unitAt(key, n - 1);
+    h = h * 31 + unitAt(key, (n - 1) / 3);
     return h ^ (h >> 7);
 }
+
+bool sameKey(QLatin1StringView name, QStringView key)
+{
+    return name.size() == key.size() && name == key;
+}
+
+bool sameKey(QLatin1StringView name, std::string_view utf8Key)
+{
+    return std::string_view(name.data(), static_cast<std::size_t>(name.size())) == utf8Key;
+}
+
+} // namespace
 
 KeyIndex::KeyIndex(std::span<const QLatin1StringView> names)
     : m_names(names)
@@ -159,161 +222,39 @@ KeyIndex::KeyIndex(std::span<const QLatin1StringView> names)
     m_slots.assign(size, -1);
     m_mask = static_cast<unsigned>(size - 1);
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const QString name(names[i]);
-        unsigned slot = hashOf(name) & m_mask;
+        unsigned slot = hashOf(std::string_view(names[i].data(), static_cast<std::size_t>(names[i].size()))) & m_mask;
         while (m_slots[slot] >= 0)
             slot = (slot + 1) & m_mask;
         m_slots[slot] = static_cast<qint16>(i);
     }
 }
 
-int KeyIndex::find(QStringView key) const
+template <class Key> int KeyIndex::findKey(Key key) const
 {
     for (unsigned slot = hashOf(key) & m_mask;; slot = (slot + 1) & m_mask) {
         const int index = m_slots[slot];
         if (index < 0)
             return -1;
-        const QLatin1StringView name = m_names[static_cast<std::size_t>(index)];
-        if (name.size() == key.size() && name == key)
+        if (sameKey(m_names[static_cast<std::size_t>(index)], key))
             return index;
     }
 }
 
+int KeyIndex::find(QStringView key) const
+{
+    return findKey(key);
+}
+
+int KeyIndex::find(std::string_view utf8Key) const
+{
+    return findKey(utf8Key);
+}
+
 // --- JsonFields ---------------------------------------------------------------
 
-void JsonFields::fail(QLatin1StringView key, const QString& what) const
+void failRecordField(QLatin1StringView record, QLatin1StringView key, const QString& what)
 {
-    throw RecordFormatException(QStringLiteral("%1 record: \"%2\" %3").arg(m_record, key, what));
-}
-
-void JsonFields::fail(QLatin1StringView key, QLatin1StringView what) const
-{
-    fail(key, QString(what));
-}
-
-QString JsonFields::requiredText(QLatin1StringView key, const QJsonValue& v) const
-{
-    if (!v.isString())
-        fail(key, QLatin1StringView("must be a text"));
-    return v.toString();
-}
-
-std::optional<QString> JsonFields::optionalText(QLatin1StringView key, const QJsonValue& v) const
-{
-    if (v.isString())
-        return v.toString();
-    if (!isAbsent(v))
-        fail(key, QLatin1StringView("must be a text or null"));
-    return std::nullopt;
-}
-
-void JsonFields::checkOptionalText(QLatin1StringView key, const QJsonValue& v) const
-{
-    if (!v.isString() && !isAbsent(v))
-        fail(key, QLatin1StringView("must be a text or null"));
-}
-
-std::optional<int> JsonFields::optionalInteger(QLatin1StringView key, const QJsonValue& v) const
-{
-    if (isAbsent(v))
-        return std::nullopt;
-    const double d = v.toDouble(std::nan(""));
-    if (!v.isDouble() || d != std::floor(d) || std::fabs(d) > 2147483647.0)
-        fail(key, QLatin1StringView("must be a whole number"));
-    return static_cast<int>(d);
-}
-
-bool JsonFields::requiredFlag(QLatin1StringView key, const QJsonValue& v) const
-{
-    if (!v.isBool())
-        fail(key, QLatin1StringView("must be true or false"));
-    return v.toBool();
-}
-
-std::optional<bool> JsonFields::optionalFlag(QLatin1StringView key, const QJsonValue& v) const
-{
-    if (v.isBool())
-        return v.toBool();
-    if (!isAbsent(v))
-        fail(key, QLatin1StringView("must be true, false or null"));
-    return std::nullopt;
-}
-
-QDateTime JsonFields::requiredDateTime(QLatin1StringView key, const QJsonValue& v) const
-{
-    if (!v.isString())
-        fail(key, QLatin1StringView("must be a date-time text"));
-    const QString text = v.toString();
-    auto parsed = parseIsoDateTime(text);
-    if (!parsed)
-        fail(key, QStringLiteral("is not an ISO 8601 date-time: %1").arg(text));
-    return *std::move(parsed);
-}
-
-std::optional<QDateTime> JsonFields::optionalDateTime(QLatin1StringView key, const QJsonValue& v) const
-{
-    if (isAbsent(v))
-        return std::nullopt;
-    if (!v.isString())
-        fail(key, QLatin1StringView("must be a date-time text or null"));
-    const QString text = v.toString();
-    auto parsed = parseIsoDateTime(text);
-    if (!parsed)
-        fail(key, QStringLiteral("is not an ISO 8601 date-time: %1").arg(text));
-    return parsed;
-}
-
-std::optional<QJsonObject> JsonFields::optionalObject(QLatin1StringView key, const QJsonValue& v) const
-{
-    if (v.isObject())
-        return v.toObject();
-    if (!isAbsent(v))
-        fail(key, QLatin1StringView("must be an object or null"));
-    return std::nullopt;
-}
-
-std::optional<QJsonArray> JsonFields::optionalArray(QLatin1StringView key, const QJsonValue& v) const
-{
-    if (v.isArray())
-        return v.toArray();
-    if (!isAbsent(v))
-        fail(key, QLatin1StringView("must be a list or null"));
-    return std::nullopt;
-}
-
-std::optional<QStringList> JsonFields::optionalTextList(QLatin1StringView key, const QJsonValue& v) const
-{
-    const auto array = optionalArray(key, v);
-    if (!array)
-        return std::nullopt;
-    QStringList list;
-    list.reserve(array->size());
-    for (const QJsonValue& element : *array) {
-        if (!element.isString())
-            fail(key, QLatin1StringView("must hold only texts"));
-        list.append(element.toString());
-    }
-    return list;
-}
-
-int JsonFields::nameIndex(
-    QLatin1StringView key, const QJsonValue& value, std::span<const QLatin1StringView> names) const
-{
-    if (!value.isString())
-        fail(key, QLatin1StringView("must be a name"));
-    const QString name = value.toString();
-    const int index = indexOfWireName(name, names);
-    if (index < 0)
-        fail(key, QStringLiteral("has an unknown name: %1").arg(name));
-    return index;
-}
-
-std::optional<int> JsonFields::optionalName(
-    QLatin1StringView key, const QJsonValue& v, std::span<const QLatin1StringView> names) const
-{
-    if (isAbsent(v))
-        return std::nullopt;
-    return nameIndex(key, v, names);
+    throw RecordFormatException(QStringLiteral("%1 record: \"%2\" %3").arg(record, key, what));
 }
 
 } // namespace nimbrel

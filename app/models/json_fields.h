@@ -1,15 +1,16 @@
 #pragma once
 
 #include <QtCore/QDateTime>
-#include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
-#include <QtCore/QJsonValue>
 #include <QtCore/QLatin1StringView>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QStringView>
 
+#include <cmath>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace nimbrel {
@@ -19,12 +20,15 @@ namespace nimbrel {
 // "+HH:mm", "+HHmm", "+HH"). Without a zone the time is local. Nothing when
 // the text is not such a date-time or names a day or time that does not exist.
 std::optional<QDateTime> parseIsoDateTime(QStringView text);
+// The same rule over UTF-8 text.
+std::optional<QDateTime> parseIsoDateTime(std::string_view utf8);
 
 // The day of a date-time in its own zone, as "yyyy-MM-dd".
 QString isoDatePart(const QDateTime& dateTime);
 
 // The position of `name` in a list of wire names; -1 when it is none of them.
 int indexOfWireName(QStringView name, std::span<const QLatin1StringView> names);
+int indexOfWireName(std::string_view utf8Name, std::span<const QLatin1StringView> names);
 
 // The general display rule of a wire name: underscores become blanks and
 // every word is written with a capital first letter and the rest in lower
@@ -39,80 +43,154 @@ public:
     explicit KeyIndex(std::span<const QLatin1StringView> names);
     // The position of `key` in the names; -1 when it is none of them.
     int find(QStringView key) const;
+    int find(std::string_view utf8Key) const;
 
 private:
-    static unsigned hashOf(QStringView key);
+    template <class Key> int findKey(Key key) const;
     std::span<const QLatin1StringView> m_names;
     std::vector<qint16> m_slots; // -1: empty
     unsigned m_mask = 0;
 };
 
-// Reads the fields of one JSON record. Every failure throws
+// Throws RecordFormatException: "<record> record: "<key>" <what>".
+[[noreturn]] void failRecordField(QLatin1StringView record, QLatin1StringView key, const QString& what);
+
+// Reads the fields of one JSON record from a source (json_source.h): the same
+// rules whichever source the record comes from. Every failure throws
 // RecordFormatException naming the record and the key. Optional readers give
-// nothing for an absent key and for null alike.
-class JsonFields {
+// nothing for an absent key and for null alike; `key` only names the value in
+// failures.
+template <class V> class JsonFields {
 public:
-    JsonFields(const QJsonObject& json, QLatin1StringView record)
-        : m_json(json)
-        , m_record(record)
+    explicit JsonFields(QLatin1StringView record)
+        : m_record(record)
     {
     }
 
-    QJsonValue value(QLatin1StringView key) const { return m_json.value(key); }
-
-    // Each reader comes twice: for a value already taken from the record
-    // (`key` only names it in failures), and looking the key up itself.
-    QString requiredText(QLatin1StringView key, const QJsonValue& v) const;
-    QString requiredText(QLatin1StringView key) const { return requiredText(key, value(key)); }
-    std::optional<QString> optionalText(QLatin1StringView key, const QJsonValue& v) const;
-    std::optional<QString> optionalText(QLatin1StringView key) const { return optionalText(key, value(key)); }
-    // Checks that the value is a text or null; keeps nothing.
-    void checkOptionalText(QLatin1StringView key, const QJsonValue& v) const;
-    void checkOptionalText(QLatin1StringView key) const { checkOptionalText(key, value(key)); }
-
-    std::optional<int> optionalInteger(QLatin1StringView key, const QJsonValue& v) const;
-    std::optional<int> optionalInteger(QLatin1StringView key) const { return optionalInteger(key, value(key)); }
-    bool requiredFlag(QLatin1StringView key, const QJsonValue& v) const;
-    bool requiredFlag(QLatin1StringView key) const { return requiredFlag(key, value(key)); }
-    std::optional<bool> optionalFlag(QLatin1StringView key, const QJsonValue& v) const;
-    std::optional<bool> optionalFlag(QLatin1StringView key) const { return optionalFlag(key, value(key)); }
-
-    QDateTime requiredDateTime(QLatin1StringView key, const QJsonValue& v) const;
-    QDateTime requiredDateTime(QLatin1StringView key) const { return requiredDateTime(key, value(key)); }
-    std::optional<QDateTime> optionalDateTime(QLatin1StringView key, const QJsonValue& v) const;
-    std::optional<QDateTime> optionalDateTime(QLatin1StringView key) const { return optionalDateTime(key, value(key)); }
-
-    std::optional<QJsonObject> optionalObject(QLatin1StringView key, const QJsonValue& v) const;
-    std::optional<QJsonObject> optionalObject(QLatin1StringView key) const { return optionalObject(key, value(key)); }
-    std::optional<QJsonArray> optionalArray(QLatin1StringView key, const QJsonValue& v) const;
-    std::optional<QJsonArray> optionalArray(QLatin1StringView key) const { return optionalArray(key, value(key)); }
-    std::optional<QStringList> optionalTextList(QLatin1StringView key, const QJsonValue& v) const;
-    std::optional<QStringList> optionalTextList(QLatin1StringView key) const
+    QString requiredText(QLatin1StringView key, const V& v) const
     {
-        return optionalTextList(key, value(key));
+        if (!v.isString())
+            fail(key, QLatin1StringView("must be a text"));
+        return v.text();
+    }
+    std::optional<QString> optionalText(QLatin1StringView key, const V& v) const
+    {
+        if (v.isString())
+            return v.text();
+        if (!v.isAbsent())
+            fail(key, QLatin1StringView("must be a text or null"));
+        return std::nullopt;
+    }
+    // Checks that the value is a text or null; keeps nothing.
+    void checkOptionalText(QLatin1StringView key, const V& v) const
+    {
+        if (!v.isString() && !v.isAbsent())
+            fail(key, QLatin1StringView("must be a text or null"));
+    }
+
+    std::optional<int> optionalInteger(QLatin1StringView key, const V& v) const
+    {
+        if (v.isAbsent())
+            return std::nullopt;
+        const double d = v.isNumber() ? v.number() : std::nan("");
+        if (!v.isNumber() || d != std::floor(d) || std::fabs(d) > 2147483647.0)
+            fail(key, QLatin1StringView("must be a whole number"));
+        return static_cast<int>(d);
+    }
+    bool requiredFlag(QLatin1StringView key, const V& v) const
+    {
+        if (!v.isBool())
+            fail(key, QLatin1StringView("must be true or false"));
+        return v.flag();
+    }
+    std::optional<bool> optionalFlag(QLatin1StringView key, const V& v) const
+    {
+        if (v.isBool())
+            return v.flag();
+        if (!v.isAbsent())
+            fail(key, QLatin1StringView("must be true, false or null"));
+        return std::nullopt;
+    }
+
+    QDateTime requiredDateTime(QLatin1StringView key, const V& v) const
+    {
+        if (!v.isString())
+            fail(key, QLatin1StringView("must be a date-time text"));
+        return dateTimeOf(key, v);
+    }
+    std::optional<QDateTime> optionalDateTime(QLatin1StringView key, const V& v) const
+    {
+        if (v.isAbsent())
+            return std::nullopt;
+        if (!v.isString())
+            fail(key, QLatin1StringView("must be a date-time text or null"));
+        return dateTimeOf(key, v);
+    }
+
+    std::optional<QJsonObject> optionalObject(QLatin1StringView key, const V& v) const
+    {
+        if (v.isObject())
+            return v.toObject();
+        if (!v.isAbsent())
+            fail(key, QLatin1StringView("must be an object or null"));
+        return std::nullopt;
+    }
+    // True for a list, false for absent or null; anything else fails.
+    bool isOptionalList(QLatin1StringView key, const V& v) const
+    {
+        if (v.isArray())
+            return true;
+        if (!v.isAbsent())
+            fail(key, QLatin1StringView("must be a list or null"));
+        return false;
+    }
+    std::optional<QStringList> optionalTextList(QLatin1StringView key, const V& v) const
+    {
+        if (!isOptionalList(key, v))
+            return std::nullopt;
+        QStringList list;
+        list.reserve(v.size());
+        v.forEachElement([&](const V& element) {
+            if (!element.isString())
+                fail(key, QLatin1StringView("must hold only texts"));
+            list.append(element.text());
+        });
+        return list;
     }
 
     // A wire name from `names`: its index. An unknown name, or a value that
     // is not a text, throws.
-    int nameIndex(QLatin1StringView key, const QJsonValue& v, std::span<const QLatin1StringView> names) const;
-    int requiredName(QLatin1StringView key, std::span<const QLatin1StringView> names) const
+    int nameIndex(QLatin1StringView key, const V& v, std::span<const QLatin1StringView> names) const
     {
-        return nameIndex(key, value(key), names);
+        if (!v.isString())
+            fail(key, QLatin1StringView("must be a name"));
+        const int index = indexOfWireName(v.textView(), names);
+        if (index < 0)
+            fail(key, QStringLiteral("has an unknown name: %1").arg(v.text()));
+        return index;
     }
-    std::optional<int> optionalName(
-        QLatin1StringView key, const QJsonValue& v, std::span<const QLatin1StringView> names) const;
-    std::optional<int> optionalName(QLatin1StringView key, std::span<const QLatin1StringView> names) const
+    std::optional<int> optionalName(QLatin1StringView key, const V& v, std::span<const QLatin1StringView> names) const
     {
-        return optionalName(key, value(key), names);
+        if (v.isAbsent())
+            return std::nullopt;
+        return nameIndex(key, v, names);
     }
 
-    [[noreturn]] void fail(QLatin1StringView key, QLatin1StringView what) const;
-    [[noreturn]] void fail(QLatin1StringView key, const QString& what) const;
+    [[noreturn]] void fail(QLatin1StringView key, QLatin1StringView what) const
+    {
+        failRecordField(m_record, key, QString(what));
+    }
+    [[noreturn]] void fail(QLatin1StringView key, const QString& what) const { failRecordField(m_record, key, what); }
 
 private:
-    static bool isAbsent(const QJsonValue& v) { return v.isUndefined() || v.isNull(); }
+    QDateTime dateTimeOf(QLatin1StringView key, const V& v) const
+    {
+        auto parsed = parseIsoDateTime(v.textView());
+        if (!parsed)
+            fail(key, QStringLiteral("is not an ISO 8601 date-time: %1").arg(v.text()));
+        return *std::move(parsed);
+    }
 
-    const QJsonObject& m_json;
     QLatin1StringView m_record;
 };
 

@@ -7,14 +7,12 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStringDecoder>
-#include <QtNetwork/QHttpMultiPart>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
 
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroSignal>
 
-#include <climits>
 #include <cmath>
 
 namespace nimbrel {
@@ -68,24 +66,6 @@ QJsonValue parseJson(const QString& text)
     if (wrappedError.error == QJsonParseError::NoError && wrapped.array().size() == 1)
         return wrapped.array().at(0);
     throw JsonFormatException(QStringLiteral("%1 (at character %2)").arg(error.errorString()).arg(error.offset));
-}
-
-// The multipart file name, safe to put inside a quoted header parameter.
-QString headerSafeFileName(const QString& name)
-{
-    QString out;
-    out.reserve(name.size());
-    for (const QChar c : name)
-        out += (c.unicode() < 0x20 || c == QLatin1Char('"') || c == QLatin1Char('\\') || c.unicode() == 0x7f)
-            ? QLatin1Char('_')
-            : c;
-    return out.isEmpty() ? QStringLiteral("file") : out;
-}
-
-QString extensionOf(const QString& fileName)
-{
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    return (dot < 0 ? fileName : fileName.mid(dot + 1)).toLower();
 }
 
 } // namespace
@@ -188,16 +168,30 @@ QCoro::Task<> ApiService::_storeWithoutWaiting(QString joined)
 
 // --- responses -------------------------------------------------------------
 
-QString ApiService::decodeBody(const QByteArray& contentType, const QByteArray& body)
+namespace {
+
+struct MediaType {
+    QByteArray mime; // lower case
+    QByteArray charset; // as given; empty when none
+};
+
+MediaType mediaTypeOf(const QByteArray& contentType)
 {
     const QList<QByteArray> parts = contentType.split(';');
-    const QByteArray mime = parts.value(0).trimmed().toLower();
-    QByteArray charset;
+    MediaType type {parts.value(0).trimmed().toLower(), {}};
     for (qsizetype i = 1; i < parts.size(); ++i) {
         const QByteArray param = parts.at(i).trimmed();
         if (param.toLower().startsWith("charset="))
-            charset = param.mid(8).trimmed().replace('"', "");
+            type.charset = param.mid(8).trimmed().replace('"', "");
     }
+    return type;
+}
+
+} // namespace
+
+QString ApiService::decodeBody(const QByteArray& contentType, const QByteArray& body)
+{
+    const auto [mime, charset] = mediaTypeOf(contentType);
     if (!charset.isEmpty()) {
         QStringDecoder decoder(charset.constData());
         if (decoder.isValid())
@@ -230,7 +224,15 @@ QString ApiService::pickErrorMessage(const QJsonValue& parsed)
     return textForm(error);
 }
 
-QJsonObject ApiService::_handleResponse(int status, const QByteArray& contentType, const QByteArray& body)
+bool ApiService::isUtf8Body(const QByteArray& contentType)
+{
+    const auto [mime, charset] = mediaTypeOf(contentType);
+    if (charset.isEmpty())
+        return mime == "application/json";
+    return charset.compare("utf-8", Qt::CaseInsensitive) == 0;
+}
+
+void ApiService::_checkStatus(int status, const QByteArray& contentType, const QByteArray& body)
 {
     if (status < 200 || status > 299) {
         if (status == 401)
@@ -241,6 +243,11 @@ QJsonObject ApiService::_handleResponse(int status, const QByteArray& contentTyp
             : parseJson(text);
         throw ApiException(pickErrorMessage(parsed));
     }
+}
+
+QJsonObject ApiService::_handleResponse(int status, const QByteArray& contentType, const QByteArray& body)
+{
+    _checkStatus(status, contentType, body);
     const QString text = decodeBody(contentType, body);
     if (text.isEmpty())
         return {};
@@ -253,9 +260,23 @@ QJsonObject ApiService::_handleResponse(int status, const QByteArray& contentTyp
         QStringLiteral("expected a JSON object or array from the server, got: %1").arg(textForm(parsed)));
 }
 
+// --- request rules ---------------------------------------------------------
+
+QString ApiService::queryOf(std::initializer_list<std::pair<QLatin1StringView, std::optional<QString>>> pairs)
+{
+    QString query;
+    for (const auto& [key, value] : pairs) {
+        if (!value)
+            continue;
+        query += query.isEmpty() ? QLatin1Char('?') : QLatin1Char('&');
+        query += key + QLatin1Char('=') + *value;
+    }
+    return query;
+}
+
 // --- requests ----------------------------------------------------------------
 
-QCoro::Task<QJsonObject> ApiService::_finish(
+QCoro::Task<ApiService::Reply> ApiService::_receive(
     QNetworkReply* rawReply, std::chrono::milliseconds timeout, CookieWait cookieWait)
 {
     QPointer<ApiService> self(this);
@@ -274,9 +295,7 @@ QCoro::Task<QJsonObject> ApiService::_finish(
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusAttribute.isValid())
         throw NetworkException(reply->errorString());
-    const int status = statusAttribute.toInt();
-    const QByteArray contentType = reply->rawHeader("Content-Type");
-    const QByteArray body = reply->readAll();
+    Reply answer {statusAttribute.toInt(), reply->rawHeader("Content-Type"), reply->readAll()};
 
     // Several set-cookie headers reach us joined by new lines; the rule joins them by commas.
     if (cookieWait != CookieWait::Ignore && reply->hasRawHeader("Set-Cookie")) {
@@ -289,10 +308,18 @@ QCoro::Task<QJsonObject> ApiService::_finish(
             _storeWithoutWaiting(joined);
         }
     }
-    co_return _handleResponse(status, contentType, body);
+    co_return answer;
 }
 
-QCoro::Task<QJsonObject> ApiService::_send(
+QCoro::Task<QJsonObject> ApiService::_finish(
+    QNetworkReply* reply, std::chrono::milliseconds timeout, CookieWait cookieWait)
+{
+    auto receive = _receive(reply, timeout, cookieWait);
+    const Reply answer = co_await std::move(receive);
+    co_return _handleResponse(answer.status, answer.contentType, answer.body);
+}
+
+QCoro::Task<ApiService::Reply> ApiService::_exchange(
     QByteArray verb, QString path, std::optional<QJsonObject> body, CookieWait cookieWait, bool waitForInitialize)
 {
     if (waitForInitialize) {
@@ -311,8 +338,24 @@ QCoro::Task<QJsonObject> ApiService::_send(
 
     const QByteArray data = body ? QJsonDocument(*body).toJson(QJsonDocument::Compact) : QByteArray();
     QNetworkReply* reply = m_network.sendCustomRequest(request, verb, data);
-    auto finish = _finish(reply, m_timeouts.request, cookieWait);
-    co_return co_await std::move(finish);
+    auto receive = _receive(reply, m_timeouts.request, cookieWait);
+    co_return co_await std::move(receive);
+}
+
+QCoro::Task<QJsonObject> ApiService::_send(
+    QByteArray verb, QString path, std::optional<QJsonObject> body, CookieWait cookieWait, bool waitForInitialize)
+{
+    auto exchange = _exchange(std::move(verb), std::move(path), std::move(body), cookieWait, waitForInitialize);
+    const Reply answer = co_await std::move(exchange);
+    co_return _handleResponse(answer.status, answer.contentType, answer.body);
+}
+
+QCoro::Task<ApiService::Reply> ApiService::_fetch(QString path)
+{
+    auto exchange = _exchange(QByteArrayLiteral("GET"), std::move(path), std::nullopt, CookieWait::Wait);
+    Reply answer = co_await std::move(exchange);
+    _checkStatus(answer.status, answer.contentType, answer.body);
+    co_return answer;
 }
 
 QCoro::Task<QJsonObject> ApiService::get(QString path)
@@ -336,309 +379,6 @@ QCoro::Task<QJsonObject> ApiService::patch(QString path, QJsonObject body)
 QCoro::Task<QJsonObject> ApiService::deleteRequest(QString path)
 {
     auto op = _send(QByteArrayLiteral("DELETE"), path, std::nullopt, CookieWait::DoNotWait);
-    co_return co_await std::move(op);
-}
-
-QCoro::Task<QJsonObject> ApiService::updateProfile(QJsonObject body)
-{
-    auto op
-        = _send(QByteArrayLiteral("PATCH"), QStringLiteral("/api/auth/me/profile"), body, CookieWait::Ignore, false);
-    co_return co_await std::move(op);
-}
-
-QCoro::Task<QJsonObject> ApiService::changePassword(QJsonObject body)
-{
-    auto op = post(QStringLiteral("/api/auth/me/change-password"), body);
-    co_return co_await std::move(op);
-}
-
-// --- bookings ----------------------------------------------------------------
-
-namespace {
-
-// "?a=1&b=2" for the pairs given, or nothing; values go in as they are.
-QString queryOf(std::initializer_list<std::pair<QLatin1StringView, std::optional<QString>>> pairs)
-{
-    QString query;
-    for (const auto& [key, value] : pairs) {
-        if (!value)
-            continue;
-        query += query.isEmpty() ? QLatin1Char('?') : QLatin1Char('&');
-        query += key + QLatin1Char('=') + *value;
-    }
-    return query;
-}
-
-QString bookingPath(const QString& id, QLatin1StringView action = {})
-{
-    return QStringLiteral("/api/bookings/") + id + action;
-}
-
-QList<Booking> bookingsOf(const QJsonObject& answer)
-{
-    return Booking::listFromJson(answer.value(QLatin1StringView("bookings")));
-}
-
-QJsonObject messageBody(const QString& message)
-{
-    return message.isEmpty() ? QJsonObject() : QJsonObject {{QStringLiteral("message"), message}};
-}
-
-} // namespace
-
-QCoro::Task<QList<Booking>> ApiService::getBookings(std::optional<QString> month, std::optional<BookingStatus> status)
-{
-    std::optional<QString> statusName;
-    if (status)
-        statusName = wireName(*status);
-    const QString path = QStringLiteral("/api/bookings")
-        + queryOf({{QLatin1StringView("month"), month}, {QLatin1StringView("status"), statusName}});
-    auto op = get(path);
-    const QJsonObject answer = co_await std::move(op);
-    co_return bookingsOf(answer);
-}
-
-QCoro::Task<QList<Booking>> ApiService::getConfirmedBookings(QString month)
-{
-    auto op = getBookings(month, BookingStatus::APPROVED);
-    co_return co_await std::move(op);
-}
-
-QCoro::Task<Booking> ApiService::getBookingById(QString id)
-{
-    auto op = get(bookingPath(id));
-    const QJsonObject answer = co_await std::move(op);
-    co_return Booking::fromJson(answer);
-}
-
-QCoro::Task<QString> ApiService::createBooking(QJsonObject data)
-{
-    auto op = _send(QByteArrayLiteral("POST"), QStringLiteral("/api/bookings"), data, CookieWait::Ignore, false);
-    const QJsonObject answer = co_await std::move(op);
-    const QJsonValue id = answer.value(QLatin1StringView("id"));
-    if (!id.isString())
-        throw RecordFormatException(QStringLiteral("new booking: \"id\" must be a text"));
-    co_return id.toString();
-}
-
-QCoro::Task<> ApiService::updateBooking(QString id, QJsonObject changes)
-{
-    auto op = _send(QByteArrayLiteral("PATCH"), bookingPath(id), changes, CookieWait::Ignore, false);
-    co_await std::move(op);
-}
-
-QCoro::Task<> ApiService::approveBooking(QString id)
-{
-    auto op = post(bookingPath(id, QLatin1StringView("/approve")), QJsonObject());
-    co_await std::move(op);
-}
-
-QCoro::Task<> ApiService::rejectBooking(QString id, QString reason)
-{
-    auto op = post(
-        bookingPath(id, QLatin1StringView("/reject")), QJsonObject {{QStringLiteral("rejectionReason"), reason}});
-    co_await std::move(op);
-}
-
-QCoro::Task<> ApiService::cancelBooking(QString id, QString reason)
-{
-    auto op = post(
-        bookingPath(id, QLatin1StringView("/cancel")), QJsonObject {{QStringLiteral("cancellationReason"), reason}});
-    co_await std::move(op);
-}
-
-QCoro::Task<> ApiService::requestReschedule(QString id, QString message)
-{
-    auto op = post(bookingPath(id, QLatin1StringView("/request-reschedule")), messageBody(message));
-    co_await std::move(op);
-}
-
-QCoro::Task<> ApiService::requestEdit(QString id, QString message)
-{
-    auto op = post(bookingPath(id, QLatin1StringView("/request-edit")), messageBody(message));
-    co_await std::move(op);
-}
-
-QCoro::Task<QJsonObject> ApiService::getBookingsAvailability()
-{
-    auto op = get(QStringLiteral("/api/bookings/availability"));
-    co_return co_await std::move(op);
-}
-
-QCoro::Task<QJsonObject> ApiService::getBookingsAvailabilityForAdmins()
-{
-    auto op = get(QStringLiteral("/api/bookings/availability-admin"));
-    co_return co_await std::move(op);
-}
-
-QCoro::Task<QJsonObject> ApiService::checkAvailability(QDate date, std::optional<VisitType> visitType)
-{
-    std::optional<QString> visitTypeName;
-    if (visitType)
-        visitTypeName = wireName(*visitType);
-    const QString path = QStringLiteral("/api/bookings/availability/") + date.toString(Qt::ISODate)
-        + queryOf({{QLatin1StringView("visitType"), visitTypeName}});
-    auto op = get(path);
-    co_return co_await std::move(op);
-}
-
-QCoro::Task<QJsonObject> ApiService::getQuestionnaire(std::optional<EventType> eventType)
-{
-    std::optional<QString> eventTypeName;
-    if (eventType)
-        eventTypeName = wireName(*eventType);
-    const QString path
-        = QStringLiteral("/api/bookings/questionnaire") + queryOf({{QLatin1StringView("eventType"), eventTypeName}});
-    auto op = get(path);
-    co_return co_await std::move(op);
-}
-
-// --- notifications -----------------------------------------------------------
-
-namespace {
-
-std::optional<int> countOf(const QJsonValue& value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double d = value.toDouble();
-    if (d < 0 || d > INT_MAX || d != static_cast<double>(static_cast<qint64>(d)))
-        return std::nullopt;
-    return static_cast<int>(d);
-}
-
-QString notificationPath(const QString& id, QLatin1StringView action = {})
-{
-    return QStringLiteral("/api/notifications/") + id + action;
-}
-
-} // namespace
-
-QCoro::Task<ApiService::NotificationPage> ApiService::getNotifications(
-    int limit, int offset, std::optional<bool> isRead)
-{
-    std::optional<QString> readFilter;
-    if (isRead)
-        readFilter = *isRead ? QStringLiteral("true") : QStringLiteral("false");
-    const QString path = QStringLiteral("/api/notifications")
-        + queryOf({{QLatin1StringView("isRead"), readFilter}, {QLatin1StringView("limit"), QString::number(limit)},
-            {QLatin1StringView("offset"), QString::number(offset)}});
-    auto op = get(path);
-    const QJsonObject answer = co_await std::move(op);
-    const QJsonValue list = answer.value(QLatin1StringView("notifications"));
-    if (!list.isArray())
-        throw ClientException(QStringLiteral("Exception: No notifications data received"));
-    NotificationPage page;
-    const QJsonArray items = list.toArray();
-    page.notifications.reserve(items.size());
-    for (const QJsonValue& item : items) {
-        if (!item.isObject())
-            throw RecordFormatException(QStringLiteral("a notification is not an object"));
-        page.notifications.append(AppNotification::fromJson(item.toObject()));
-    }
-    page.unreadCount = countOf(answer.value(QLatin1StringView("unreadCount")));
-    page.total = countOf(answer.value(QLatin1StringView("total")));
-    co_return page;
-}
-
-QCoro::Task<> ApiService::markNotificationAsRead(QString id)
-{
-    auto op = _send(QByteArrayLiteral("PATCH"), notificationPath(id, QLatin1StringView("/read")), std::nullopt,
-        CookieWait::DoNotWait);
-    co_await std::move(op);
-}
-
-QCoro::Task<> ApiService::markAllNotificationsAsRead()
-{
-    auto op = post(QStringLiteral("/api/notifications/mark-all-read"), QJsonObject());
-    co_await std::move(op);
-}
-
-QCoro::Task<> ApiService::deleteNotification(QString id)
-{
-    auto op = deleteRequest(notificationPath(id));
-    co_await std::move(op);
-}
-
-// --- uploads -----------------------------------------------------------------
-
-QString ApiService::avatarContentType(const QString& fileName)
-{
-    const QString ext = extensionOf(fileName);
-    if (ext == QLatin1String("png"))
-        return QStringLiteral("image/png");
-    if (ext == QLatin1String("gif"))
-        return QStringLiteral("image/gif");
-    if (ext == QLatin1String("webp"))
-        return QStringLiteral("image/webp");
-    return QStringLiteral("image/jpeg"); // jpg, jpeg and anything else
-}
-
-QString ApiService::_getMediaType(const QString& fileName)
-{
-    static const QHash<QString, QString> types {
-        {QStringLiteral("jpg"), QStringLiteral("image/jpeg")},
-        {QStringLiteral("jpeg"), QStringLiteral("image/jpeg")},
-        {QStringLiteral("png"), QStringLiteral("image/png")},
-        {QStringLiteral("gif"), QStringLiteral("image/gif")},
-        {QStringLiteral("webp"), QStringLiteral("image/webp")},
-        {QStringLiteral("mp4"), QStringLiteral("video/mp4")},
-        {QStringLiteral("webm"), QStringLiteral("video/webm")},
-        {QStringLiteral("mov"), QStringLiteral("video/quicktime")},
-        {QStringLiteral("m4a"), QStringLiteral("audio/mp4")},
-        {QStringLiteral("mp3"), QStringLiteral("audio/mpeg")},
-        {QStringLiteral("wav"), QStringLiteral("audio/wav")},
-        {QStringLiteral("ogg"), QStringLiteral("audio/ogg")},
-        {QStringLiteral("aac"), QStringLiteral("audio/aac")},
-        {QStringLiteral("pdf"), QStringLiteral("application/pdf")},
-        {QStringLiteral("doc"), QStringLiteral("application/msword")},
-        {QStringLiteral("docx"),
-            QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document")},
-        {QStringLiteral("xls"), QStringLiteral("application/vnd.ms-excel")},
-        {QStringLiteral("xlsx"), QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")},
-        {QStringLiteral("csv"), QStringLiteral("text/csv")},
-        {QStringLiteral("txt"), QStringLiteral("text/plain")},
-    };
-    return types.value(extensionOf(fileName), QStringLiteral("application/octet-stream"));
-}
-
-QCoro::Task<QJsonObject> ApiService::_upload(
-    QString path, QByteArray bytes, QString fileName, QString contentType, std::chrono::milliseconds timeout)
-{
-    auto init = initialize();
-    co_await std::move(init);
-
-    auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    QHttpPart file;
-    file.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    file.setHeader(QNetworkRequest::ContentDispositionHeader,
-        QStringLiteral("form-data; name=\"file\"; filename=\"%1\"").arg(headerSafeFileName(fileName)));
-    file.setBody(bytes);
-    multipart->append(file);
-
-    QNetworkRequest request(QUrl(m_baseUrl + path, QUrl::TolerantMode));
-    request.setRawHeader("Accept", "application/json");
-    if (m_sessionCookie)
-        request.setRawHeader("Cookie", m_sessionCookie->toUtf8());
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    QNetworkReply* reply = m_network.post(request, multipart);
-    multipart->setParent(reply);
-    auto finish = _finish(reply, timeout, CookieWait::Ignore);
-    co_return co_await std::move(finish);
-}
-
-QCoro::Task<QJsonObject> ApiService::uploadAvatar(QByteArray bytes, QString fileName)
-{
-    auto op = _upload(
-        QStringLiteral("/api/upload/avatar"), bytes, fileName, avatarContentType(fileName), m_timeouts.avatarUpload);
-    co_return co_await std::move(op);
-}
-
-QCoro::Task<QJsonObject> ApiService::uploadAttachment(QByteArray bytes, QString fileName)
-{
-    auto op = _upload(QStringLiteral("/api/upload/attachment"), bytes, fileName, _getMediaType(fileName),
-        m_timeouts.attachmentUpload);
     co_return co_await std::move(op);
 }
 

@@ -1,24 +1,44 @@
 #pragma once
 
+#include <QtCore/QDate>
 #include <QtCore/QHash>
 #include <QtCore/QJsonObject>
+#include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtNetwork/QNetworkAccessManager>
 
-#include "models/app_notification.h"
-#include "models/booking.h"
-
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <initializer_list>
 #include <optional>
+#include <utility>
 
 class QNetworkReply;
 
 namespace nimbrel {
 
 class TokenStorage;
+
+// The records are only named here: a file that reads or builds one includes
+// its header (models/booking.h, models/app_notification.h) itself, so a
+// change to a record rebuilds only the files that use it.
+class Booking;
+class AppNotification;
+struct NotificationPage;
+namespace BookingStatusNs {
+enum class BookingStatus;
+}
+using BookingStatus = BookingStatusNs::BookingStatus;
+namespace VisitTypeNs {
+enum class VisitType;
+}
+using VisitType = VisitTypeNs::VisitType;
+namespace EventTypeNs {
+enum class EventType;
+}
+using EventType = EventTypeNs::EventType;
 
 struct ApiConfig {
     // Sent with every JSON request.
@@ -30,6 +50,9 @@ struct ApiConfig {
 // responses into JSON objects and failures into exceptions
 // (ApiException, UnauthorizedException, TimeoutException, NetworkException,
 // JsonFormatException, SecureStoreException).
+// One class, implemented by area: transport and the request rules in
+// api_service.cpp, then api_service_auth.cpp, api_service_bookings.cpp,
+// api_service_notifications.cpp and api_service_uploads.cpp.
 class ApiService : public QObject {
     Q_OBJECT
 
@@ -95,11 +118,7 @@ public:
     // with "Exception: No notifications data received" when the answer has no
     // "notifications" list and with RecordFormatException when one of them is
     // unreadable.
-    struct NotificationPage {
-        QList<AppNotification> notifications;
-        std::optional<int> unreadCount;
-        std::optional<int> total;
-    };
+    using NotificationPage = nimbrel::NotificationPage; // models/app_notification.h
     QCoro::Task<NotificationPage> getNotifications(int limit, int offset, std::optional<bool> isRead = std::nullopt);
     // PATCH "/api/notifications/<id>/read" without a body.
     QCoro::Task<> markNotificationAsRead(QString id);
@@ -132,6 +151,17 @@ public:
     static std::optional<QString> parseSetCookie(const QString& joinedHeaderValue);
     // Decodes, parses and checks a response; throws on a failure status.
     static QJsonObject _handleResponse(int status, const QByteArray& contentType, const QByteArray& body);
+    // Throws for a failure status (not 2xx), as _handleResponse does.
+    static void _checkStatus(int status, const QByteArray& contentType, const QByteArray& body);
+    // Whether decodeBody reads the body as UTF-8 (JSON without a charset, or charset utf-8).
+    static bool isUtf8Body(const QByteArray& contentType);
+    // The records of a successful answer, read straight from its bytes
+    // (api_service_records.h); any reading the bytes do not settle goes
+    // through _handleResponse and the records' QJsonObject rules, which give
+    // the same results and failures as ever.
+    static QList<Booking> readBookingList(const QByteArray& contentType, const QByteArray& body);
+    static Booking readBooking(const QByteArray& contentType, const QByteArray& body);
+    static NotificationPage readNotificationPage(const QByteArray& contentType, const QByteArray& body);
     // The message of an error body, by the picking rule.
     static QString pickErrorMessage(const QJsonValue& parsed);
     static QString decodeBody(const QByteArray& contentType, const QByteArray& body);
@@ -141,8 +171,23 @@ public:
 private:
     enum class CookieWait { Wait, DoNotWait, Ignore };
 
+    // "?a=1&b=2" for the pairs given, or nothing; values go in as they are.
+    static QString queryOf(std::initializer_list<std::pair<QLatin1StringView, std::optional<QString>>> pairs);
+
+    // A finished exchange: status, content type and the body's bytes.
+    struct Reply {
+        int status = 0;
+        QByteArray contentType;
+        QByteArray body;
+    };
+
+    QCoro::Task<Reply> _exchange(QByteArray verb, QString path, std::optional<QJsonObject> body, CookieWait cookieWait,
+        bool waitForInitialize = true);
     QCoro::Task<QJsonObject> _send(QByteArray verb, QString path, std::optional<QJsonObject> body,
         CookieWait cookieWait, bool waitForInitialize = true);
+    // GET with the shared rules; the bytes of a successful answer (a failure status throws).
+    QCoro::Task<Reply> _fetch(QString path);
+    QCoro::Task<Reply> _receive(QNetworkReply* reply, std::chrono::milliseconds timeout, CookieWait cookieWait);
     QCoro::Task<QJsonObject> _upload(
         QString path, QByteArray bytes, QString fileName, QString contentType, std::chrono::milliseconds timeout);
     QCoro::Task<QJsonObject> _finish(QNetworkReply* reply, std::chrono::milliseconds timeout, CookieWait cookieWait);

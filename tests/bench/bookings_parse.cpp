@@ -1,9 +1,12 @@
 // Figures, not a test: how long reading one answer of 10,000 bookings into
-// records takes, against a bare JSON parse of the same bytes. Prints the
-// median of several runs of each and their ratio.
+// records takes, against a bare JSON parse of the same bytes: through
+// QJsonDocument and QJsonObject (the reference path), and straight from the
+// bytes (simdjson, what ApiService's booking operations do). Prints the median
+// of several runs of each and the ratios.
 //   nimbrel-bookings-parse-bench [--bookings N] [--runs N] [--save FILE]
 
 #include "models/booking.h"
+#include "models/json_bytes.h"
 #include "services/api_service.h"
 
 #include <QtCore/QCommandLineParser>
@@ -117,11 +120,21 @@ int main(int argc, char** argv)
     }
     qsizetype sink = 0;
 
-    // Warm-up, and a check that every booking reads.
+    const QByteArray json = "application/json";
+
+    // The first read from bytes in this process: the parser's buffers are touched for the first time.
+    QElapsedTimer firstTimer;
+    firstTimer.start();
+    const QList<Booking> fromBytes = ApiService::readBookingList(json, body);
+    const double firstBytes = static_cast<double>(firstTimer.nsecsElapsed()) / 1e6;
+
+    // Warm-up, and a check that every booking reads, the same both ways.
     const QList<Booking> check
         = Booking::listFromJson(QJsonDocument::fromJson(body).object().value(QStringLiteral("bookings")));
-    if (check.size() != count) {
-        std::fprintf(stderr, "read %lld of %d bookings\n", static_cast<long long>(check.size()), count);
+    if (check.size() != count || fromBytes != check) {
+        std::fprintf(stderr, "read %lld of %d bookings; from the bytes %lld, %s\n",
+            static_cast<long long>(check.size()), count, static_cast<long long>(fromBytes.size()),
+            fromBytes == check ? "the same" : "different");
         return 1;
     }
 
@@ -132,18 +145,29 @@ int main(int argc, char** argv)
     });
     const QJsonValue parsedList = QJsonDocument::fromJson(body).object().value(QLatin1StringView("bookings"));
     const double readingOnly = medianMs(runs, [&] { sink += Booking::listFromJson(parsedList).size(); });
-    const double throughService = medianMs(runs, [&] {
-        const QJsonObject answer = ApiService::_handleResponse(200, "application/json", body);
+    const double throughText = medianMs(runs, [&] {
+        const QJsonObject answer = ApiService::_handleResponse(200, json, body);
         sink += Booking::listFromJson(answer.value(QLatin1StringView("bookings"))).size();
     });
+    const double bytesParse = medianMs(runs, [&] {
+        JsonBytesDocument document;
+        sink += document.parse(body) ? 1 : 0;
+    });
+    const double bytes = medianMs(runs, [&] { sink += ApiService::readBookingList(json, body).size(); });
 
     std::printf("bookings: %d in one answer of %.1f MB, median of %d runs\n", count, body.size() / 1e6, runs);
-    std::printf("bare JSON parse:                          %8.1f ms\n", bare);
-    std::printf("parse + read into Booking records:        %8.1f ms  (%.2f us a booking for the records)\n", records,
-        (records - bare) * 1000.0 / count);
-    std::printf("reading records from parsed JSON only:    %8.1f ms  (%.2f us a booking)\n", readingOnly,
+    std::printf("bare QJsonDocument parse:                      %8.1f ms\n", bare);
+    std::printf("QJsonDocument + QJsonObject -> records:        %8.1f ms  (%.2f us a booking for the records)\n",
+        records, (records - bare) * 1000.0 / count);
+    std::printf("  records from the parsed QJsonObject only:    %8.1f ms  (%.2f us a booking)\n", readingOnly,
         readingOnly * 1000.0 / count);
-    std::printf("ApiService response handling + records:   %8.1f ms\n", throughService);
-    std::printf("ratio records / bare parse:               %8.2f\n", records / bare);
+    std::printf(
+        "  the same after decoding to text and back:    %8.1f ms  (ApiService's QJsonObject path)\n", throughText);
+    std::printf("bare simdjson parse of the bytes:              %8.1f ms\n", bytesParse);
+    std::printf("bytes -> records (ApiService::readBookingList): %7.1f ms  (%.2f us a booking)\n", bytes,
+        bytes * 1000.0 / count);
+    std::printf("  its first run in the process (new buffers):  %8.1f ms\n", firstBytes);
+    std::printf("ratio QJsonObject path / bare parse:           %8.2f\n", records / bare);
+    std::printf("ratio bytes -> records / bare parse:           %8.2f\n", bytes / bare);
     return sink > 0 ? 0 : 1;
 }

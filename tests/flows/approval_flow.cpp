@@ -18,6 +18,7 @@
 #include "await.h"
 #include "flow_tool.h"
 #include "models/app_notification.h"
+#include "models/booking.h"
 #include "models/user.h"
 #include "my_app.h"
 #include "notification_recorder.h"

@@ -2,11 +2,14 @@
 // reading rules and the read copy.
 
 #include "models/app_notification.h"
+#include "models/json_bytes.h"
 #include "services/api_exceptions.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QMetaEnum>
 #include <QtTest/QTest>
+
+#include <functional>
 
 using namespace nimbrel;
 
@@ -24,6 +27,31 @@ QJsonObject notification(const QString& extra = {})
     if (error.error != QJsonParseError::NoError)
         qFatal("bad test JSON: %s", qPrintable(text));
     return doc.object();
+}
+
+// A notification read from JSON bytes, the way ApiService reads answers.
+AppNotification fromBytes(const QByteArray& json)
+{
+    JsonBytesDocument document;
+    if (!document.parse(json))
+        qFatal("the byte reader refused test JSON");
+    return AppNotification::fromJson(document.root());
+}
+
+AppNotification fromBytes(const QJsonObject& json)
+{
+    return fromBytes(QJsonDocument(json).toJson(QJsonDocument::Compact));
+}
+
+// The text of a reading's RecordFormatException; empty when it reads.
+QString failureOf(const std::function<void()>& read)
+{
+    try {
+        read();
+    } catch (const RecordFormatException& e) {
+        return e.text();
+    }
+    return {};
 }
 
 } // namespace
@@ -120,6 +148,7 @@ private Q_SLOTS:
         QFETCH(QString, extra);
         QFETCH(QString, type);
         QCOMPARE(AppNotification::fromJson(notification(extra)).typeName(), type);
+        QCOMPARE(fromBytes(notification(extra)).typeName(), type);
     }
 
     void reading_data()
@@ -166,6 +195,7 @@ private Q_SLOTS:
             metadata);
         // Written and read back: the same record.
         QCOMPARE(AppNotification::fromJson(n.toJson()), n);
+        QCOMPARE(fromBytes(notification(extra)), n); // the same rules from the bytes
     }
 
     void unreadable_data()
@@ -208,6 +238,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, json);
         QVERIFY_THROWS_EXCEPTION(
             RecordFormatException, AppNotification::fromJson(QJsonDocument::fromJson(json).object()));
+        // The same failure, with the same text, from the bytes.
+        const QString text = failureOf([&] { AppNotification::fromJson(QJsonDocument::fromJson(json).object()); });
+        QCOMPARE(failureOf([&] { fromBytes(json); }), text);
     }
 
     void markingReadMakesACopy()

@@ -2,6 +2,7 @@
 // rules (defaults, aliases, unreadable records) and the editable body it writes.
 
 #include "models/booking.h"
+#include "models/json_bytes.h"
 #include "models/json_fields.h"
 #include "services/api_exceptions.h"
 
@@ -86,6 +87,26 @@ QString probe(const Booking& b, const QString& key)
     if (const auto it = unwritten.constFind(key); it != unwritten.cend())
         return (*it)(b);
     return compact(b.toJson().value(key));
+}
+
+// The same object read from its bytes, the way ApiService reads answers.
+Booking fromBytes(const QJsonObject& json)
+{
+    JsonBytesDocument document;
+    if (!document.parse(QJsonDocument(json).toJson(QJsonDocument::Compact)))
+        qFatal("the byte reader refused a written object");
+    return Booking::fromJson(document.root());
+}
+
+// The text of a reading's RecordFormatException; empty when it reads.
+QString failureOf(const std::function<void()>& read)
+{
+    try {
+        read();
+    } catch (const RecordFormatException& e) {
+        return e.text();
+    }
+    return {};
 }
 
 template <class E> void compareNamesWithMetaEnum()
@@ -528,6 +549,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         const Booking b = Booking::fromJson(booking(extra));
         QCOMPARE(probe(b, key), expected);
+        QCOMPARE(fromBytes(booking(extra)), b); // the same rules from the bytes
     }
 
     void requiredFieldsAreRead()
@@ -608,6 +630,9 @@ private Q_SLOTS:
     {
         QFETCH(QJsonObject, json);
         QVERIFY_THROWS_EXCEPTION(RecordFormatException, Booking::fromJson(json));
+        // The same failure, with the same text, from the bytes.
+        const QString text = failureOf([&] { Booking::fromJson(json); });
+        QCOMPARE(failureOf([&] { fromBytes(json); }), text);
     }
 
     void aListFailsAsAWhole()

@@ -3,6 +3,8 @@
 // body, and what reaches the caller.
 
 #include "await.h"
+#include "models/app_notification.h"
+#include "models/booking.h"
 #include "scripted_client.h"
 #include "scripted_http_server.h"
 #include "services/api_exceptions.h"
@@ -14,6 +16,8 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
+
+#include <functional>
 
 using namespace nimbrel;
 using test::ScriptedHttpServer;
@@ -124,6 +128,79 @@ std::pair<QString, QString> outcome(ApiService& api, const QString& op)
     } catch (const ClientException& e) {
         return {QStringLiteral("other"), e.text()};
     }
+}
+
+// kBooking with `extra` (",\"key\":value…") added at its end.
+QByteArray bookingWith(const QByteArray& extra)
+{
+    return kBooking.chopped(1) + extra + "}";
+}
+
+// What a record reading gave, as text: the records' telling fields, or the failure.
+std::pair<QString, QString> readingOutcome(const std::function<QString()>& read)
+{
+    try {
+        return {QStringLiteral("ok"), read()};
+    } catch (const RecordFormatException& e) {
+        return {QStringLiteral("record"), e.text()};
+    } catch (const JsonFormatException& e) {
+        return {QStringLiteral("json"), e.text()};
+    } catch (const ClientException& e) {
+        return {QStringLiteral("other"), e.text()};
+    }
+}
+
+QString shown(const Booking& b)
+{
+    QString text = b.id + QLatin1Char(' ') + wireName(b.status) + QLatin1Char(' ') + b.companyName + QLatin1Char(' ')
+        + QString::number(b.expectedAttendees);
+    if (b.questionnaireAnswers)
+        text += QLatin1Char(' ')
+            + QString::fromUtf8(QJsonDocument(*b.questionnaireAnswers).toJson(QJsonDocument::Compact));
+    return text;
+}
+
+QString shown(const QList<Booking>& list)
+{
+    QStringList texts;
+    for (const Booking& b : list)
+        texts << shown(b);
+    return texts.join(QLatin1Char(','));
+}
+
+QString shown(const NotificationPage& page)
+{
+    QStringList texts;
+    for (const AppNotification& n : page.notifications)
+        texts << n.id + QLatin1Char(' ') + n.title;
+    const auto count = [](std::optional<int> c) { return c ? QString::number(*c) : QStringLiteral("none"); };
+    return texts.join(QLatin1Char(',')) + QLatin1Char('/') + count(page.unreadCount) + QLatin1Char('/')
+        + count(page.total);
+}
+
+// One record operation over HTTP, or the same answer read the way it was read
+// before the byte reader: decoded to text, parsed by QJsonDocument, read from QJsonObject.
+std::pair<QString, QString> readOverHttp(ApiService& api, const QString& op)
+{
+    return readingOutcome([&] {
+        if (op == QLatin1String("getBookings"))
+            return shown(test::await(api.getBookings()));
+        if (op == QLatin1String("getBookingById"))
+            return shown(test::await(api.getBookingById(QStringLiteral("b1"))));
+        return shown(test::await(api.getNotifications(20, 0)));
+    });
+}
+
+std::pair<QString, QString> readAsBefore(const QString& op, const QByteArray& body)
+{
+    return readingOutcome([&] {
+        const QJsonObject answer = ApiService::_handleResponse(200, "application/json", body);
+        if (op == QLatin1String("getBookings"))
+            return shown(Booking::listFromJson(answer.value(QLatin1StringView("bookings"))));
+        if (op == QLatin1String("getBookingById"))
+            return shown(Booking::fromJson(answer));
+        return shown(NotificationPage::fromJson(answer));
+    });
 }
 
 } // namespace
@@ -299,6 +376,125 @@ private Q_SLOTS:
         QCOMPARE(gotKind, kind);
         if (!text.isEmpty())
             QCOMPARE(gotText, text);
+    }
+
+    // Awkward bytes in an answer: read from the bytes, the outcome and its text
+    // are what the QJsonObject path gives (and gave before the byte reader).
+    // A key given twice: the last one wins, as QJsonDocument keeps it.
+    void awkwardAnswersReadAsBefore_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text"); // what the caller got, or the failure's text; "" for a JSON failure
+        const QString byId = QStringLiteral("getBookingById");
+        const QString list = QStringLiteral("getBookings");
+        const QString page = QStringLiteral("getNotifications");
+        const QByteArray notification = R"({"id":"n1","title":"Hi","message":"m","userId":"u","isRead":false,)"
+                                        R"("createdAt":"2026-03-01T00:00:00Z"})";
+        const QByteArray deep = QByteArray(10000, '[') + QByteArray(10000, ']');
+        const QByteArray fullList = "{\"bookings\":[" + kBooking + "," + kBooking + "]}";
+
+        QTest::newRow("malformed UTF-8 in a text: replaced, as the text decoder does")
+            << byId
+            << QByteArray(kBooking).replace("Acme",
+                   "Ac\xff"
+                   "me")
+            << "ok" << QStringLiteral("b1 APPROVED Ac") + QChar(0xFFFD) + QStringLiteral("me 1");
+        QTest::newRow("malformed UTF-8 in a notification title")
+            << page << QByteArray(R"({"notifications":[)" + QByteArray(notification).replace("Hi", "H\xc3") + "]}")
+            << "ok" << QStringLiteral("n1 H") + QChar(0xFFFD) + QStringLiteral("/none/none");
+        QTest::newRow("duplicate key: the last one wins") << byId << bookingWith(R"(,"status":"CANCELLED")") << "ok"
+                                                          << "b1 CANCELLED Acme 1";
+        QTest::newRow("duplicate key: an unreadable first one is replaced")
+            << byId
+            << QByteArray(kBooking).replace(R"("status":"APPROVED")", R"("status":"ARCHIVED")").chopped(1)
+                + R"(,"status":"APPROVED"})"
+            << "ok"
+            << "b1 APPROVED Acme 1";
+        QTest::newRow("duplicate key: an unreadable last one fails")
+            << byId << bookingWith(R"(,"status":"ARCHIVED")") << "record"
+            << R"(FormatException: booking record: "status" has an unknown name: ARCHIVED)";
+        QTest::newRow("duplicate key inside a kept object")
+            << byId << bookingWith(R"(,"questionnaireAnswers":{"q":1,"q":2})") << "ok"
+            << R"(b1 APPROVED Acme 1 {"q":2})";
+        QTest::newRow("duplicate list key")
+            << list << QByteArray(R"({"bookings":[)" + kBooking + R"(],"bookings":[]})") << "ok"
+            << "";
+        QTest::newRow("duplicate notification list key")
+            << page << QByteArray(R"({"notifications":[],"total":1,"notifications":[)" + notification + "]}") << "ok"
+            << "n1 Hi/none/1";
+        QTest::newRow("expectedAttendees 1e30")
+            << byId << bookingWith(R"(,"expectedAttendees":1e30)") << "record"
+            << R"(FormatException: booking record: "expectedAttendees" must be a whole number)";
+        QTest::newRow("expectedAttendees past signed 64 bits")
+            << byId << bookingWith(R"(,"expectedAttendees":9223372036854775808)") << "record"
+            << R"(FormatException: booking record: "expectedAttendees" must be a whole number)";
+        QTest::newRow("expectedAttendees past 64 bits")
+            << byId << bookingWith(R"(,"expectedAttendees":123456789012345678901234)") << "record"
+            << R"(FormatException: booking record: "expectedAttendees" must be a whole number)";
+        QTest::newRow("expectedAttendees the largest int")
+            << byId << bookingWith(R"(,"expectedAttendees":2147483647)") << "ok"
+            << "b1 APPROVED Acme 2147483647";
+        QTest::newRow("totalDays below the smallest int")
+            << byId << bookingWith(R"(,"totalDays":-2147483649)") << "record"
+            << R"(FormatException: booking record: "totalDays" must be a whole number)";
+        QTest::newRow("unreadCount 1e30 is none")
+            << page << QByteArray(R"({"notifications":[],"unreadCount":1e30,"total":-0})") << "ok"
+            << "/none/0";
+        QTest::newRow("10,000 nested lists in an ignored key") << byId << bookingWith(",\"ignored\":" + deep) << "json"
+                                                               << "";
+        QTest::newRow("10,000 nested lists in a kept object")
+            << byId << bookingWith(",\"questionnaireAnswers\":{\"q\":" + deep + "}") << "json"
+            << "";
+        QTest::newRow("1,024 nested lists are read")
+            << byId << bookingWith(",\"ignored\":" + deep.mid(10000 - 1023, 2046)) << "ok"
+            << "b1 APPROVED Acme 1";
+        QTest::newRow("truncated list") << list << fullList.left(fullList.size() / 2) << "json"
+                                        << "";
+        QTest::newRow("truncated inside a text") << byId << kBooking.left(kBooking.indexOf("Acme") + 2) << "json"
+                                                 << "";
+        QTest::newRow("truncated after the last brace") << list << fullList.chopped(1) << "json"
+                                                        << "";
+        QTest::newRow("bytes after the document") << list << fullList + " []"
+                                                  << "json"
+                                                  << "";
+        QTest::newRow("byte-order mark") << list << "\xEF\xBB\xBF" + fullList << "ok"
+                                         << "b1 APPROVED Acme 1,b1 APPROVED Acme 1";
+        QTest::newRow("only a byte-order mark") << list << QByteArray("\xEF\xBB\xBF") << "record"
+                                                << "FormatException: booking list: expected a list of bookings";
+        QTest::newRow("empty body, list") << list << QByteArray() << "record"
+                                          << "FormatException: booking list: expected a list of bookings";
+        QTest::newRow("empty body, one booking") << byId << QByteArray() << "record"
+                                                 << R"(FormatException: booking record: "id" is missing)";
+        QTest::newRow("empty body, notifications") << page << QByteArray() << "other"
+                                                   << "Exception: No notifications data received";
+        QTest::newRow("a list at the top") << list << "[" + kBooking + "]"
+                                           << "record"
+                                           << "FormatException: booking list: expected a list of bookings";
+        QTest::newRow("raw tab in a text (QJsonDocument takes it)")
+            << byId << QByteArray(kBooking).replace("Acme", "A\tB") << "ok"
+            << "b1 APPROVED A\tB 1";
+        QTest::newRow("lone surrogate escape (QJsonDocument takes it)")
+            << byId << QByteArray(kBooking).replace("Acme", R"(A\ud800)") << "ok"
+            << QStringLiteral("b1 APPROVED A") + QChar(0xD800) + QStringLiteral(" 1");
+        QTest::newRow("two faulty keys: the same one is named")
+            << byId << bookingWith(R"(,"venue":1,"accountName":2)") << "record"
+            << R"(FormatException: booking record: "accountName" must be a text or null)";
+    }
+    void awkwardAnswersReadAsBefore()
+    {
+        QFETCH(QString, op);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        Client c;
+        c.server.respond(200, body);
+        const auto got = readOverHttp(c.api, op);
+        QCOMPARE(got.first, kind);
+        if (kind != QLatin1String("json"))
+            QCOMPARE(got.second, text);
+        QCOMPARE(got, readAsBefore(op, body));
     }
 };
 

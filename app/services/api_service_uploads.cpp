@@ -1,0 +1,115 @@
+#include "api_service.h"
+
+#include "api_exceptions.h"
+
+#include <QtNetwork/QHttpMultiPart>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
+
+namespace nimbrel {
+
+namespace {
+
+// The multipart file name, safe to put inside a quoted header parameter.
+QString headerSafeFileName(const QString& name)
+{
+    QString out;
+    out.reserve(name.size());
+    for (const QChar c : name)
+        out += (c.unicode() < 0x20 || c == QLatin1Char('"') || c == QLatin1Char('\\') || c.unicode() == 0x7f)
+            ? QLatin1Char('_')
+            : c;
+    return out.isEmpty() ? QStringLiteral("file") : out;
+}
+
+QString extensionOf(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return (dot < 0 ? fileName : fileName.mid(dot + 1)).toLower();
+}
+
+} // namespace
+
+// --- uploads -----------------------------------------------------------------
+
+QString ApiService::avatarContentType(const QString& fileName)
+{
+    const QString ext = extensionOf(fileName);
+    if (ext == QLatin1String("png"))
+        return QStringLiteral("image/png");
+    if (ext == QLatin1String("gif"))
+        return QStringLiteral("image/gif");
+    if (ext == QLatin1String("webp"))
+        return QStringLiteral("image/webp");
+    return QStringLiteral("image/jpeg"); // jpg, jpeg and anything else
+}
+
+QString ApiService::_getMediaType(const QString& fileName)
+{
+    static const QHash<QString, QString> types {
+        {QStringLiteral("jpg"), QStringLiteral("image/jpeg")},
+        {QStringLiteral("jpeg"), QStringLiteral("image/jpeg")},
+        {QStringLiteral("png"), QStringLiteral("image/png")},
+        {QStringLiteral("gif"), QStringLiteral("image/gif")},
+        {QStringLiteral("webp"), QStringLiteral("image/webp")},
+        {QStringLiteral("mp4"), QStringLiteral("video/mp4")},
+        {QStringLiteral("webm"), QStringLiteral("video/webm")},
+        {QStringLiteral("mov"), QStringLiteral("video/quicktime")},
+        {QStringLiteral("m4a"), QStringLiteral("audio/mp4")},
+        {QStringLiteral("mp3"), QStringLiteral("audio/mpeg")},
+        {QStringLiteral("wav"), QStringLiteral("audio/wav")},
+        {QStringLiteral("ogg"), QStringLiteral("audio/ogg")},
+        {QStringLiteral("aac"), QStringLiteral("audio/aac")},
+        {QStringLiteral("pdf"), QStringLiteral("application/pdf")},
+        {QStringLiteral("doc"), QStringLiteral("application/msword")},
+        {QStringLiteral("docx"),
+            QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document")},
+        {QStringLiteral("xls"), QStringLiteral("application/vnd.ms-excel")},
+        {QStringLiteral("xlsx"), QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")},
+        {QStringLiteral("csv"), QStringLiteral("text/csv")},
+        {QStringLiteral("txt"), QStringLiteral("text/plain")},
+    };
+    return types.value(extensionOf(fileName), QStringLiteral("application/octet-stream"));
+}
+
+QCoro::Task<QJsonObject> ApiService::_upload(
+    QString path, QByteArray bytes, QString fileName, QString contentType, std::chrono::milliseconds timeout)
+{
+    auto init = initialize();
+    co_await std::move(init);
+
+    auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    QHttpPart file;
+    file.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    file.setHeader(QNetworkRequest::ContentDispositionHeader,
+        QStringLiteral("form-data; name=\"file\"; filename=\"%1\"").arg(headerSafeFileName(fileName)));
+    file.setBody(bytes);
+    multipart->append(file);
+
+    QNetworkRequest request(QUrl(m_baseUrl + path, QUrl::TolerantMode));
+    request.setRawHeader("Accept", "application/json");
+    if (m_sessionCookie)
+        request.setRawHeader("Cookie", m_sessionCookie->toUtf8());
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    QNetworkReply* reply = m_network.post(request, multipart);
+    multipart->setParent(reply);
+    auto finish = _finish(reply, timeout, CookieWait::Ignore);
+    co_return co_await std::move(finish);
+}
+
+QCoro::Task<QJsonObject> ApiService::uploadAvatar(QByteArray bytes, QString fileName)
+{
+    auto op = _upload(
+        QStringLiteral("/api/upload/avatar"), bytes, fileName, avatarContentType(fileName), m_timeouts.avatarUpload);
+    co_return co_await std::move(op);
+}
+
+QCoro::Task<QJsonObject> ApiService::uploadAttachment(QByteArray bytes, QString fileName)
+{
+    auto op = _upload(QStringLiteral("/api/upload/attachment"), bytes, fileName, _getMediaType(fileName),
+        m_timeouts.attachmentUpload);
+    co_return co_await std::move(op);
+}
+
+} // namespace nimbrel
