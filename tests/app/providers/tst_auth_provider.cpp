@@ -89,8 +89,15 @@ private Q_SLOTS:
         Session s(dir.path(), m_server.baseUrl().toString());
         QVERIFY(s.settled());
         QSignalSpy changed(&s.auth, &AuthProvider::changed);
-        QVERIFY_THROWS_EXCEPTION(
-            UnauthorizedException, test::await(s.auth.login(QStringLiteral("admin"), QStringLiteral("nope"))));
+        // A wrong password is refused with the server's own words (not as a dead session).
+        try {
+            test::await(s.auth.login(QStringLiteral("admin"), QStringLiteral("nope")));
+            QFAIL("a wrong password was taken");
+        } catch (const UnauthorizedException&) {
+            QFAIL("a wrong password read as a dead session");
+        } catch (const ApiException& e) {
+            QCOMPARE(e.text(), QStringLiteral("The user name or password is incorrect."));
+        }
         QCOMPARE(changed.count(), 0);
         QVERIFY(!s.auth.isAuthenticated());
         QVERIFY(!s.prefs.readString(TokenStorage::kTokenKey));

@@ -244,7 +244,7 @@ private Q_SLOTS:
         PreferenceStore prefs(dir.filePath(QStringLiteral("check.ini")));
         TokenStorage tokens(nullptr, &prefs);
         ApiService api(serverUrl(), &tokens);
-        QVERIFY_THROWS_EXCEPTION(UnauthorizedException,
+        QVERIFY_THROWS_EXCEPTION(ApiException,
             test::await(api.post(QStringLiteral("/api/auth/login"),
                 QJsonObject {{QStringLiteral("email"), name}, {QStringLiteral("password"), kInitialPassword}})));
         const QJsonObject answer = test::await(api.post(QStringLiteral("/api/auth/login"),

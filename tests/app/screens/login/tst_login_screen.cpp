@@ -239,7 +239,8 @@ private Q_SLOTS:
         QVERIFY(test::saveScreenshot(client->view(), screenshotPath(QStringLiteral("login-page-submitting")), 0));
         QTRY_VERIFY_WITH_TIMEOUT(!controller->property("isSubmitting").toBool(), 15000);
         QVERIFY(!client->item(QStringLiteral("loginProgress")));
-        QCOMPARE(toastText(*client), QStringLiteral("Unauthorized"));
+        // A wrong name or password is a refusal with the server's words, not a dead session.
+        QCOMPARE(toastText(*client), QStringLiteral("The user name or password is incorrect."));
         QCOMPARE(ToastNotification::forRoot(client->root())->typeAt(0), ToastType::Error);
         QCOMPARE(client->location(), QStringLiteral("/login"));
         // The texts stay; nothing is remembered for biometric sign-in.
@@ -373,8 +374,9 @@ private Q_SLOTS:
                                         << "Biometric authentication failed" << true;
         QTest::newRow("entries gone meanwhile") << "user" << true << yes << true << "/login"
                                                 << "No saved credentials. Please login with password first." << true;
-        QTest::newRow("password changed since") << "user" << false << yes << false << "/login"
-                                                << "Biometric login failed: Unauthorized" << true;
+        QTest::newRow("password changed since")
+            << "user" << false << yes << false << "/login"
+            << "Biometric login failed: The user name or password is incorrect." << true;
     }
     void biometricSignIn()
     {
