@@ -20,20 +20,8 @@
 
 namespace nimbrel {
 
-namespace {
-
-// The text form of any failure an operation can end with.
-QString failureText(const std::exception& e)
-{
-    if (const auto* client = dynamic_cast<const ClientException*>(&e))
-        return client->text();
-    return QString::fromUtf8(e.what());
-}
-
-} // namespace
-
 ProfileDrawerController::ProfileDrawerController(QObject* parent)
-    : QObject(parent)
+    : PageController(parent)
 {
 }
 
@@ -45,21 +33,9 @@ ProfileDrawerController::~ProfileDrawerController()
         Q_EMIT logoutAnswered(false);
 }
 
-void ProfileDrawerController::componentComplete()
+void ProfileDrawerController::rootAttached()
 {
-    if (!m_app) {
-        if (QQmlEngine* engine = qmlEngine(this))
-            setRoot(MyApp::of(engine));
-    }
-}
-
-void ProfileDrawerController::setRoot(MyApp* app)
-{
-    if (m_app == app)
-        return;
-    m_app = app;
-    if (app)
-        connect(app->authProvider(), &AuthProvider::changed, this, &ProfileDrawerController::userChanged);
+    connect(app()->authProvider(), &AuthProvider::changed, this, &ProfileDrawerController::userChanged);
     Q_EMIT userChanged();
 }
 
@@ -119,34 +95,34 @@ QString ProfileDrawerController::switchedRoleText(const QString& roleName)
 
 bool ProfileDrawerController::hasUser() const
 {
-    return m_app && m_app->authProvider()->user().has_value();
+    return app() && app()->authProvider()->user().has_value();
 }
 
 QString ProfileDrawerController::userName() const
 {
-    return hasUser() ? m_app->authProvider()->user()->name : QString();
+    return hasUser() ? app()->authProvider()->user()->name : QString();
 }
 
 QString ProfileDrawerController::email() const
 {
-    return hasUser() ? m_app->authProvider()->user()->email : QString();
+    return hasUser() ? app()->authProvider()->user()->email : QString();
 }
 
 QString ProfileDrawerController::roleName() const
 {
-    return hasUser() ? m_app->authProvider()->user()->roleName() : QString();
+    return hasUser() ? app()->authProvider()->user()->roleName() : QString();
 }
 
 QStringList ProfileDrawerController::roles() const
 {
-    return hasUser() ? m_app->authProvider()->user()->roleNames() : QStringList();
+    return hasUser() ? app()->authProvider()->user()->roleNames() : QStringList();
 }
 
 QString ProfileDrawerController::avatarSource() const
 {
-    if (!hasUser() || !m_app->authProvider()->user()->avatarUrl)
+    if (!hasUser() || !app()->authProvider()->user()->avatarUrl)
         return {};
-    return AppLayoutController::avatarSource(*m_app->authProvider()->user()->avatarUrl, m_app->apiService()).toString();
+    return AppLayoutController::avatarSource(*app()->authProvider()->user()->avatarUrl, app()->apiService()).toString();
 }
 
 QString ProfileDrawerController::initial() const
@@ -237,7 +213,7 @@ void ProfileDrawerController::closed()
 
 bool ProfileDrawerController::stillShown(int generation) const
 {
-    return !m_destroying && m_shown && m_generation == generation && m_app;
+    return !m_destroying && m_shown && m_generation == generation && app();
 }
 
 void ProfileDrawerController::toggleAccount()
@@ -252,15 +228,17 @@ void ProfileDrawerController::toggleSecurity()
 
 void ProfileDrawerController::showToast(const QString& text, bool success)
 {
-    if (m_app)
-        ToastNotification::forRoot(m_app)->show(text, success ? ToastType::Success : ToastType::Error);
+    if (success)
+        showSuccess(text);
+    else
+        showError(text);
 }
 
 // --- operations ----------------------------------------------------------------
 
 QCoro::Task<> ProfileDrawerController::_updateProfile()
 {
-    if (!m_app)
+    if (!app())
         co_return;
     const QString name = m_name.trimmed();
     if (name.isEmpty()) {
@@ -271,11 +249,11 @@ QCoro::Task<> ProfileDrawerController::_updateProfile()
     const int generation = m_generation;
     setBusy(m_isSavingProfile, true);
     try {
-        auto request = m_app->apiService()->updateProfile(QJsonObject {{QStringLiteral("name"), name}});
+        auto request = app()->apiService()->updateProfile(QJsonObject {{QStringLiteral("name"), name}});
         const QJsonObject response = co_await std::move(request);
         if (!self || !self->stillShown(generation))
             co_return;
-        self->m_app->authProvider()->updateUser(response.value(QStringLiteral("user")).toObject());
+        self->app()->authProvider()->updateUser(response.value(QStringLiteral("user")).toObject());
         self->showToast(QStringLiteral("Profile updated successfully!"), true);
         self->setSections(false, self->m_securityExpanded, false);
         self->setBusy(self->m_isSavingProfile, false);
@@ -290,7 +268,7 @@ QCoro::Task<> ProfileDrawerController::_updateProfile()
 
 QCoro::Task<> ProfileDrawerController::_uploadAvatar()
 {
-    if (!m_app || !m_picker || m_isUploadingAvatar)
+    if (!app() || !m_picker || m_isUploadingAvatar)
         co_return;
     QPointer<ProfileDrawerController> self(this);
     const int generation = m_generation;
@@ -312,11 +290,11 @@ QCoro::Task<> ProfileDrawerController::_uploadAvatar()
     }
     self->setBusy(self->m_isUploadingAvatar, true);
     try {
-        auto upload = self->m_app->apiService()->uploadAvatar(bytes, QFileInfo(*path).fileName());
+        auto upload = self->app()->apiService()->uploadAvatar(bytes, QFileInfo(*path).fileName());
         const QJsonObject response = co_await std::move(upload);
         if (!self || !self->stillShown(generation))
             co_return;
-        AuthProvider* auth = self->m_app->authProvider();
+        AuthProvider* auth = self->app()->authProvider();
         if (auth->user()) {
             QJsonObject user = auth->user()->toJson();
             user.insert(QStringLiteral("avatarUrl"), response.value(QStringLiteral("url")));
@@ -334,7 +312,7 @@ QCoro::Task<> ProfileDrawerController::_uploadAvatar()
 
 QCoro::Task<> ProfileDrawerController::_changePassword()
 {
-    if (!m_app)
+    if (!app())
         co_return;
     if (const auto problem = passwordChangeProblem(m_currentPassword, m_newPassword, m_confirmPassword)) {
         showToast(*problem, false);
@@ -344,7 +322,7 @@ QCoro::Task<> ProfileDrawerController::_changePassword()
     const int generation = m_generation;
     setBusy(m_isChangingPassword, true);
     try {
-        auto request = m_app->apiService()->changePassword(QJsonObject {
+        auto request = app()->apiService()->changePassword(QJsonObject {
             {QStringLiteral("currentPassword"), m_currentPassword.trimmed()},
             {QStringLiteral("newPassword"), m_newPassword.trimmed()},
         });
@@ -369,18 +347,18 @@ QCoro::Task<> ProfileDrawerController::_changePassword()
 
 QCoro::Task<> ProfileDrawerController::_handleSwitchRole(QString roleName)
 {
-    if (!m_app || m_isSwitchingRole || !roles().contains(roleName))
+    if (!app() || m_isSwitchingRole || !roles().contains(roleName))
         co_return;
     QPointer<ProfileDrawerController> self(this);
     const int generation = m_generation;
     const UserRole role = userRoleFromName(roleName);
     setBusy(m_isSwitchingRole, true);
     try {
-        auto request = m_app->authProvider()->switchRole(role);
+        auto request = app()->authProvider()->switchRole(role);
         co_await std::move(request);
         if (!self || !self->stillShown(generation))
             co_return;
-        MyApp* app = self->m_app;
+        MyApp* app = self->app();
         Q_EMIT self->closeRequested();
         NavigationService::forRoot(app)->navigateTo(
             role == UserRole::USER ? QStringLiteral("/app/schedule") : QStringLiteral("/app/dashboard"));
@@ -395,7 +373,7 @@ QCoro::Task<> ProfileDrawerController::_handleSwitchRole(QString roleName)
 
 QCoro::Task<> ProfileDrawerController::_handleLogout()
 {
-    if (!m_app || m_awaitingLogoutAnswer)
+    if (!app() || m_awaitingLogoutAnswer)
         co_return;
     QPointer<ProfileDrawerController> self(this);
     const int generation = m_generation;
@@ -409,7 +387,7 @@ QCoro::Task<> ProfileDrawerController::_handleLogout()
     if (!yes.value_or(false) || !self->stillShown(generation))
         co_return;
     // The guard then moves the user to the login page, which takes the sheet away.
-    auto logout = self->m_app->authProvider()->logout();
+    auto logout = self->app()->authProvider()->logout();
     co_await std::move(logout);
 }
 

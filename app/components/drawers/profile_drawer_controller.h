@@ -1,12 +1,13 @@
 #pragma once
 
+#include "screens/page_controller.h"
+
 #include "image_picker.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-#include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
@@ -23,10 +24,9 @@ class MyApp;
 // opening starts with both sections closed, the name from the current user
 // and empty password fields. Each continuation checks that the same opening
 // of the sheet is still shown before it touches anything.
-class ProfileDrawerController : public QObject, public QQmlParserStatus {
+class ProfileDrawerController : public PageController {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
     Q_PROPERTY(bool accountExpanded READ accountExpanded NOTIFY sectionsChanged)
     Q_PROPERTY(bool securityExpanded READ securityExpanded NOTIFY sectionsChanged)
@@ -65,7 +65,6 @@ public:
     ~ProfileDrawerController() override;
 
     // The root whose services the sheet uses (QML: the engine's root).
-    void setRoot(MyApp* app);
 
     // --- rules -----------------------------------------------------------
     // The sheet's size for the open sections.
@@ -128,9 +127,6 @@ public:
     // The sign-out dialog's answer.
     Q_INVOKABLE void answerLogout(bool yes);
 
-    void classBegin() override { }
-    void componentComplete() override;
-
 Q_SIGNALS:
     void shownChanged();
     void sectionsChanged();
@@ -146,6 +142,9 @@ Q_SIGNALS:
     void logoutConfirmationRequested();
     void logoutAnswered(bool yes);
 
+protected:
+    void rootAttached() override;
+
 private:
     // True while the opening `generation` of the sheet is still shown.
     bool stillShown(int generation) const;
@@ -153,7 +152,6 @@ private:
     void setSections(bool account, bool security, bool resize);
     void showToast(const QString& text, bool success);
 
-    QPointer<MyApp> m_app;
     QPointer<ImagePicker> m_picker;
     bool m_shown = false;
     int m_generation = 0;
