@@ -18,8 +18,8 @@ Button {
     // A Material Icons name before the text; none when empty.
     property string symbol
     readonly property color foreground: prominent ? theme.buttonForeground : theme.onAccent
-    // The progress circle, for tests and for an owner that names it.
-    readonly property alias progress: progress
+    // The objectName of the progress circle, for an owner (or a test) that looks for it.
+    property string progressName
 
     height: 44
     enabled: !busy
@@ -65,7 +65,7 @@ Button {
         }
 
         ProgressCircle {
-            id: progress
+            objectName: button.progressName
             anchors.centerIn: parent
             visible: button.busy
             color: button.foreground

@@ -294,9 +294,8 @@ Rectangle {
         replaceExit: Transition {
             PauseAnimation { duration: layout.pageTransitionMs }
         }
-        // The transition is over: the page is in place. Checked once the
-        // current change has settled, as a new page may start its own at once.
-        onBusyChanged: if (!busy) Qt.callLater(layout.announcePlaced)
+        // The transition is over: the page is in place.
+        onBusyChanged: if (!busy) layout.announcePlaced()
     }
 
     // --- bottom bar (narrow windows) ----------------------------------------------------
@@ -381,11 +380,13 @@ Rectangle {
                 content.currentItem.routeParams = AppRouter.params
             return
         }
-        shownPath = AppRouter.path
-        shownPage = AppRouter.pageName
         content.replace(null, AppRouter.pageUrl, pageProperties(),
                         animated ? StackView.ReplaceTransition : StackView.Immediate)
-        Qt.callLater(announcePlaced)
+        // Set once the stack has let go of the page before: finishing that
+        // page's transition early announces that page, not this one.
+        shownPath = AppRouter.path
+        shownPage = AppRouter.pageName
+        announcePlaced()
     }
 
     // Tells whoever waits for a page (a drawer route's sheet) that it is in

@@ -121,9 +121,9 @@ Rectangle {
                                     required property var modelData
                                     required property int index
                                     readonly property string reqState: modelData.state
-                                    readonly property color tint: reqState === "met" ? page.theme.success
-                                                                  : reqState === "unmet" ? page.theme.danger
-                                                                                         : page.theme.textTertiary
+                                    readonly property color tint: reqState === "met" ? Theme.dark.success
+                                                                  : reqState === "unmet" ? Theme.dark.danger
+                                                                                         : Theme.dark.textTertiary
                                     spacing: 8
 
                                     Text {
@@ -138,7 +138,7 @@ Rectangle {
                                         anchors.verticalCenter: parent.verticalCenter
                                         text: parent.modelData.text
                                         color: parent.tint
-                                        font.family: page.theme.textFontFamily
+                                        font.family: Theme.dark.textFontFamily
                                         font.pixelSize: 13
                                     }
                                 }
@@ -178,7 +178,7 @@ Rectangle {
                             prominent: true
                             text: qsTr("Set Password")
                             busy: controller.isSubmitting
-                            progress.objectName: "setPasswordProgress"
+                            progressName: "setPasswordProgress"
                             onClicked: controller.submit()
                         }
                     }

@@ -134,7 +134,7 @@ Rectangle {
                             prominent: true
                             text: qsTr("Login")
                             busy: controller.isSubmitting
-                            progress.objectName: "loginProgress"
+                            progressName: "loginProgress"
                             onClicked: controller.login()
                         }
                     }
