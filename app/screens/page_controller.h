@@ -3,6 +3,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtQml/QQmlParserStatus>
+#include <QtQml/qqmlregistration.h>
 
 #include <exception>
 
@@ -24,8 +25,13 @@ class MyApp;
 //
 // `alive` holds guarded pointers, never the controller itself, so it may be
 // checked after the controller is gone.
+//
+// Derived classes name this base with its namespace (`public nimbrel::PageController`):
+// QML's type registration reads the base class name as written.
 class PageController : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    // Known to QML (and its tools) as the base of every controller, never made from QML.
+    QML_ANONYMOUS
     Q_INTERFACES(QQmlParserStatus)
 
 public:

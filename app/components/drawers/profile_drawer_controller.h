@@ -24,7 +24,7 @@ class MyApp;
 // opening starts with both sections closed, the name from the current user
 // and empty password fields. Each continuation checks that the same opening
 // of the sheet is still shown before it touches anything.
-class ProfileDrawerController : public PageController {
+class ProfileDrawerController : public nimbrel::PageController {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)

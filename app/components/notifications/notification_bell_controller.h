@@ -14,7 +14,7 @@ class UnifiedNotificationService;
 
 // The header bell's count: the hub's unread count when the bell starts, then
 // every value of the hub's badge stream while the bell exists.
-class NotificationBellController : public PageController {
+class NotificationBellController : public nimbrel::PageController {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int count READ count NOTIFY countChanged)

@@ -75,7 +75,7 @@ private:
 // the first page's error. As a model it lists the records in display order
 // (unread first, newest first within each group); the stored order is kept
 // for paging. Every continuation checks that the sheet still exists.
-class NotificationsDrawerController : public PageController {
+class NotificationsDrawerController : public nimbrel::PageController {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)

@@ -18,7 +18,7 @@ class MyApp;
 // requirement list, the confirmation, the eye buttons, the validators
 // (checked when "Set Password" is pressed), the one request per press, and
 // "Log out". The page only lays this out.
-class ChangePasswordController : public PageController {
+class ChangePasswordController : public nimbrel::PageController {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString newPassword READ newPassword WRITE setNewPassword NOTIFY newPasswordChanged)

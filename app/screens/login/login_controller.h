@@ -21,7 +21,7 @@ class MyApp;
 // when "Login" is pressed, never while typing), sign-in with a password or
 // with the credentials kept for biometric sign-in, the toasts, and where the
 // user goes afterwards. The page only lays this out.
-class LoginController : public PageController {
+class LoginController : public nimbrel::PageController {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString username READ username WRITE setUsername NOTIFY usernameChanged)

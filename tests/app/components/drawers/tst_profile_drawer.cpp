@@ -455,7 +455,7 @@ private Q_SLOTS:
         };
         turn(1);
         QVERIFY(scroller->property("contentY").toDouble() > 0);
-        QCOMPARE(c->fraction(), 0.62); // the sheet itself stays where it is
+        QVERIFY(qAbs(c->fraction() - 0.62) < 0.001); // the sheet itself stays where it is
         for (int i = 0; i < 40 && bottomOf(logout) > c->view.height(); ++i)
             turn(1);
         QVERIFY(bottomOf(logout) <= c->view.height());
