@@ -1,6 +1,7 @@
 // The notification record: its thirteen types with symbols and colours, the
 // reading rules and the read copy.
 
+#include "failure_of.h"
 #include "models/app_notification.h"
 #include "models/json_bytes.h"
 #include "services/api_exceptions.h"
@@ -41,17 +42,6 @@ AppNotification fromBytes(const QByteArray& json)
 AppNotification fromBytes(const QJsonObject& json)
 {
     return fromBytes(QJsonDocument(json).toJson(QJsonDocument::Compact));
-}
-
-// The text of a reading's RecordFormatException; empty when it reads.
-QString failureOf(const std::function<void()>& read)
-{
-    try {
-        read();
-    } catch (const RecordFormatException& e) {
-        return e.text();
-    }
-    return {};
 }
 
 } // namespace
@@ -239,8 +229,9 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(
             RecordFormatException, AppNotification::fromJson(QJsonDocument::fromJson(json).object()));
         // The same failure, with the same text, from the bytes.
-        const QString text = failureOf([&] { AppNotification::fromJson(QJsonDocument::fromJson(json).object()); });
-        QCOMPARE(failureOf([&] { fromBytes(json); }), text);
+        const QString text
+            = test::recordFailureOf([&] { AppNotification::fromJson(QJsonDocument::fromJson(json).object()); });
+        QCOMPARE(test::recordFailureOf([&] { fromBytes(json); }), text);
     }
 
     void markingReadMakesACopy()

@@ -1,6 +1,7 @@
 // The booking record: enumerations with their names and labels, the reading
 // rules (defaults, aliases, unreadable records) and the editable body it writes.
 
+#include "failure_of.h"
 #include "models/booking.h"
 #include "models/json_bytes.h"
 #include "models/json_fields.h"
@@ -96,17 +97,6 @@ Booking fromBytes(const QJsonObject& json)
     if (!document.parse(QJsonDocument(json).toJson(QJsonDocument::Compact)))
         qFatal("the byte reader refused a written object");
     return Booking::fromJson(document.root());
-}
-
-// The text of a reading's RecordFormatException; empty when it reads.
-QString failureOf(const std::function<void()>& read)
-{
-    try {
-        read();
-    } catch (const RecordFormatException& e) {
-        return e.text();
-    }
-    return {};
 }
 
 template <class E> void compareNamesWithMetaEnum()
@@ -631,8 +621,8 @@ private Q_SLOTS:
         QFETCH(QJsonObject, json);
         QVERIFY_THROWS_EXCEPTION(RecordFormatException, Booking::fromJson(json));
         // The same failure, with the same text, from the bytes.
-        const QString text = failureOf([&] { Booking::fromJson(json); });
-        QCOMPARE(failureOf([&] { fromBytes(json); }), text);
+        const QString text = test::recordFailureOf([&] { Booking::fromJson(json); });
+        QCOMPARE(test::recordFailureOf([&] { fromBytes(json); }), text);
     }
 
     void aListFailsAsAWhole()

@@ -112,11 +112,11 @@ QString run(ApiService& api, const QString& op)
     qFatal("unknown operation %s", qPrintable(op));
 }
 
-// The exception's kind and text, or ("ok", what the caller got).
-std::pair<QString, QString> outcome(ApiService& api, const QString& op)
+// The exception's kind and text, or ("ok", what `read` gave).
+std::pair<QString, QString> outcomeOf(const std::function<QString()>& read)
 {
     try {
-        return {QStringLiteral("ok"), run(api, op)};
+        return {QStringLiteral("ok"), read()};
     } catch (const UnauthorizedException& e) {
         return {QStringLiteral("unauthorized"), e.text()};
     } catch (const ApiException& e) {
@@ -130,26 +130,18 @@ std::pair<QString, QString> outcome(ApiService& api, const QString& op)
     }
 }
 
+std::pair<QString, QString> outcome(ApiService& api, const QString& op)
+{
+    return outcomeOf([&] { return run(api, op); });
+}
+
 // kBooking with `extra` (",\"key\":value…") added at its end.
 QByteArray bookingWith(const QByteArray& extra)
 {
     return kBooking.chopped(1) + extra + "}";
 }
 
-// What a record reading gave, as text: the records' telling fields, or the failure.
-std::pair<QString, QString> readingOutcome(const std::function<QString()>& read)
-{
-    try {
-        return {QStringLiteral("ok"), read()};
-    } catch (const RecordFormatException& e) {
-        return {QStringLiteral("record"), e.text()};
-    } catch (const JsonFormatException& e) {
-        return {QStringLiteral("json"), e.text()};
-    } catch (const ClientException& e) {
-        return {QStringLiteral("other"), e.text()};
-    }
-}
-
+// What a record reading gave, as text: the records' telling fields.
 QString shown(const Booking& b)
 {
     QString text = b.id + QLatin1Char(' ') + wireName(b.status) + QLatin1Char(' ') + b.companyName + QLatin1Char(' ')
@@ -182,7 +174,7 @@ QString shown(const NotificationPage& page)
 // before the byte reader: decoded to text, parsed by QJsonDocument, read from QJsonObject.
 std::pair<QString, QString> readOverHttp(ApiService& api, const QString& op)
 {
-    return readingOutcome([&] {
+    return outcomeOf([&] {
         if (op == QLatin1String("getBookings"))
             return shown(test::await(api.getBookings()));
         if (op == QLatin1String("getBookingById"))
@@ -193,7 +185,7 @@ std::pair<QString, QString> readOverHttp(ApiService& api, const QString& op)
 
 std::pair<QString, QString> readAsBefore(const QString& op, const QByteArray& body)
 {
-    return readingOutcome([&] {
+    return outcomeOf([&] {
         const QJsonObject answer = ApiService::_handleResponse(200, "application/json", body);
         if (op == QLatin1String("getBookings"))
             return shown(Booking::listFromJson(answer.value(QLatin1StringView("bookings"))));
