@@ -373,36 +373,47 @@ QString zelvanSupporterLabel(ZelvanSupporter supporter)
 
 namespace {
 
-// The reading rules of an attendee, over either source.
-template <class V> Attendee readAttendee(const V& object)
-{
-    enum Key {
-        Id,
-        Name,
-        Email,
-        Role,
-        Supporter,
-        Understanding,
-        FocusAreas,
-        Years,
-        Position,
-        Education,
-        Career,
-        Linkedin,
-        Photo
-    };
-    static const L1 names[] = {L1("id"), L1("name"), L1("email"), L1("role"), L1("zelvanSupporter"),
-        L1("understandingOfZelvan"), L1("focusAreas"), L1("yearsWorkingWithZelvan"), L1("position"),
-        L1("educationalQualification"), L1("careerBackground"), L1("linkedinProfile"), L1("photoUrl")};
-    static const KeyIndex keys(names);
+enum AttendeeKey {
+    Id,
+    Name,
+    Email,
+    Role,
+    Supporter,
+    Understanding,
+    FocusAreas,
+    Years,
+    Position,
+    Education,
+    Career,
+    Linkedin,
+    Photo
+};
 
-    const JsonFields<V> f(L1("attendee"));
+const L1 kAttendeeKeyNames[] = {L1("id"), L1("name"), L1("email"), L1("role"), L1("zelvanSupporter"),
+    L1("understandingOfZelvan"), L1("focusAreas"), L1("yearsWorkingWithZelvan"), L1("position"),
+    L1("educationalQualification"), L1("careerBackground"), L1("linkedinProfile"), L1("photoUrl")};
+
+const KeyIndex& attendeeKeys()
+{
+    static const KeyIndex keys(kAttendeeKeyNames);
+    return keys;
+}
+
+// The reading rules of an attendee, over either source. `run` is set while
+// reading the attendees of a list of bookings.
+template <class V> Attendee readAttendee(const V& object, RecordRun* run = nullptr)
+{
+    const auto& names = kAttendeeKeyNames;
+    JsonFields<V> f(L1("attendee"));
     Attendee a;
     unsigned seen = 0;
+    if (run)
+        run->beginRecord();
     object.forEachMember([&](const auto& k, const V& v) {
-        const int key = keys.find(k);
+        const int key = run ? run->find(k) : attendeeKeys().find(k);
         if (key < 0)
             return;
+        f.within(run, key);
         const L1 name = names[key];
         if (seen & (1u << key))
             V::repeatedKey();
@@ -571,6 +582,7 @@ constexpr quint64 bit(Key key)
 constexpr quint64 kRequiredKeys = bit(Key::id) | bit(Key::date) | bit(Key::startTime) | bit(Key::duration)
     | bit(Key::status) | bit(Key::createdAt) | bit(Key::updatedAt);
 static_assert(std::size(kKeyNames) <= 64, "one bit a key");
+static_assert(std::size(kKeyNames) <= RecordRun::kMaxKeys);
 
 template <class E, class V> std::optional<E> enumOf(const JsonFields<V>& f, L1 key, const V& v)
 {
@@ -582,15 +594,26 @@ template <class E, class V> std::optional<E> enumOf(const JsonFields<V>& f, L1 k
 
 // The reading rules of a booking, over either source, into a new record `b`
 // (read in place: a list's element is filled where it lies).
-template <class V> void readBookingInto(Booking& b, const V& object)
+// What reading the bookings of one list remembers from booking to booking.
+struct BookingListRuns {
+    RecordRun bookings {bookingKeys()};
+    RecordRun attendees {attendeeKeys()};
+};
+
+// `runs` is set while reading the bookings of one list.
+template <class V> void readBookingInto(Booking& b, const V& object, BookingListRuns* runs = nullptr)
 {
-    const JsonFields<V> f(L1("booking"));
+    RecordRun* run = runs ? &runs->bookings : nullptr;
+    JsonFields<V> f(L1("booking"));
     const KeyIndex& keys = bookingKeys();
     quint64 seen = 0;
+    if (run)
+        run->beginRecord();
     object.forEachMember([&](const auto& k, const V& v) {
-        const int found = keys.find(k);
+        const int found = run ? run->find(k) : keys.find(k);
         if (found < 0)
             return; // a key this client does not know
+        f.within(run, found);
         const auto key = static_cast<Key>(found);
         const L1 name = kKeyNames[static_cast<int>(key)];
         if (seen & bit(key))
@@ -768,7 +791,7 @@ template <class V> void readBookingInto(Booking& b, const V& object)
                 v.forEachElement([&](const V& element) {
                     if (!element.isObject())
                         f.fail(name, L1("must hold only objects"));
-                    list.append(readAttendee(element));
+                    list.append(readAttendee(element, runs ? &runs->attendees : nullptr));
                 });
                 b.attendees = std::move(list);
             }
@@ -813,10 +836,11 @@ template <class V> QList<Booking> readBookingList(const V& list)
         throw RecordFormatException(QStringLiteral("booking list: expected a list of bookings"));
     QList<Booking> bookings;
     bookings.reserve(list.size());
+    BookingListRuns runs;
     list.forEachElement([&](const V& element) {
         if (!element.isObject())
             throw RecordFormatException(QStringLiteral("booking list: every element must be a booking object"));
-        readBookingInto(bookings.emplaceBack(), element);
+        readBookingInto(bookings.emplaceBack(), element, &runs);
     });
     return bookings;
 }

@@ -1,5 +1,6 @@
 #include "json_bytes.h"
 
+#include <QtCore/QJsonDocument>
 #include <QtCore/QJsonValue>
 
 namespace nimbrel {
@@ -76,7 +77,14 @@ double JsonBytesValue::number() const
 
 QJsonObject JsonBytesValue::toObject() const
 {
-    return qtValueOf(m_element).toObject();
+    // Written back as compact JSON and parsed by QJsonDocument, which builds
+    // its storage in one pass: several times cheaper than inserting member by
+    // member, and the same values (numbers are written so they read back
+    // exactly; a repeated key keeps its last value either way).
+    const std::string compact = simdjson::to_string(m_element);
+    const QJsonDocument document
+        = QJsonDocument::fromJson(QByteArray::fromRawData(compact.data(), static_cast<qsizetype>(compact.size())));
+    return document.isObject() ? document.object() : qtValueOf(m_element).toObject();
 }
 
 JsonBytesValue JsonBytesValue::member(QLatin1StringView key) const

@@ -250,6 +250,16 @@ int KeyIndex::find(std::string_view utf8Key) const
     return findKey(utf8Key);
 }
 
+bool KeyIndex::isAt(int index, QStringView key) const
+{
+    return sameKey(m_names[static_cast<std::size_t>(index)], key);
+}
+
+bool KeyIndex::isAt(int index, std::string_view utf8Key) const
+{
+    return sameKey(m_names[static_cast<std::size_t>(index)], utf8Key);
+}
+
 // --- JsonFields ---------------------------------------------------------------
 
 void failRecordField(QLatin1StringView record, QLatin1StringView key, const QString& what)

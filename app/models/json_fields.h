@@ -7,10 +7,12 @@
 #include <QtCore/QStringList>
 #include <QtCore/QStringView>
 
+#include <array>
 #include <cmath>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace nimbrel {
@@ -44,12 +46,90 @@ public:
     // The position of `key` in the names; -1 when it is none of them.
     int find(QStringView key) const;
     int find(std::string_view utf8Key) const;
+    // Whether `key` is the name at `index`.
+    bool isAt(int index, QStringView key) const;
+    bool isAt(int index, std::string_view utf8Key) const;
 
 private:
     template <class Key> int findKey(Key key) const;
     std::span<const QLatin1StringView> m_names;
     std::vector<qint16> m_slots; // -1: empty
     unsigned m_mask = 0;
+};
+
+// Reading many records of one kind in a row. The server writes every record
+// of a list with the same keys in the same order, and many values repeat from
+// one record to the next (a venue, a start time, a sector). A RecordRun
+// remembers, for each key, the key that came after it, so the next record's
+// key is usually found with one comparison; and, for sources that hand out
+// UTF-8 bytes, the last text read under each key, so a repeated text is
+// shared (one QString, counted references) rather than decoded and allocated
+// again; the same for date-times. It lives for one list's reading: the bytes
+// it remembers point into that list's document.
+class RecordRun {
+public:
+    static constexpr int kMaxKeys = 64;
+
+    explicit RecordRun(const KeyIndex& keys)
+        : m_keys(keys)
+    {
+        m_next.fill(-1);
+    }
+    // Call at the start of every record.
+    void beginRecord() { m_previous = -1; }
+    // The position of `key` among the names; -1 when it is none of them.
+    template <class Key> int find(const Key& key)
+    {
+        const int guess = m_previous >= 0 ? m_next[static_cast<std::size_t>(m_previous)] : m_first;
+        int found;
+        if (guess >= 0 && m_keys.isAt(guess, key))
+            found = guess;
+        else
+            found = m_keys.find(key);
+        if (found >= 0) {
+            if (m_previous >= 0)
+                m_next[static_cast<std::size_t>(m_previous)] = static_cast<qint8>(found);
+            else
+                m_first = found;
+            m_previous = found;
+        }
+        return found;
+    }
+    // The text of `utf8` read under `key`: the last one's copy when the bytes are the same.
+    QString text(int key, std::string_view utf8)
+    {
+        Memo& memo = m_memos[static_cast<std::size_t>(key)];
+        if (memo.text && memo.bytes == utf8)
+            return *memo.text;
+        memo.bytes = utf8;
+        memo.text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+        return *memo.text;
+    }
+    // The same for a date-time (lists come sorted by day, so days repeat).
+    template <class Parse> std::optional<QDateTime> dateTime(int key, std::string_view utf8, Parse&& parse)
+    {
+        Memo& memo = m_memos[static_cast<std::size_t>(key)];
+        if (memo.dateTime && memo.bytes == utf8)
+            return memo.dateTime;
+        auto parsed = parse();
+        if (parsed) {
+            memo.bytes = utf8;
+            memo.dateTime = parsed;
+        }
+        return parsed;
+    }
+
+private:
+    struct Memo {
+        std::string_view bytes;
+        std::optional<QString> text;
+        std::optional<QDateTime> dateTime;
+    };
+    const KeyIndex& m_keys;
+    std::array<qint8, kMaxKeys> m_next;
+    std::array<Memo, kMaxKeys> m_memos;
+    int m_first = -1;
+    int m_previous = -1;
 };
 
 // Throws RecordFormatException: "<record> record: "<key>" <what>".
@@ -67,16 +147,23 @@ public:
     {
     }
 
+    // Texts read from here on are for key `key` of `run` (which may share them).
+    void within(RecordRun* run, int key)
+    {
+        m_run = run;
+        m_key = key;
+    }
+
     QString requiredText(QLatin1StringView key, const V& v) const
     {
         if (!v.isString())
             fail(key, QLatin1StringView("must be a text"));
-        return v.text();
+        return textOf(v);
     }
     std::optional<QString> optionalText(QLatin1StringView key, const V& v) const
     {
         if (v.isString())
-            return v.text();
+            return textOf(v);
         if (!v.isAbsent())
             fail(key, QLatin1StringView("must be a text or null"));
         return std::nullopt;
@@ -183,15 +270,33 @@ public:
     [[noreturn]] void fail(QLatin1StringView key, const QString& what) const { failRecordField(m_record, key, what); }
 
 private:
+    QString textOf(const V& v) const
+    {
+        if constexpr (std::is_same_v<typename V::Text, std::string_view>) {
+            if (m_run)
+                return m_run->text(m_key, v.textView());
+        }
+        return v.text();
+    }
     QDateTime dateTimeOf(QLatin1StringView key, const V& v) const
     {
-        auto parsed = parseIsoDateTime(v.textView());
+        std::optional<QDateTime> parsed;
+        if constexpr (std::is_same_v<typename V::Text, std::string_view>) {
+            if (m_run)
+                parsed = m_run->dateTime(m_key, v.textView(), [&] { return parseIsoDateTime(v.textView()); });
+            else
+                parsed = parseIsoDateTime(v.textView());
+        } else {
+            parsed = parseIsoDateTime(v.textView());
+        }
         if (!parsed)
             fail(key, QStringLiteral("is not an ISO 8601 date-time: %1").arg(v.text()));
         return *std::move(parsed);
     }
 
     QLatin1StringView m_record;
+    RecordRun* m_run = nullptr;
+    int m_key = 0;
 };
 
 } // namespace nimbrel

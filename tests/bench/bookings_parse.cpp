@@ -107,6 +107,8 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("runs"), QStringLiteral("Runs of each measurement."), QStringLiteral("N"),
         QStringLiteral("9")});
     parser.addOption(
+        {QStringLiteral("only-bytes"), QStringLiteral("Only read bytes -> records, over and over (for a profiler).")});
+    parser.addOption(
         {QStringLiteral("save"), QStringLiteral("Also write the answer body to FILE."), QStringLiteral("FILE")});
     parser.process(app);
     const int count = std::max(1, parser.value(QStringLiteral("bookings")).toInt());
@@ -121,6 +123,11 @@ int main(int argc, char** argv)
     qsizetype sink = 0;
 
     const QByteArray json = "application/json";
+    if (parser.isSet(QStringLiteral("only-bytes"))) {
+        for (int r = 0; r < runs; ++r)
+            sink += ApiService::readBookingList(json, body).size();
+        return sink > 0 ? 0 : 1;
+    }
 
     // The first read from bytes in this process: the parser's buffers are touched for the first time.
     QElapsedTimer firstTimer;

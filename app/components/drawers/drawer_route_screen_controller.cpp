@@ -6,7 +6,6 @@
 #include "services/navigation_service.h"
 
 #include <QtCore/QUrl>
-#include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
@@ -16,7 +15,7 @@
 namespace nimbrel {
 
 DrawerRouteScreenController::DrawerRouteScreenController(QObject* parent)
-    : QObject(parent)
+    : PageController(parent)
 {
 }
 
@@ -63,14 +62,10 @@ void DrawerRouteScreenController::setServices(DrawerService* drawers, Navigation
     m_navigation = navigation;
 }
 
-void DrawerRouteScreenController::componentComplete()
+void DrawerRouteScreenController::rootAttached()
 {
-    if (m_drawers)
-        return;
-    if (QQmlEngine* engine = qmlEngine(this)) {
-        MyApp* app = MyApp::of(engine);
-        setServices(DrawerService::forRoot(app), NavigationService::forRoot(app));
-    }
+    if (!m_drawers)
+        setServices(DrawerService::forRoot(app()), NavigationService::forRoot(app()));
 }
 
 bool DrawerRouteScreenController::shown() const

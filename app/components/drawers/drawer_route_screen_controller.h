@@ -1,10 +1,11 @@
 #pragma once
 
+#include "screens/page_controller.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
-#include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick/QQuickItem>
 
@@ -25,10 +26,9 @@ class NavigationService;
 // the sheet is closed and this page is still shown it goes to the base path
 // again. A location that leaves the base path first means the user went
 // elsewhere: no sheet.
-class DrawerRouteScreenController : public QObject, public QQmlParserStatus {
+class DrawerRouteScreenController : public nimbrel::PageController {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QString drawerType READ drawerType WRITE setDrawerType NOTIFY changed)
     Q_PROPERTY(QVariantMap drawerArguments READ drawerArguments WRITE setDrawerArguments NOTIFY changed)
     Q_PROPERTY(QString basePath READ basePath WRITE setBasePath NOTIFY changed)
@@ -58,14 +58,14 @@ public:
     // The page was placed: runs the sequence, the first time only.
     Q_INVOKABLE void placed();
 
-    void classBegin() override { }
-    void componentComplete() override;
-
 Q_SIGNALS:
     void changed();
     void hasOpenedChanged();
     // The sheet this page opened was closed.
     void sheetClosed();
+
+protected:
+    void rootAttached() override;
 
 private:
     QCoro::Task<> run();

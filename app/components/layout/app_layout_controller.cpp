@@ -8,33 +8,27 @@
 #include "services/navigation_service.h"
 #include "services/unified_notification_service.h"
 
-#include <QtQml/QQmlEngine>
-
 namespace nimbrel {
 
 AppLayoutController::AppLayoutController(QObject* parent)
-    : QObject(parent)
+    : PageController(parent)
 {
 }
 
 AppLayoutController::AppLayoutController(AuthProvider* auth, AppRouter* router, NavigationService* navigation,
     ApiService* api, UnifiedNotificationService* hub, QObject* parent)
-    : QObject(parent)
+    : PageController(parent)
 {
     bind(auth, router, navigation, api, hub);
 }
 
-void AppLayoutController::classBegin()
+void AppLayoutController::rootAttached()
 {
-}
-
-void AppLayoutController::componentComplete()
-{
-    QQmlEngine* engine = qmlEngine(this);
-    if (!engine)
+    // Parts handed in directly stay as they are.
+    if (m_bound)
         return;
-    MyApp* app = MyApp::of(engine);
-    bind(app->authProvider(), app->router(), app->navigationService(), app->apiService(), app->notificationHub());
+    MyApp* root = app();
+    bind(root->authProvider(), root->router(), root->navigationService(), root->apiService(), root->notificationHub());
     auto task = startNotifications();
     Q_UNUSED(task);
 }
@@ -42,6 +36,7 @@ void AppLayoutController::componentComplete()
 void AppLayoutController::bind(AuthProvider* auth, AppRouter* router, NavigationService* navigation, ApiService* api,
     UnifiedNotificationService* hub)
 {
+    m_bound = true;
     m_auth = auth;
     m_router = router;
     m_navigation = navigation;

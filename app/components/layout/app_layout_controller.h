@@ -1,12 +1,12 @@
 #pragma once
 
 #include "models/user.h"
+#include "screens/page_controller.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
 #include <QtCore/QVariantList>
-#include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
@@ -24,10 +24,9 @@ class UnifiedNotificationService;
 // The state of the main layout: the role menu and its active item, the user
 // chip, the sidebar switch, and the one-time start of notifications. It
 // follows the session holder and the router; the layout's QML binds to it.
-class AppLayoutController : public QObject, public QQmlParserStatus {
+class AppLayoutController : public nimbrel::PageController {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(bool signedIn READ signedIn NOTIFY userChanged)
     Q_PROPERTY(QVariantList menu READ menu NOTIFY userChanged)
     Q_PROPERTY(int activeIndex READ activeIndex NOTIFY activeIndexChanged)
@@ -73,8 +72,6 @@ public:
     Q_INVOKABLE void open(int index);
     Q_INVOKABLE void toggleSidebar() { setSidebarCollapsed(!m_sidebarCollapsed); }
 
-    void classBegin() override;
-    void componentComplete() override;
     // Starts notifications once per layout; failures are ignored, nothing is retried.
     QCoro::Task<> startNotifications();
 
@@ -83,6 +80,9 @@ Q_SIGNALS:
     void activeIndexChanged();
     void sidebarCollapsedChanged();
     void notificationsInitializedChanged();
+
+protected:
+    void rootAttached() override;
 
 private:
     void bind(AuthProvider* auth, AppRouter* router, NavigationService* navigation, ApiService* api,
@@ -97,6 +97,7 @@ private:
     bool m_sidebarCollapsed = false;
     bool m_notificationsInitialized = false;
     bool m_notificationsStarted = false;
+    bool m_bound = false;
     int m_activeIndex = -1;
 };
 

@@ -13,6 +13,7 @@
 #include <QtCore/QTimeZone>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <functional>
 
 using namespace nimbrel;
@@ -97,6 +98,22 @@ Booking fromBytes(const QJsonObject& json)
     if (!document.parse(QJsonDocument(json).toJson(QJsonDocument::Compact)))
         qFatal("the byte reader refused a written object");
     return Booking::fromJson(document.root());
+}
+
+// An object's text with its keys in the given order (QJsonDocument always sorts them).
+QByteArray inKeyOrder(const QJsonObject& json, bool reversed)
+{
+    QStringList keys = json.keys();
+    if (reversed)
+        std::reverse(keys.begin(), keys.end());
+    QByteArray out = "{";
+    for (const QString& key : keys) {
+        if (out.size() > 1)
+            out += ',';
+        const QByteArray value = QJsonDocument(QJsonArray {json.value(key)}).toJson(QJsonDocument::Compact);
+        out += '"' + key.toUtf8() + "\":" + value.mid(1, value.size() - 2);
+    }
+    return out + '}';
 }
 
 template <class E> void compareNamesWithMetaEnum()
@@ -637,6 +654,47 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(RecordFormatException, Booking::listFromJson(QJsonArray {booking(), 3}));
         QVERIFY_THROWS_EXCEPTION(RecordFormatException, Booking::listFromJson(QJsonValue(QJsonValue::Undefined)));
         QVERIFY_THROWS_EXCEPTION(RecordFormatException, Booking::listFromJson(QJsonObject()));
+    }
+
+    // A list read from its bytes remembers keys and values from one booking to
+    // the next: each booking must still read exactly as it does alone.
+    void aListFromBytesReadsEachBookingAsAlone()
+    {
+        const QString attendees = QStringLiteral(
+            R"("attendees":[{"id":"a1","name":"Ana","email":"a@x","role":"CTO"},{"id":"a2","name":"Ana","email":"b@x"}])");
+        const QList<QPair<QJsonObject, bool>> list {
+            {booking(QStringLiteral(R"("venue":"Hall","companyName":"Acme","approvedAt":"2026-03-05T00:00:00Z",)")
+                 + attendees),
+                false},
+            // The same values, then other values with the same beginning, in the other key order.
+            {booking(QStringLiteral(R"("id":"b2","venue":"Hall","companyName":"Acme Two",)")
+                 + QStringLiteral(R"("approvedAt":"2026-03-05T00:00:00+01:00",)") + attendees),
+                true},
+            // Keys left out, an unknown key, a null where a text was.
+            {booking(QStringLiteral(R"("id":"b3","venue":null,"futureField":{"x":1},"companyName":"Acme")")), false},
+            {booking(QStringLiteral(
+                 R"("id":"b4","date":"2026-03-11T00:00:00.000Z","venue":"Hall","questionnaireAnswers":{"q":[1,2.5,"x"]})")),
+                true},
+        };
+        QByteArray bytes = "[";
+        for (const auto& [json, reversed] : list)
+            bytes += (bytes.size() > 1 ? "," : "") + inKeyOrder(json, reversed);
+        bytes += ']';
+        JsonBytesDocument document;
+        QVERIFY(document.parse(bytes));
+        const QList<Booking> read = Booking::listFromJson(document.root());
+        QCOMPARE(read.size(), list.size());
+        for (qsizetype i = 0; i < list.size(); ++i)
+            QCOMPARE(read.at(i), Booking::fromJson(list.at(i).first));
+
+        // A value the run has seen before, then one it must still refuse.
+        QByteArray failing = "[" + inKeyOrder(booking(), false) + ","
+            + inKeyOrder(booking(QStringLiteral(R"("createdAt":"2026-03-01T25:30:00.000Z")")), false) + "]";
+        QVERIFY(document.parse(failing));
+        const QString text = test::recordFailureOf([&] { Booking::listFromJson(document.root()); });
+        QCOMPARE(text, test::recordFailureOf([&] {
+            Booking::fromJson(booking(QStringLiteral(R"("createdAt":"2026-03-01T25:30:00.000Z")")));
+        }));
     }
 
     // --- writing -----------------------------------------------------------------
