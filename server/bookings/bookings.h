@@ -30,6 +30,10 @@ void register_routes(http::Router& router, Services& services);
 // which are free, and the bookings of that day).
 void register_availability_routes(http::Router& router, Services& services);
 
+// GET /api/bookings/questionnaire?eventType= (QUORIN_VISIT when absent): the
+// questions of the wizard's questionnaire step for an engagement type.
+void register_questionnaire_routes(http::Router& router, Services& services);
+
 // Sends a booking event ("booking_created", "booking_updated",
 // "booking_approved") to every signed-in socket of the booking channel: the
 // whole record to its owner and to MANAGER and ADMIN sessions, the redacted

@@ -2,6 +2,7 @@
 #include "accounts/users.h"
 #include "bookings/bookings.h"
 #include "bookings/record.h"
+#include "bookings/slots.h"
 #include "http/body_fields.h"
 #include "http/request_context.h"
 #include "http/request_log.h"
@@ -242,6 +243,9 @@ Response create(RequestContext& request, Services& services) {
     db::Transaction transaction(*connection);
     insert(*connection, id, changes);
     json::object booking = must_load(*connection, id);
+    ensure_bookable(day_of(booking), text_of(booking, "startTime"), true);
+    // Checked inside the write transaction: of two requests for one free slot, the second sees the first.
+    ensure_slot_free(*connection, booking);
     std::vector<json::object> notes;
     const std::string who = http::trim_blanks(text_of(booking, "requesterName")).empty()
         ? caller.user.name
@@ -256,6 +260,15 @@ Response create(RequestContext& request, Services& services) {
     transaction.commit();
     announce(services, "booking_created", booking, notes);
     return http::json_response(Status::created, booking);
+}
+
+// Whether an edit touches when the visit takes place.
+bool moves(const Changes& changes) {
+    static constexpr std::string_view keys[]
+        = {"date", "endDate", "startTime", "duration", "totalDays", "bufferBefore", "bufferAfter"};
+    return std::any_of(changes.cells.begin(), changes.cells.end(), [](const auto& cell) {
+        return std::find(std::begin(keys), std::end(keys), cell.first) != std::end(keys);
+    });
 }
 
 Response edit(RequestContext& request, Services& services) {
@@ -276,11 +289,16 @@ Response edit(RequestContext& request, Services& services) {
     const json::object before = must_load(*connection, id);
     const std::string status = text_of(before, "status");
     const bool owner = text_of(before, "createdById") == caller.user.id;
+    // An administrator edits any booking; a draft (CREATED) is completed by
+    // its owner or a manager; the owner also answers a request for changes.
     if (caller.user.role != Role::admin) {
-        if (!owner) throw HttpError(Status::forbidden, "Only the person who made this booking or an administrator can edit it.");
-        if (status != "NEED_EDIT")
+        const bool draft = status == "CREATED";
+        if (!owner && !(draft && caller.user.role == Role::manager))
+            throw HttpError(Status::forbidden, "Only the person who made this booking or an administrator can edit it.");
+        if (status != "NEED_EDIT" && !draft)
             throw HttpError(Status::conflict,
-                            "You can edit this booking only while changes are requested; it is " + label_of(status) + ".");
+                            "You can edit this booking only while it is a draft or changes are requested; it is "
+                                + label_of(status) + ".");
     }
     const std::string now = accounts::iso_now();
     changes.cells.emplace_back("status", Cell::of(std::string("UNDER_REVIEW")));
@@ -290,12 +308,17 @@ Response edit(RequestContext& request, Services& services) {
     if (auto end = booking.if_contains("endDate");
         end && end->is_string() && std::string_view(end->as_string()) < std::string_view(booking.at("date").as_string()))
         throw HttpError(Status::bad_request, "The field \"endDate\" cannot be before the date of the visit.");
+    if (moves(changes)) {
+        ensure_bookable(day_of(booking), text_of(booking, "startTime"), day_of(booking) != day_of(before));
+        ensure_slot_free(*connection, booking);
+    }
     std::vector<json::object> notes;
     if (status != "UNDER_REVIEW")
-        notes.push_back(notifications::insert(
-            *connection,
-            note_for(booking, text_of(booking, "createdById"), "BOOKING_UNDER_REVIEW", "Booking under review",
-                     "Your booking for " + company_of(booking) + " on " + day_of(booking) + " is under review again.")));
+        notes.push_back(notifications::insert(*connection,
+                                              note_for(booking, text_of(booking, "createdById"), "BOOKING_UNDER_REVIEW",
+                                                       "Booking under review",
+                                                       "Your booking for " + company_of(booking) + " on " + day_of(booking)
+                                                           + " is under review" + (status == "CREATED" ? "." : " again."))));
     transaction.commit();
     announce(services, "booking_updated", booking, notes);
     return http::json_response(Status::ok, booking);
@@ -391,6 +414,7 @@ void register_routes(http::Router& router, Services& services) {
         router.post("/api/bookings/:id/" + std::string(op.path),
                     [&services, &op](RequestContext& request) { return change_status(request, services, op); });
     register_availability_routes(router, services);
+    register_questionnaire_routes(router, services);
 }
 
 }  // namespace nimbrel::bookings

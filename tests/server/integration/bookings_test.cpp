@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <future>
 #include <tuple>
+#include <vector>
 
 namespace nimbrel::test {
 namespace {
@@ -95,12 +99,14 @@ struct Expected {
 };
 
 // The rules, written out: status operations belong to MANAGER and ADMIN and
-// start only from their statuses; an edit belongs to the owner while changes
-// are requested and to an ADMIN always, and sends the booking back to review.
+// start only from their statuses; an edit belongs to an ADMIN always, to the
+// owner while the booking is a draft (CREATED) or changes are requested, and
+// to a MANAGER completing a draft; it sends the booking back to review.
 Expected expected(const std::string& from, const OperationRule& op, Who who) {
     if (op.path.empty()) {
         if (who == Who::admin) return {200, op.to};
-        if (who == Who::owner) return from == "NEED_EDIT" ? Expected{200, op.to} : Expected{409, from};
+        if (who == Who::owner) return from == "NEED_EDIT" || from == "CREATED" ? Expected{200, op.to} : Expected{409, from};
+        if (who == Who::manager && from == "CREATED") return {200, op.to};
         return {403, from};
     }
     if (who == Who::owner || who == Who::other_user) return {403, from};
@@ -251,6 +257,11 @@ const BadBodyCase bad_bodies[] = {
      "\"attendees[0].zelvanSupporter\" must be one of SUPPORTER"},
     {"AttendeeYearsAsText", "attendees", R"([{"name":"Ana","email":"a@b.example","yearsWorkingWithZelvan":"3"}])",
      "\"attendees[0].yearsWorkingWithZelvan\" must be a whole number"},
+    {"Saturday", "date", R"("2035-01-06")", "Visits take place on weekdays; Saturday 6 January 2035 is a Saturday"},
+    {"Sunday", "date", R"("2035-01-07")", "Sunday 7 January 2035"},
+    {"PastDay", "date", R"("2020-03-11")", "Wednesday 11 March 2020 has passed"},
+    {"StartAfterHours", "startTime", R"("18:00")", "18:00 is outside the venue's hours"},
+    {"StartBeforeOpening", "startTime", R"("07:30")", "A visit starts between 09:00 and 17:00"},
     {"NotJson", "", "{\"date\": ", "JSON"},
     {"JsonArray", "", "[]", "JSON object"},
     {"EmptyBody", "", "", ""},
@@ -428,12 +439,14 @@ TEST_F(Bookings, AUserListsOwnBookingsAndReviewersListEveryone) {
         EXPECT_TRUE(has(all, theirs));
     }
     // Month and status filters, alone and together.
-    EXPECT_TRUE(has(ids(as(Who::manager), "?month=2031-03"), mine));
-    EXPECT_FALSE(has(ids(as(Who::manager), "?month=2031-04"), mine));
+    const std::string month = std::string(mine.at("date").as_string()).substr(0, 7);
+    const std::string other_month = month.substr(0, 5) + (month.substr(5) == "12" ? "11" : "12");
+    EXPECT_TRUE(has(ids(as(Who::manager), "?month=" + month), mine));
+    EXPECT_FALSE(has(ids(as(Who::manager), "?month=" + other_month), mine));
     EXPECT_TRUE(has(ids(as(Who::manager), "?status=CREATED"), mine));
-    EXPECT_FALSE(has(ids(as(Who::manager), "?month=2031-03&status=APPROVED"), mine));
+    EXPECT_FALSE(has(ids(as(Who::manager), "?month=" + month + "&status=APPROVED"), mine));
     EXPECT_TRUE(has(ids(as(Who::manager), "?status=APPROVED,CREATED"), mine));
-    // The demo bookings are all in the coming weeks and nowhere in 2031.
+    // The demo bookings are all in the coming months and nowhere in the test's years.
     EXPECT_GE(ids(as(Who::manager), "").size(), 14u);
 }
 
@@ -499,11 +512,12 @@ struct DayCase {
     bool afternoon;
 };
 
-// Made in SetUpTestSuite: a tour on the 8th at 14:00, a full day on the 9th,
-// a cancelled full day on the 10th, a three-day engagement from the 14th.
+// Made in SetUpTestSuite: a tour on Thursday the 8th at 14:00, a full day on
+// the 9th, a cancelled full day on Monday the 12th, a three-day engagement from
+// the 14th.
 const DayCase day_cases[] = {
     {"AfternoonTour", "2032-07-08", true, false},          {"FullDay", "2032-07-09", false, false},
-    {"CancelledFullDayFreesIt", "2032-07-10", true, true}, {"NothingBooked", "2032-07-13", true, true},
+    {"CancelledFullDayFreesIt", "2032-07-12", true, true}, {"NothingBooked", "2032-07-13", true, true},
     {"MultiDayFirstDay", "2032-07-14", false, false},      {"MultiDayLastDay", "2032-07-16", false, false},
     {"DayAfterMultiDay", "2032-07-17", true, true},
 };
@@ -523,7 +537,7 @@ protected:
         };
         make("2032-07-08", "14:00", "TWO_HOURS", 1);
         make("2032-07-09", "09:00", "EIGHT_HOURS", 1);
-        const std::string cancelled = make("2032-07-10", "09:00", "EIGHT_HOURS", 1);
+        const std::string cancelled = make("2032-07-12", "09:00", "EIGHT_HOURS", 1);
         make("2032-07-14", "09:00", "EIGHT_HOURS", 3);
         api().call_json(verb::post, "/api/bookings/" + cancelled + "/cancel", R"({"cancellationReason":"Off"})",
                         token("manager"));
@@ -601,6 +615,188 @@ TEST_F(Bookings, TheCalendarListHidesOtherPeoplesDetailsFromUsers) {
     EXPECT_EQ(seen.at("date"), mine.at("date"));
     EXPECT_FALSE(seen.contains("companyName"));
     EXPECT_FALSE(seen.contains("createdById"));
+}
+
+// ---- a booking holds its slot ------------------------------------------------
+
+struct SlotCase {
+    std::string name;
+    // The booking already there: start, duration, total days, buffer days before and after.
+    std::string held_start, held_duration;
+    int held_days, held_before, held_after;
+    // The request: its day (offset in days from the held booking's date), start, duration and buffer days before.
+    int offset;
+    std::string start, duration;
+    int before;
+    unsigned code;
+    std::string message;  // part of a refusal
+};
+
+// The held booking is on a Wednesday (2036-01-09 for the first case, a week
+// later for each next one); offsets stay on weekdays.
+const SlotCase slot_cases[] = {
+    {"SameAfternoonTour", "14:00", "TWO_HOURS", 1, 0, 0, 0, "14:00", "TWO_HOURS", 0, 409,
+     "The afternoon of Wednesday 9 January 2036 is already booked. Please choose another period or day."},
+    {"MorningBesideAfternoonTour", "14:00", "TWO_HOURS", 1, 0, 0, 0, "09:00", "TWO_HOURS", 0, 201, ""},
+    {"FullDayOverAfternoonTour", "14:00", "TWO_HOURS", 1, 0, 0, 0, "09:00", "EIGHT_HOURS", 0, 409, "The afternoon of Wednesday"},
+    {"TourOnAFullDay", "09:00", "EIGHT_HOURS", 1, 0, 0, 0, "14:00", "TWO_HOURS", 0, 409, "The afternoon of Wednesday"},
+    {"TourRunningIntoTheAfternoon", "14:00", "TWO_HOURS", 1, 0, 0, 0, "12:00", "TWO_HOURS", 0, 409, "The afternoon of Wednesday"},
+    {"NextDayIsFree", "09:00", "EIGHT_HOURS", 1, 0, 0, 1, "09:00", "EIGHT_HOURS", 0, 201, ""},
+    {"SecondDayOfAThreeDayEngagement", "09:00", "EIGHT_HOURS", 3, 0, 0, 1, "14:00", "TWO_HOURS", 0, 409,
+     "The afternoon of Thursday"},
+    {"BufferDayAfterIsHeld", "09:00", "EIGHT_HOURS", 1, 0, 1, 1, "09:00", "TWO_HOURS", 0, 409, "The morning of Thursday"},
+    {"BufferDayBeforeIsHeld", "09:00", "EIGHT_HOURS", 1, 2, 0, -2, "14:00", "TWO_HOURS", 0, 409, "The afternoon of Monday"},
+    {"OwnBufferDayIsTaken", "14:00", "TWO_HOURS", 1, 0, 0, 1, "09:00", "EIGHT_HOURS", 1, 409, "The afternoon of Wednesday"},
+};
+
+class SlotHolding : public Bookings, public testing::WithParamInterface<SlotCase> {
+protected:
+    // Each case on a week of its own, so cases never meet.
+    static std::string day_of_case(int offset) {
+        using namespace std::chrono;
+        const auto found = std::find_if(std::begin(slot_cases), std::end(slot_cases),
+                                        [](const SlotCase& c) { return c.name == GetParam().name; });
+        const auto index = static_cast<int>(found - std::begin(slot_cases));
+        const sys_days day = sys_days{year{2036} / January / 9} + weeks(index) + days(offset);
+        const year_month_day ymd{day};
+        char text[16];
+        std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                      static_cast<unsigned>(ymd.day()));
+        return text;
+    }
+};
+
+TEST_P(SlotHolding, RefusesATakenSlotNamingItsDayAndPeriod) {
+    const auto& c = GetParam();
+    json::object held = booking_body("Holder " + c.name);
+    held["date"] = day_of_case(0);
+    held["startTime"] = c.held_start;
+    held["duration"] = c.held_duration;
+    held["totalDays"] = c.held_days;
+    held["bufferBefore"] = c.held_before;
+    held["bufferAfter"] = c.held_after;
+    create_booking(api(), as(Who::owner), held);
+
+    json::object request = booking_body("Request " + c.name);
+    request["date"] = day_of_case(c.offset);
+    request["startTime"] = c.start;
+    request["duration"] = c.duration;
+    request["bufferBefore"] = c.before;
+    const std::size_t before = booking_count();
+    Reply reply = api().call(verb::post, "/api/bookings", json::value(request), as(Who::other_user));
+    EXPECT_EQ(reply.result_int(), c.code) << reply.body();
+    if (c.code == 409) {
+        EXPECT_EQ(booking_count(), before);
+        const std::string error = error_of(reply);
+        EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
+        EXPECT_NE(error.find("is already booked"), std::string::npos) << error;
+        // A taken day that the request needs only for preparation says so.
+        EXPECT_EQ(error.find("for preparation") != std::string::npos, c.before > 0) << error;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SlotHolding, testing::ValuesIn(slot_cases), [](const auto& info) { return info.param.name; });
+
+TEST_F(Bookings, ACancelledBookingFreesItsSlotAndAMoveIntoATakenOneIsRefused) {
+    json::object first = booking_body("First Slot Co");
+    const std::string day(first.at("date").as_string());
+    const std::string first_id(create_booking(api(), as(Who::owner), first).at("id").as_string());
+    json::object second = booking_body("Second Slot Co");
+    second["date"] = day;
+    Reply taken = api().call(verb::post, "/api/bookings", json::value(second), as(Who::owner));
+    EXPECT_EQ(taken.result_int(), 409) << taken.body();
+
+    ASSERT_EQ(post("/api/bookings/" + first_id + "/cancel", R"({"cancellationReason":"Moved"})", as(Who::manager)).result_int(),
+              200);
+    const std::string second_id(create_booking(api(), as(Who::owner), second).at("id").as_string());
+
+    // An administrator moving another booking onto that afternoon is refused, and the booking stays where it was.
+    const json::object third = create_booking(api(), as(Who::owner), booking_body("Third Slot Co"));
+    const std::string third_id(third.at("id").as_string());
+    Reply move = api().call(verb::patch, "/api/bookings/" + third_id, json::value(json::object{{"date", day}}), as(Who::admin));
+    EXPECT_EQ(move.result_int(), 409) << move.body();
+    EXPECT_NE(error_of(move).find("The afternoon of "), std::string::npos);
+    EXPECT_EQ(fetch(third_id).at("date"), third.at("date"));
+    // Moving it to the free morning of that day works; editing a booking in place never meets itself.
+    Reply morning = api().call(verb::patch, "/api/bookings/" + third_id,
+                               json::value(json::object{{"date", day}, {"startTime", "09:00"}}), as(Who::admin));
+    EXPECT_EQ(morning.result_int(), 200) << morning.body();
+    Reply in_place = api().call(verb::patch, "/api/bookings/" + second_id, json::value(json::object{{"startTime", "14:30"}}),
+                                as(Who::admin));
+    EXPECT_EQ(in_place.result_int(), 200) << in_place.body();
+}
+
+TEST_F(Bookings, OfSimultaneousRequestsForOneFreeSlotExactlyOneSucceeds) {
+    const json::object body = booking_body("Race Co");
+    constexpr int requests = 8;
+    std::vector<std::future<Reply>> replies;
+    for (int i = 0; i < requests; ++i)
+        replies.push_back(std::async(std::launch::async, [&body, i] {
+            return api().call(verb::post, "/api/bookings", json::value(body), as(i % 2 ? Who::owner : Who::other_user));
+        }));
+    int created = 0, refused = 0;
+    for (auto& reply : replies) {
+        const Reply r = reply.get();
+        if (r.result_int() == 201) ++created;
+        if (r.result_int() == 409) {
+            ++refused;
+            EXPECT_NE(error_of(r).find("is already booked"), std::string::npos) << r.body();
+        }
+    }
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(refused, requests - 1);
+}
+
+// ---- the questionnaire -------------------------------------------------------
+
+struct QuestionnaireCase {
+    std::string name;
+    std::string query;
+    unsigned code;
+    std::string first_id;  // of the first question, for 200
+    std::size_t count;
+};
+
+const QuestionnaireCase questionnaire_cases[] = {
+    {"Visit", "?eventType=QUORIN_VISIT", 200, "key_expectations", 5},
+    {"OlderVisitName", "?eventType=VISIT", 200, "key_expectations", 5},
+    {"NoEventType", "", 200, "key_expectations", 5},
+    {"InnovationExchange", "?eventType=INNOVATION_EXCHANGE", 200, "key_expectations", 7},
+    {"Hackathon", "?eventType=HACKATHON", 200, "hackathon_theme", 5},
+    {"Unknown", "?eventType=PICNIC", 400, "", 0},
+    {"LowerCase", "?eventType=hackathon", 400, "", 0},
+};
+
+class Questionnaires : public Bookings, public testing::WithParamInterface<QuestionnaireCase> { };
+
+TEST_P(Questionnaires, AnswerTheQuestionsOfTheEngagementType) {
+    const auto& c = GetParam();
+    Reply reply = api().call(verb::get, "/api/bookings/questionnaire" + c.query, std::nullopt, as(Who::owner));
+    ASSERT_EQ(reply.result_int(), c.code) << reply.body();
+    if (c.code != 200) {
+        EXPECT_NE(error_of(reply).find("is not an engagement type"), std::string::npos) << reply.body();
+        return;
+    }
+    const json::value answer = json_of(reply);
+    const auto& questions = answer.at("questionnaire").as_array();
+    ASSERT_EQ(questions.size(), c.count);
+    EXPECT_EQ(questions.at(0).at("id"), json::value(c.first_id));
+    for (const auto& q : questions) {
+        const std::string type(q.at("type").as_string());
+        EXPECT_TRUE(type == "text" || type == "single_choice" || type == "multiple_choice" || type == "yes_no") << type;
+        EXPECT_FALSE(q.at("question").as_string().empty());
+        EXPECT_TRUE(q.at("required").is_bool());
+        const bool choice = type == "single_choice" || type == "multiple_choice";
+        EXPECT_EQ(q.as_object().contains("options"), choice) << q.at("id");
+        if (choice) EXPECT_GE(q.at("options").as_array().size(), 2u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Questionnaires, testing::ValuesIn(questionnaire_cases),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(Bookings, TheQuestionnaireNeedsASession) {
+    EXPECT_EQ(api().call(verb::get, "/api/bookings/questionnaire?eventType=HACKATHON").result_int(), 401);
 }
 
 }  // namespace

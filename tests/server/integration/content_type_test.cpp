@@ -33,7 +33,14 @@ struct JsonRoute {
 
 const JsonRoute json_routes[] = {
     {"Login", verb::post, "/api/auth/login", R"({"email":"user","password":"{password}"})", Sender::nobody, 200},
-    {"CreateBooking", verb::post, "/api/bookings", json::serialize(booking_body("Typed Corp")), Sender::user, 201},
+    // {date}: a free day of its own for each request.
+    {"CreateBooking", verb::post, "/api/bookings",
+     [] {
+         json::object body = booking_body("Typed Corp");
+         body["date"] = "{date}";
+         return json::serialize(body);
+     }(),
+     Sender::user, 201},
     {"EditBooking", verb::patch, "/api/bookings/{id}", R"({"companyName":"Edited Corp"})", Sender::admin, 200},
 };
 
@@ -87,7 +94,7 @@ std::string filled(std::string text, const std::string& key, const std::string& 
 TEST_P(JsonBodies, AreReadOnlyWhenSentAsJson) {
     const auto& [route, type] = GetParam();
     const std::string path = filled(route.path, "{id}", *booking_id_);
-    const std::string body = filled(route.body, "{password}", demo("user").password);
+    const std::string body = filled(filled(route.body, "{password}", demo("user").password), "{date}", next_free_day());
     Headers headers;
     if (type.content_type) headers.emplace_back("Content-Type", *type.content_type);
     const json::value before = all_bookings();

@@ -85,7 +85,10 @@ TEST_F(LiveEvents, OwnerAndReviewersGetTheWholeBookingAndOtherUsersARedactedOne)
     EXPECT_EQ(data.at("bookingId"), json::value(id));
     EXPECT_EQ(data.at("userId"), created.at("createdById"));
     EXPECT_EQ(data.at("isRead"), false);
-    EXPECT_EQ(data.at("metadata"), (json::value{{"companyName", "Secret Client AG"}, {"date", "2031-03-12"}, {"time", "14:00"}}));
+    EXPECT_EQ(data.at("metadata"),
+              (json::value{{"companyName", "Secret Client AG"},
+                           {"date", std::string(created.at("date").as_string()).substr(0, 10)},
+                           {"time", "14:00"}}));
     EXPECT_FALSE(std::string(data.at("title").as_string()).empty());
     expect_nothing_more(owner_ws);
     expect_nothing_more(other_ws);

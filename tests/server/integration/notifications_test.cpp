@@ -92,7 +92,11 @@ TEST_F(Notifications, CarryTheBookingAndItsFacts) {
     EXPECT_EQ(newest.at("bookingId"), json::value(booking_ids_.back()));
     EXPECT_EQ(newest.at("isRead"), false);
     EXPECT_TRUE(newest.at("readAt").is_null());
-    EXPECT_EQ(newest.at("metadata"), (json::value{{"companyName", "Company 5"}, {"date", "2031-03-12"}, {"time", "14:00"}}));
+    const json::value booking = json_of(api().call(verb::get, "/api/bookings/" + booking_ids_.back(), std::nullopt, session_));
+    EXPECT_EQ(newest.at("metadata"),
+              (json::value{{"companyName", "Company 5"},
+                           {"date", std::string(booking.at("date").as_string()).substr(0, 10)},
+                           {"time", "14:00"}}));
     EXPECT_NE(std::string(newest.at("message").as_string()).find("Weather"), std::string::npos);
     for (const char* key : {"id", "title", "userId", "createdAt"})
         EXPECT_FALSE(std::string(newest.at(key).as_string()).empty()) << key;

@@ -6,11 +6,29 @@
 #include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
 
 namespace nimbrel::test {
 
-// A booking body as the booking wizard sends it, with two attendees.
+// A weekday of its own for every booking body of this test program, from
+// Wednesday 2035-01-03 on: a booking holds its slot, so two bodies must not
+// ask for the same one.
+inline std::string next_free_day() {
+    using namespace std::chrono;
+    static sys_days day = sys_days{year{2035} / January / 3} - days(1);
+    do {
+        day += days(1);
+    } while (weekday{day} == Saturday || weekday{day} == Sunday);
+    const year_month_day ymd{day};
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                  static_cast<unsigned>(ymd.day()));
+    return text;
+}
+
+// A booking body as the booking wizard sends it, with two attendees, on a day of its own.
 inline boost::json::object booking_body(const std::string& company = "Orbis Freight") {
     boost::json::object body = boost::json::parse(R"({
         "date": "2031-03-12", "startTime": "14:00", "duration": "TWO_HOURS", "visitType": "QUORIN_TOUR",
@@ -28,6 +46,7 @@ inline boost::json::object booking_body(const std::string& company = "Orbis Frei
         ]})")
                                    .as_object();
     body["companyName"] = company;
+    body["date"] = next_free_day();
     return body;
 }
 

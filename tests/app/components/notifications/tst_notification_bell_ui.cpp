@@ -122,9 +122,12 @@ struct Client {
 
 QJsonObject visitBody(const QString& company)
 {
-    QDate day = QDate::currentDate().addDays(40);
-    while (day.dayOfWeek() > 5)
-        day = day.addDays(1);
+    // A booking holds its slot: every visit gets a weekday of its own, far from the demo bookings.
+    static QDate next = QDate::currentDate().addYears(3);
+    while (next.dayOfWeek() > 5)
+        next = next.addDays(1);
+    const QDate day = next;
+    next = next.addDays(1);
     const QJsonObject attendee {{QStringLiteral("name"), QStringLiteral("Bell Visitor")},
         {QStringLiteral("email"), QStringLiteral("visitor@bell-check.example")},
         {QStringLiteral("position"), QStringLiteral("Buyer")}};
