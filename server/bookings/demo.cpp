@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 namespace nimbrel::bookings {
 
@@ -283,8 +284,84 @@ std::string seed(db::Connection& connection) {
     return "added " + std::to_string(bookings) + " bookings and " + std::to_string(notes) + " notifications";
 }
 
+constexpr std::string_view calendar_seeded_key = "demo_calendar_seeded";
+
+constexpr std::string_view calendar_companies[]
+    = {"Aurelis Capital", "Brannock Steel",  "Corvina Pharma", "Delmar Freight", "Everly Media",    "Fenwick Grid",
+       "Galloway Foods",  "Harrow Mobility", "Ilex Insurance", "Juniper Retail", "Kilnworth Glass", "Larkspur Health"};
+
+// Weeks of the coming months on the calendar, by weekday in a ten-day cycle:
+// an afternoon tour (half full), a full day (full), a free day, a morning tour
+// (half full), a tour waiting for review, a free day, an approved afternoon
+// Innovation Exchange (which blocks its day and the next morning), the free
+// day after it, and a two-day hackathon.
+std::string seed_calendar(db::Connection& connection) {
+    {
+        db::Statement marker(connection, "SELECT 1 FROM server_meta WHERE key = ?1");
+        marker.bind(1, calendar_seeded_key);
+        if (marker.step()) return "demo calendar present";
+    }
+    auto reviewer = accounts::find_user_by_email(connection, "manager");
+    std::size_t count = 0, weekday_index = 0;
+    for (int offset = 35; offset <= 150; ++offset) {
+        const std::chrono::weekday wd{std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())
+                                      + std::chrono::days(offset)};
+        if (wd == std::chrono::Saturday || wd == std::chrono::Sunday) continue;
+        const std::size_t slot = weekday_index++ % 10;
+        struct Shape {
+            std::string_view status, visit_type, engagement, start;
+            int days;
+        };
+        std::optional<Shape> shape;
+        switch (slot) {
+            case 0: shape = Shape{"APPROVED", "QUORIN_TOUR", "QUORIN_VISIT", "14:00", 1}; break;
+            case 1: shape = Shape{"APPROVED", "QUORIN_VISIT_FULLDAY", "QUORIN_VISIT", "09:00", 1}; break;
+            case 3: shape = Shape{"APPROVED", "QUORIN_TOUR", "QUORIN_VISIT", "09:00", 1}; break;
+            case 4: shape = Shape{"UNDER_REVIEW", "QUORIN_TOUR", "QUORIN_VISIT", "14:00", 1}; break;
+            case 6: shape = Shape{"APPROVED", "INNOVATION_EXCHANGE", "INNOVATION_EXCHANGE", "14:00", 1}; break;
+            case 8: shape = Shape{"APPROVED", "QUORIN_VISIT_FULLDAY", "HACKATHON", "09:00", 2}; break;
+            default: break;
+        }
+        if (!shape) continue;
+        const std::size_t n = count++;
+        auto owner = accounts::find_user_by_email(connection, n % 3 == 2 ? "multi" : "user");
+        if (!owner) continue;
+        const DemoBooking demo{offset,
+                               shape->days,
+                               owner->email,
+                               shape->status,
+                               shape->visit_type,
+                               calendar_companies[n % std::size(calendar_companies)],
+                               "Enterprise",
+                               n % 2 ? "PROSPECT" : "EXISTING_CUSTOMER",
+                               n % 2 ? "MANUFACTURING" : "BFSI",
+                               shape->start,
+                               {}};
+        json::object body = body_of(demo, 100 + n, *owner);
+        body["engagementType"] = shape->engagement;
+        if (shape->start == "14:00" && shape->visit_type != "QUORIN_TOUR") body["duration"] = "FOUR_HOURS";
+        Changes changes = parse_new(body);
+        const std::string now = accounts::iso_now();
+        changes.cells.emplace_back("status", Cell::of(std::string(shape->status)));
+        changes.cells.emplace_back("createdById", Cell::of(owner->id));
+        changes.cells.emplace_back("createdAt", Cell::of(now));
+        changes.cells.emplace_back("updatedAt", Cell::of(now));
+        if (shape->status == "APPROVED") {
+            changes.cells.emplace_back("approvedAt", Cell::of(now));
+            changes.cells.emplace_back("approvedById", Cell::of(reviewer ? reviewer->id : owner->id));
+        }
+        insert(connection, accounts::new_user_id(), changes);
+    }
+    db::Statement mark(connection, "INSERT INTO server_meta (key, value) VALUES (?1, ?2)");
+    mark.bind(1, calendar_seeded_key).bind(2, accounts::iso_now());
+    mark.run();
+    return "added " + std::to_string(count) + " calendar bookings";
+}
+
 }  // namespace
 
-db::SeedStep demo_bookings_step(const config::Config&) { return {"bookings", seed}; }
+db::SeedStep demo_bookings_step(const config::Config&) {
+    return {"bookings", [](db::Connection& connection) { return seed(connection) + "; " + seed_calendar(connection); }};
+}
 
 }  // namespace nimbrel::bookings
