@@ -22,11 +22,6 @@ using http::Status;
 
 namespace {
 
-std::string text_of(const json::object& booking, std::string_view key) {
-    const auto* value = booking.if_contains(key);
-    return value && value->is_string() ? std::string(value->as_string()) : std::string();
-}
-
 bool is_staff(const Principal& caller) { return caller.user.role == Role::admin || caller.user.role == Role::manager; }
 
 // The whole record for its owner and reviewers, the redacted one for others.

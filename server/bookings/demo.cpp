@@ -2,6 +2,7 @@
 #include "accounts/users.h"
 #include "bookings/bookings.h"
 #include "bookings/record.h"
+#include "bookings/slots.h"
 #include "notifications/notifications.h"
 
 #include <boost/json/array.hpp>
@@ -108,14 +109,6 @@ constexpr std::string_view last_names[] = {"Moreau", "Okafor", "Lindqvist", "Tan
 constexpr std::string_view positions[] = {"Chief Technology Officer", "Head of Innovation", "IT Director", "Operations Manager"};
 constexpr std::string_view supporters[] = {"SUPPORTER", "NEUTRAL", "DETRACTOR"};
 
-std::string day_text(std::chrono::sys_days day) {
-    const std::chrono::year_month_day ymd{day};
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-                  static_cast<unsigned>(ymd.day()));
-    return text;
-}
-
 std::chrono::sys_days working_day(int offset) {
     using namespace std::chrono;
     sys_days day = floor<days>(system_clock::now()) + days(offset);
@@ -149,7 +142,7 @@ json::object body_of(const DemoBooking& demo, std::size_t index, const accounts:
                              {"focusAreas", "Automation, data platforms"}});
     }
     json::object body{
-        {"date", day_text(start)},
+        {"date", text_of_day(start)},
         {"startTime", demo.start},
         {"duration", tour ? "TWO_HOURS" : "EIGHT_HOURS"},
         {"visitType", demo.visit_type},
@@ -174,7 +167,7 @@ json::object body_of(const DemoBooking& demo, std::size_t index, const accounts:
         {"attachHeadApproval", index % 2 == 0},
         {"attendees", std::move(attendees)},
     };
-    if (demo.days > 1) body["endDate"] = day_text(start + std::chrono::days(demo.days - 1));
+    if (demo.days > 1) body["endDate"] = text_of_day(start + std::chrono::days(demo.days - 1));
     if (!tour) body["questionnaireAnswers"] = json::object{{"mainInterest", "Industrial AI"}, {"groupSize", "Small"}};
     return body;
 }
@@ -210,6 +203,14 @@ std::string notification_phrase(std::string_view status) {
     return "is under review";
 }
 
+// The cells the server keeps of a demo booking: status, owner and times.
+void add_kept_cells(Changes& changes, std::string_view status, const std::string& owner_id, const std::string& now) {
+    changes.cells.emplace_back("status", Cell::of(std::string(status)));
+    changes.cells.emplace_back("createdById", Cell::of(owner_id));
+    changes.cells.emplace_back("createdAt", Cell::of(now));
+    changes.cells.emplace_back("updatedAt", Cell::of(now));
+}
+
 std::string seed(db::Connection& connection) {
     {
         db::Statement marker(connection, "SELECT 1 FROM server_meta WHERE key = ?1");
@@ -225,10 +226,7 @@ std::string seed(db::Connection& connection) {
         Changes changes = parse_new(body_of(demo, i, *owner));
         const std::string id = accounts::new_user_id();
         const std::string now = accounts::iso_now();
-        changes.cells.emplace_back("status", Cell::of(std::string(demo.status)));
-        changes.cells.emplace_back("createdById", Cell::of(owner->id));
-        changes.cells.emplace_back("createdAt", Cell::of(now));
-        changes.cells.emplace_back("updatedAt", Cell::of(now));
+        add_kept_cells(changes, demo.status, owner->id, now);
         const std::string by = reviewer ? reviewer->id : owner->id;
         const std::string reason(demo.reason);
         if (demo.status == "APPROVED") {
@@ -342,10 +340,7 @@ std::string seed_calendar(db::Connection& connection) {
         if (shape->start == "14:00" && shape->visit_type != "QUORIN_TOUR") body["duration"] = "FOUR_HOURS";
         Changes changes = parse_new(body);
         const std::string now = accounts::iso_now();
-        changes.cells.emplace_back("status", Cell::of(std::string(shape->status)));
-        changes.cells.emplace_back("createdById", Cell::of(owner->id));
-        changes.cells.emplace_back("createdAt", Cell::of(now));
-        changes.cells.emplace_back("updatedAt", Cell::of(now));
+        add_kept_cells(changes, shape->status, owner->id, now);
         if (shape->status == "APPROVED") {
             changes.cells.emplace_back("approvedAt", Cell::of(now));
             changes.cells.emplace_back("approvedById", Cell::of(reviewer ? reviewer->id : owner->id));

@@ -531,6 +531,11 @@ json::object redacted(const json::object& booking) {
     return out;
 }
 
+std::string text_of(const json::object& booking, std::string_view key) {
+    const auto* value = booking.if_contains(key);
+    return value && value->is_string() ? std::string(value->as_string()) : std::string();
+}
+
 std::string day_of(const json::object& booking) {
     const auto* value = booking.if_contains("date");
     if (!value || !value->is_string()) return {};

@@ -77,6 +77,9 @@ boost::json::object redacted(const boost::json::object& booking);
 std::optional<std::string> parse_day(std::string_view text);
 bool is_visit_type(std::string_view name);
 
+// A text field of a record; empty when absent or not text.
+std::string text_of(const boost::json::object& booking, std::string_view key);
+
 // "yyyy-MM-dd" of a date field as stored, from the record ("2025-01-05T00:00:00.000Z").
 std::string day_of(const boost::json::object& booking);
 

@@ -111,11 +111,6 @@ const std::vector<Operation>& operations() {
     return list;
 }
 
-std::string text_of(const json::object& booking, std::string_view key) {
-    const auto* value = booking.if_contains(key);
-    return value && value->is_string() ? std::string(value->as_string()) : std::string();
-}
-
 std::string company_of(const json::object& booking) {
     for (auto key : {"companyName", "organizationName", "accountName"})
         if (auto text = http::trim_blanks(text_of(booking, key)); !text.empty()) return text;

@@ -25,11 +25,6 @@ constexpr Period period_list[] = {
 constexpr int opening_minute = 9 * 60;
 constexpr int closing_minute = 17 * 60;
 
-std::string text_of(const json::object& booking, std::string_view key) {
-    const auto* value = booking.if_contains(key);
-    return value && value->is_string() ? std::string(value->as_string()) : std::string();
-}
-
 std::int64_t number_of(const json::object& booking, std::string_view key, std::int64_t fallback) {
     const auto* value = booking.if_contains(key);
     return value && value->is_int64() ? value->as_int64() : fallback;
@@ -41,14 +36,6 @@ std::chrono::sys_days day_from_text(std::string_view text) {
     const unsigned m = static_cast<unsigned>(std::stoi(std::string(text.substr(5, 2))));
     const unsigned d = static_cast<unsigned>(std::stoi(std::string(text.substr(8, 2))));
     return sys_days{year{y} / month{m} / day{d}};
-}
-
-std::string text_of_day(std::chrono::sys_days day) {
-    const std::chrono::year_month_day ymd{day};
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-                  static_cast<unsigned>(ymd.day()));
-    return text;
 }
 
 int minute_of(std::string_view time) {
@@ -93,6 +80,14 @@ std::string today_here() {
 }
 
 }  // namespace
+
+std::string text_of_day(std::chrono::sys_days day) {
+    const std::chrono::year_month_day ymd{day};
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                  static_cast<unsigned>(ymd.day()));
+    return text;
+}
 
 std::span<const Period> periods() { return period_list; }
 

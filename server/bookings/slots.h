@@ -12,6 +12,7 @@
 
 #include <boost/json/object.hpp>
 
+#include <chrono>
 #include <span>
 #include <string>
 #include <string_view>
@@ -48,6 +49,9 @@ std::vector<boost::json::object> load_holding(db::Connection& connection, const 
 // Throws HttpError 409, naming the day and period, when `booking` (as stored,
 // with its id) would hold a period that another holding booking holds.
 void ensure_slot_free(db::Connection& connection, const boost::json::object& booking);
+
+// "yyyy-MM-dd"
+std::string text_of_day(std::chrono::sys_days day);
 
 // "Tuesday 22 December 2026"
 std::string long_day(std::string_view day);

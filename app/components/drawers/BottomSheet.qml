@@ -17,6 +17,9 @@ import Nimbrel.App
 Item {
     id: sheet
     objectName: "bottomSheet"
+    // Read out as a dialog; its content names itself.
+    Accessible.role: Accessible.Dialog
+    Accessible.name: qsTr("Sheet")
 
     property real openFraction: 0.75
     property real minFraction: 0.5

@@ -30,6 +30,26 @@ Rectangle {
         objectName: section.objectName + "Header"
         width: parent.width
         height: 52
+        // Reached with Tab, opened and closed with Enter or Space.
+        activeFocusOnTab: true
+        Accessible.role: Accessible.Button
+        Accessible.name: section.title
+        Accessible.checkable: true
+        Accessible.checked: section.expanded
+        Accessible.onPressAction: section.toggled()
+        Keys.onReturnPressed: section.toggled()
+        Keys.onEnterPressed: section.toggled()
+        Keys.onSpacePressed: section.toggled()
+
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: 2
+            radius: 10
+            color: "transparent"
+            border.width: 2
+            border.color: Theme.current.borderStrong
+            visible: header.activeFocus
+        }
 
         Text {
             id: icon

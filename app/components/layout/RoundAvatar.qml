@@ -8,6 +8,8 @@ import Nimbrel.App
 Item {
     id: avatar
     objectName: "roundAvatar"
+    Accessible.role: Accessible.Graphic
+    Accessible.name: qsTr("Avatar")
 
     property url source
     property string initial: "U"

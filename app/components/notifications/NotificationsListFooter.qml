@@ -17,6 +17,7 @@ Item {
 
     BusyIndicator {
         objectName: "loadMoreSpinner"
+        Accessible.name: qsTr("Loading more notifications")
         anchors.centerIn: parent
         visible: footer.loadingMore
         running: visible
