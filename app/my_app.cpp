@@ -39,6 +39,11 @@ MyApp::MyApp(AppConfig config, VersionInfo version, QString dataDir, PreferenceS
 
 MyApp::~MyApp()
 {
+    // Requests still in flight end first, while everything their callers go
+    // on to touch is alive; otherwise they would wait on replies that are
+    // destroyed with the network manager and never resume.
+    if (m_apiService)
+        m_apiService->cancelAll();
     // The services and state holders use the token storage: they go first.
     const auto children = findChildren<QObject*>(QString(), Qt::FindDirectChildrenOnly);
     qDeleteAll(children);

@@ -78,6 +78,7 @@ ThemeData ThemeData::withSharedColours(ThemeData t)
     t.dangerStrong = QColor(0xDC, 0x26, 0x26);
     t.success = QColor(0x22, 0xC5, 0x5E);
     t.info = QColor(0x3B, 0x82, 0xF6);
+    t.brand = QColor(0xF0, 0x5E, 0x1B);
     t.avatarGradientStart = QColor(0x18, 0x18, 0x1B);
     t.avatarGradientEnd = QColor(0x71, 0x71, 0x7A);
     t.onAvatarGradient = QColor(0xFF, 0xFF, 0xFF);
@@ -109,6 +110,8 @@ ThemeData ThemeData::light()
     t.appBarBackground = Qt::white;
     t.appBarForeground = Qt::black;
     t.appBarElevation = 0;
+    t.dayDimmed = QColor(0xD1, 0xD5, 0xDB);
+    t.slotAccent = QColor(0x05, 0x96, 0x69);
     t.inputFill = QColor(0xF9, 0xFA, 0xFB);
     t.inputBorder = QColor(0xE5, 0xE7, 0xEB);
     t.inputFocusedBorder = t.primary; // the toolkit's default: the primary colour
@@ -169,6 +172,8 @@ ThemeData ThemeData::dark()
     t.appBarBackground = Qt::black;
     t.appBarForeground = Qt::white;
     t.appBarElevation = 0;
+    t.dayDimmed = QColor(0x66, 0x66, 0x66);
+    t.slotAccent = QColor(0x10, 0xB9, 0x81);
     t.inputFill = QColor(0x09, 0x09, 0x0B);
     t.inputBorder = QColor(0x27, 0x27, 0x2A);
     t.inputFocusedBorder = Qt::white;
@@ -263,6 +268,9 @@ const QList<QColor ThemeData::*>& ThemeData::colourMembers()
         &ThemeData::dangerBorder,
         &ThemeData::success,
         &ThemeData::info,
+        &ThemeData::brand,
+        &ThemeData::dayDimmed,
+        &ThemeData::slotAccent,
         &ThemeData::infoSurface,
         &ThemeData::infoTitle,
         &ThemeData::infoText,

@@ -72,6 +72,9 @@ class ThemeData {
     Q_PROPERTY(QColor dangerBorder MEMBER dangerBorder)
     Q_PROPERTY(QColor success MEMBER success)
     Q_PROPERTY(QColor info MEMBER info)
+    Q_PROPERTY(QColor brand MEMBER brand)
+    Q_PROPERTY(QColor dayDimmed MEMBER dayDimmed)
+    Q_PROPERTY(QColor slotAccent MEMBER slotAccent)
     Q_PROPERTY(QColor infoSurface MEMBER infoSurface)
     Q_PROPERTY(QColor infoTitle MEMBER infoTitle)
     Q_PROPERTY(QColor infoText MEMBER infoText)
@@ -179,6 +182,9 @@ public:
     QColor dangerBorder; // The line around a destructive row.
     QColor success; // Met requirements and other good news.
     QColor info; // Marks of new, unread things.
+    QColor brand; // The venue's orange: today, the current month, half-taken days.
+    QColor dayDimmed; // Calendar days that cannot be booked or are full.
+    QColor slotAccent; // A free period in the period picker, and its selection.
     QColor infoSurface; // Fill of an information box.
     QColor infoTitle; // Symbol and title of an information box.
     QColor infoText; // Text of an information box.

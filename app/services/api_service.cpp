@@ -10,10 +10,10 @@
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
 
-#include <QCoro/QCoroNetworkReply>
-#include <QCoro/QCoroSignal>
+#include <QtCore/QTimer>
 
 #include <cmath>
+#include <coroutine>
 
 namespace nimbrel {
 
@@ -79,7 +79,92 @@ ApiService::ApiService(QString baseUrl, TokenStorage* tokenStorage, QObject* par
     m_network.setCookieJar(nullptr);
 }
 
-ApiService::~ApiService() = default;
+// Waits for a reply to finish, as QCoro's own wait does (the finished signal is
+// taken queued, so the network code that emitted it has returned before the
+// caller goes on), with two more ways out: a time limit, and cancelAll, which
+// resumes the caller at once. QCoro's wait listens through the reply itself and
+// never resumes if the reply is destroyed under it, which would leave every
+// caller up the chain suspended for good.
+class ApiService::ReplyWait {
+public:
+    enum class End { Finished, TimedOut, Cancelled };
+
+    ReplyWait(ApiService* api, QNetworkReply* reply, std::chrono::milliseconds timeout)
+        : m_api(api)
+        , m_reply(reply)
+        , m_timeout(timeout)
+    {
+    }
+    ReplyWait(const ReplyWait&) = delete;
+    ReplyWait& operator=(const ReplyWait&) = delete;
+    ~ReplyWait() { _detach(); }
+
+    bool await_ready() const noexcept { return m_reply->isFinished(); }
+    void await_suspend(std::coroutine_handle<> awaiting)
+    {
+        m_awaiting = awaiting;
+        m_api->m_waits.append(this);
+        m_finished = QObject::connect(
+            m_reply, &QNetworkReply::finished, m_reply, [this] { _end(End::Finished); }, Qt::QueuedConnection);
+        if (m_timeout.count() >= 0) {
+            m_timer.setSingleShot(true);
+            QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { _end(End::TimedOut); });
+            m_timer.start(m_timeout);
+        }
+    }
+    End await_resume() const noexcept { return m_end; }
+
+    // What co_await takes: a plain handle on this wait (g++ 12 copies an
+    // awaiter named by an lvalue, which this one cannot be).
+    struct Ref {
+        ReplyWait* wait;
+        bool await_ready() const noexcept { return wait->await_ready(); }
+        void await_suspend(std::coroutine_handle<> awaiting) { wait->await_suspend(awaiting); }
+        End await_resume() const noexcept { return wait->await_resume(); }
+    };
+    Ref ref() { return Ref {this}; }
+
+    void cancel() { _end(End::Cancelled); }
+
+private:
+    void _detach()
+    {
+        QObject::disconnect(m_finished);
+        m_timer.stop();
+        if (m_api) {
+            m_api->m_waits.removeOne(this);
+            m_api = nullptr;
+        }
+    }
+    void _end(End end)
+    {
+        if (!m_awaiting)
+            return;
+        _detach();
+        m_end = end;
+        std::exchange(m_awaiting, {}).resume(); // may end the caller's frame, and this object with it
+    }
+
+    ApiService* m_api;
+    QNetworkReply* m_reply;
+    std::chrono::milliseconds m_timeout;
+    std::coroutine_handle<> m_awaiting;
+    QMetaObject::Connection m_finished;
+    QTimer m_timer;
+    End m_end = End::Finished;
+};
+
+ApiService::~ApiService()
+{
+    cancelAll();
+}
+
+void ApiService::cancelAll()
+{
+    m_closing = true;
+    while (!m_waits.isEmpty())
+        m_waits.takeFirst()->cancel();
+}
 
 QString ApiService::absoluteUrl(const QString& pathOrUrl) const
 {
@@ -129,7 +214,10 @@ QCoro::Task<> ApiService::_deleteStoredCookieQuietly()
 void ApiService::clearSessionCookie()
 {
     m_sessionCookie.reset();
-    _deleteStoredCookieQuietly();
+    // A caller that gives up because its request was cancelled at shutdown has
+    // learnt nothing about the session: the stored cookie stays for next time.
+    if (!m_closing)
+        _deleteStoredCookieQuietly();
 }
 
 std::optional<QString> ApiService::parseSetCookie(const QString& joined)
@@ -277,18 +365,22 @@ QString ApiService::queryOf(std::initializer_list<std::pair<QLatin1StringView, s
 // --- requests ----------------------------------------------------------------
 
 QCoro::Task<ApiService::Reply> ApiService::_receive(
-    QNetworkReply* rawReply, std::chrono::milliseconds timeout, CookieWait cookieWait)
+    QNetworkReply* reply, std::chrono::milliseconds timeout, CookieWait cookieWait)
 {
-    QPointer<ApiService> self(this);
-    QPointer<QNetworkReply> reply(rawReply);
-    auto wait = qCoro(rawReply).waitForFinished(timeout);
-    const bool finished = co_await std::move(wait);
-    if (!self || !reply)
-        throw NetworkException(QStringLiteral("the request was cancelled"));
-    if (!finished) {
+    // The reply lives as long as the network manager, that is as long as this
+    // service, and cancelAll resumes every wait before the service goes.
+    ReplyWait wait(this, reply, timeout);
+    ReplyWait::End end = ReplyWait::End::Cancelled;
+    if (!m_closing) {
+        auto waiting = wait.ref();
+        end = co_await std::move(waiting);
+    }
+    if (end != ReplyWait::End::Finished) {
         reply->abort();
         reply->deleteLater();
-        throw TimeoutException(seconds(timeout));
+        if (end == ReplyWait::End::TimedOut)
+            throw TimeoutException(seconds(timeout));
+        throw NetworkException(QStringLiteral("the request was cancelled"));
     }
     reply->deleteLater(); // never deleted directly: it may still be on the stack that resumed us
 
@@ -326,6 +418,8 @@ QCoro::Task<ApiService::Reply> ApiService::_exchange(
         auto init = initialize();
         co_await std::move(init);
     }
+    if (m_closing)
+        throw NetworkException(QStringLiteral("the request was cancelled"));
 
     QNetworkRequest request(QUrl(m_baseUrl + path, QUrl::TolerantMode));
     const auto headers = ApiConfig::defaultHeaders();

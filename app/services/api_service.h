@@ -66,6 +66,14 @@ public:
     ApiService(QString baseUrl, TokenStorage* tokenStorage, QObject* parent = nullptr);
     ~ApiService() override;
 
+    // Ends every request in flight at once with a NetworkException ("the
+    // request was cancelled") and refuses new ones the same way. The owner
+    // calls it before tearing down, while everything the callers' continuations
+    // touch is still alive; the destructor calls it too. Nothing stored is
+    // changed by what a cancelled caller does next (see clearSessionCookie).
+    void cancelAll();
+    bool isClosing() const { return m_closing; }
+
     // Loads the stored session cookie, the first time only.
     QCoro::Task<> initialize();
 
@@ -107,10 +115,14 @@ public:
     QCoro::Task<> requestEdit(QString id, QString message = {});
     QCoro::Task<QJsonObject> getBookingsAvailability();
     QCoro::Task<QJsonObject> getBookingsAvailabilityForAdmins();
+    // The calendar's bookings (the admin list for ADMIN and MANAGER, the
+    // general one else), read straight from the answer's bytes.
+    QCoro::Task<QList<Booking>> getCalendarBookings(bool forAdmins);
     // GET "/api/bookings/availability/<yyyy-MM-dd>", with "?visitType=" when given.
     QCoro::Task<QJsonObject> checkAvailability(QDate date, std::optional<VisitType> visitType = std::nullopt);
     // GET "/api/bookings/questionnaire", with "?eventType=" when given.
-    QCoro::Task<QJsonObject> getQuestionnaire(std::optional<EventType> eventType = std::nullopt);
+    // The wizard asks with an engagement type name ("QUORIN_VISIT", "HACKATHON", …), sent as it is.
+    QCoro::Task<QJsonObject> getQuestionnaire(std::optional<QString> eventType = std::nullopt);
 
     // --- notifications ---------------------------------------------------------
     // One page of the signed-in account's notifications: GET "/api/notifications"
@@ -188,6 +200,8 @@ private:
     // GET with the shared rules; the bytes of a successful answer (a failure status throws).
     QCoro::Task<Reply> _fetch(QString path);
     QCoro::Task<Reply> _receive(QNetworkReply* reply, std::chrono::milliseconds timeout, CookieWait cookieWait);
+    // Waits for a reply to finish, time out or be cancelled (api_service.cpp).
+    class ReplyWait;
     QCoro::Task<QJsonObject> _upload(
         QString path, QByteArray bytes, QString fileName, QString contentType, std::chrono::milliseconds timeout);
     QCoro::Task<QJsonObject> _finish(QNetworkReply* reply, std::chrono::milliseconds timeout, CookieWait cookieWait);
@@ -200,7 +214,9 @@ private:
     QNetworkAccessManager m_network;
     std::optional<QString> m_sessionCookie;
     bool m_initialized = false;
+    bool m_closing = false;
     Timeouts m_timeouts;
+    QList<ReplyWait*> m_waits; // the requests in flight, for cancelAll
 };
 
 } // namespace nimbrel

@@ -129,6 +129,14 @@ QCoro::Task<QJsonObject> ApiService::getBookingsAvailabilityForAdmins()
     co_return co_await std::move(op);
 }
 
+QCoro::Task<QList<Booking>> ApiService::getCalendarBookings(bool forAdmins)
+{
+    auto op = _fetch(
+        forAdmins ? QStringLiteral("/api/bookings/availability-admin") : QStringLiteral("/api/bookings/availability"));
+    const Reply answer = co_await std::move(op);
+    co_return readBookingList(answer.contentType, answer.body);
+}
+
 QCoro::Task<QJsonObject> ApiService::checkAvailability(QDate date, std::optional<VisitType> visitType)
 {
     std::optional<QString> visitTypeName;
@@ -140,13 +148,10 @@ QCoro::Task<QJsonObject> ApiService::checkAvailability(QDate date, std::optional
     co_return co_await std::move(op);
 }
 
-QCoro::Task<QJsonObject> ApiService::getQuestionnaire(std::optional<EventType> eventType)
+QCoro::Task<QJsonObject> ApiService::getQuestionnaire(std::optional<QString> eventType)
 {
-    std::optional<QString> eventTypeName;
-    if (eventType)
-        eventTypeName = wireName(*eventType);
     const QString path
-        = QStringLiteral("/api/bookings/questionnaire") + queryOf({{QLatin1StringView("eventType"), eventTypeName}});
+        = QStringLiteral("/api/bookings/questionnaire") + queryOf({{QLatin1StringView("eventType"), eventType}});
     auto op = get(path);
     co_return co_await std::move(op);
 }

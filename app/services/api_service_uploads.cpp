@@ -77,6 +77,8 @@ QCoro::Task<QJsonObject> ApiService::_upload(
 {
     auto init = initialize();
     co_await std::move(init);
+    if (m_closing)
+        throw NetworkException(QStringLiteral("the request was cancelled"));
 
     auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     QHttpPart file;

@@ -22,6 +22,24 @@ namespace {
 
 using Client = test::ScriptedClient;
 
+// A caller as the app's own are written: waits for a request and, when it
+// fails, forgets the session the way a failed sign-in check does.
+struct Caller {
+    bool done = false;
+    QString failure;
+};
+QCoro::Task<> callAndForgetOnFailure(ApiService* api, Caller* caller)
+{
+    try {
+        auto me = api->get(QStringLiteral("/api/auth/me"));
+        co_await std::move(me);
+    } catch (const NetworkException& e) {
+        caller->failure = e.text();
+        api->clearSessionCookie();
+    }
+    caller->done = true;
+}
+
 // The exception's kind and text, or ("ok", "") when the call succeeded.
 template <class T> std::pair<QString, QString> outcome(QCoro::Task<T> task)
 {
@@ -271,6 +289,59 @@ private Q_SLOTS:
         QCOMPARE(req.body.count("Content-Disposition"), 1);
         QVERIFY(!req.body.contains("b\r\n.txt")); // no header injection through the name
         QCOMPARE(c.api.sessionCookie().value_or(QString()), QStringLiteral("sid=1")); // uploads take no cookie
+    }
+
+    // Shutting down with a request in flight ends its caller at once, with a
+    // cancellation it can tell from other failures, before the service is
+    // gone; the stored session survives the caller's reaction; nothing new is
+    // sent afterwards. (A wait that listened only through the reply never
+    // resumed once the reply was destroyed with the service, leaking every
+    // suspended caller up the chain.)
+    void shutdownEndsRequestsInFlight_data()
+    {
+        QTest::addColumn<bool>("destroy");
+        QTest::newRow("service destroyed") << true;
+        QTest::newRow("cancelAll by its owner") << false;
+    }
+    void shutdownEndsRequestsInFlight()
+    {
+        QFETCH(bool, destroy);
+        QTemporaryDir dir;
+        PreferenceStore prefs(dir.filePath(QStringLiteral("p.ini")));
+        TokenStorage tokens(nullptr, &prefs);
+        test::await(tokens.saveSessionCookie(QStringLiteral("sid=kept")));
+        ScriptedHttpServer server;
+        server.neverAnswer();
+        auto* api = new ApiService(server.baseUrl(), &tokens);
+
+        Caller first;
+        Caller second;
+        auto a = callAndForgetOnFailure(api, &first);
+        auto b = callAndForgetOnFailure(api, &second);
+        QTRY_COMPARE(server.requests().size(), 2);
+        QVERIFY(!first.done && !second.done);
+
+        if (destroy) {
+            delete api;
+            api = nullptr;
+        } else {
+            api->cancelAll();
+        }
+        // Ended synchronously: no event loop has run since.
+        QVERIFY(first.done && second.done);
+        QCOMPARE(first.failure, QStringLiteral("NetworkException: the request was cancelled"));
+        QCOMPARE(second.failure, first.failure);
+
+        if (api) {
+            Caller late;
+            auto c = callAndForgetOnFailure(api, &late);
+            QTRY_VERIFY(late.done);
+            QCOMPARE(late.failure, first.failure);
+            QTest::qWait(50);
+            QCOMPARE(server.requests().size(), 2);
+            delete api;
+        }
+        QCOMPARE(test::await(tokens.readSessionCookie()).value_or(QString()), QStringLiteral("sid=kept"));
     }
 
     void absoluteUrls()

@@ -108,7 +108,7 @@ QString run(ApiService& api, const QString& op)
     if (op == QLatin1String("getQuestionnaire"))
         return keys(test::await(api.getQuestionnaire()));
     if (op == QLatin1String("getQuestionnaire eventType"))
-        return keys(test::await(api.getQuestionnaire(EventType::PARTNER)));
+        return keys(test::await(api.getQuestionnaire(QStringLiteral("HACKATHON"))));
     qFatal("unknown operation %s", qPrintable(op));
 }
 
@@ -263,7 +263,7 @@ private Q_SLOTS:
                                        << QByteArray("/api/bookings/questionnaire") << QByteArray() << keys;
         QTest::newRow("questionnaire of an event type")
             << "getQuestionnaire eventType" << QByteArray("GET")
-            << QByteArray("/api/bookings/questionnaire?eventType=PARTNER") << QByteArray() << keys;
+            << QByteArray("/api/bookings/questionnaire?eventType=HACKATHON") << QByteArray() << keys;
     }
     void requests()
     {

@@ -1,0 +1,365 @@
+// The calendar in the whole routed client against the real server: a user
+// books a tour through every sheet of the wizard with mouse and keyboard, the
+// booking lands on the server as built and appears live on a manager's open
+// calendar; a draft opens in the booking form from /app/schedule?draftId=
+// and saves; the screens are drawn in both themes and two widths.
+
+#include "await.h"
+#include "demo_accounts.h"
+#include "find_item.h"
+#include "my_app.h"
+#include "page_driver.h"
+#include "providers/auth_provider.h"
+#include "router/app_router.h"
+#include "screens/booking_flow/booking_flow_service.h"
+#include "screens/calendar/calendar_screen_controller.h"
+#include "screenshot.h"
+#include "server_process.h"
+#include "services/api_service.h"
+#include "services/unified_notification_service.h"
+#include "test_root.h"
+#include "utils/toast_notification.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QJsonArray>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickView>
+#include <QtTest/QTest>
+
+#include <memory>
+
+using namespace nimbrel;
+
+namespace {
+
+QString shotPath(const QString& name)
+{
+    QDir().mkpath(QStringLiteral(NIMBREL_SCREENSHOT_DIR));
+    return QStringLiteral(NIMBREL_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
+}
+
+struct Client {
+    UnifiedNotificationService hub;
+    std::unique_ptr<test::TestRoot> root;
+    QQuickView view;
+    test::PageDriver pages {&view};
+
+    Client(const QUrl& server, bool dark, QSize size = {1280, 720})
+    {
+        test::await(hub.initialize());
+        test::TestRoot::Options options;
+        options.storedDarkTheme = dark;
+        options.splashMs = 50;
+        options.arguments = {QStringLiteral("--server-url"), server.toString()};
+        options.hub = &hub;
+        root = std::make_unique<test::TestRoot>(options);
+        view.resize(size);
+        if (!root->load(view, QStringLiteral("RoutedApp.qml")))
+            qFatal("the client did not load");
+        view.show();
+    }
+
+    MyApp* app() const { return root->root(); }
+    QQuickItem* item(const QString& name) const { return pages.item(name); }
+    CalendarScreenController* calendar() const
+    {
+        QQuickItem* screen = item(QStringLiteral("calendarScreen"));
+        return screen ? screen->findChild<CalendarScreenController*>() : nullptr;
+    }
+    bool visible(const QString& name) const
+    {
+        QQuickItem* i = item(name);
+        return i && i->isVisible();
+    }
+
+    bool signIn(const test::DemoAccount& account)
+    {
+        AuthProvider* auth = app()->authProvider();
+        if (!QTest::qWaitFor([&] { return !auth->isLoading(); }, 10000))
+            return false;
+        test::await(auth->login(account.name, account.password));
+        return QTest::qWaitFor([&] { return app()->router()->location() == AppRouter::startPage(auth->user()); }, 5000);
+    }
+
+    // Opens the calendar at `location` and waits until its bookings are in.
+    bool openCalendar(const QString& location = QStringLiteral("/app/schedule"))
+    {
+        app()->router()->navigate(location);
+        return QTest::qWaitFor(
+            [&] {
+                CalendarScreenController* c = calendar();
+                return c && !c->loading() && c->error().isEmpty() && pages.settled();
+            },
+            10000);
+    }
+
+    // Waits for a sheet to stand open, then clicks an item in it.
+    bool clickIn(const QString& sheet, const QString& name)
+    {
+        if (!QTest::qWaitFor(
+                [&] {
+                    QQuickItem* s = item(sheet + QStringLiteral("Sheet"));
+                    return s && s->property("fraction").toDouble() > 0.74 && item(name) && item(name)->isVisible();
+                },
+                8000))
+            return false;
+        return pages.click(name);
+    }
+
+    QString lastToast() const
+    {
+        auto* toasts = ToastNotification::forRoot(app());
+        return toasts->count() ? toasts->messageAt(0) : QString(); // the newest on top
+    }
+};
+
+// The first weekday at least `from` on which nothing at all is booked, with
+// `around` free days on either side (longer formats hold neighbouring days).
+QDate freeWeekday(CalendarScreenController* c, QDate from, int around = 0)
+{
+    const auto free
+        = [&](QDate d) { return c->index().bookingsOn(d).isEmpty() && c->index().blocksOn(d).taken() == 0; };
+    for (QDate d = from;; d = d.addDays(1)) {
+        bool ok = d.dayOfWeek() < 6;
+        for (int i = -around; ok && i <= around; ++i)
+            ok = free(d.addDays(i));
+        if (ok)
+            return d;
+    }
+}
+
+} // namespace
+
+class TestCalendarScreen : public QObject {
+    Q_OBJECT
+
+private:
+    test::ServerProcess m_server;
+    QHash<QString, test::DemoAccount> m_accounts;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // On 127.0.0.2 the booking channel keeps the server's port (127.0.0.1 means port 7777).
+        QVERIFY2(
+            m_server.start({QStringLiteral("--seed-demo"), QStringLiteral("--address"), QStringLiteral("127.0.0.2")}),
+            m_server.log().constData());
+        m_accounts = test::demoAccountsOf(m_server.dataDir());
+        QVERIFY(m_accounts.contains(QStringLiteral("user")));
+        QVERIFY(m_accounts.contains(QStringLiteral("manager")));
+    }
+
+    // The heart of the product: a user walks the wizard and the booking
+    // appears on another open calendar a moment later.
+    void userBooksATourThroughTheWizard()
+    {
+        Client manager(m_server.baseUrl(), false);
+        QVERIFY(manager.signIn(m_accounts.value(QStringLiteral("manager"))));
+        QVERIFY(manager.openCalendar());
+
+        Client user(m_server.baseUrl(), true);
+        QVERIFY(user.signIn(m_accounts.value(QStringLiteral("user"))));
+        QVERIFY(user.openCalendar());
+        CalendarScreenController* calendar = user.calendar();
+        QVERIFY(calendar->isUser());
+
+        // The keyboard moves the selection; a free day a few weeks on gets "New Event".
+        QVERIFY(user.pages.click(QStringLiteral("calendarHeaderText"))); // a click gives the calendar the keyboard
+        const QDate start = calendar->selectedDate();
+        QTest::keyClick(&user.view, Qt::Key_Right);
+        QCOMPARE(calendar->selectedDate(), start.addDays(1));
+        QTest::keyClick(&user.view, Qt::Key_Down);
+        QCOMPARE(calendar->selectedDate(), start.addDays(8));
+        const QDate day = freeWeekday(calendar, calendar->_getMinimumBookableDate().addDays(14));
+        QVERIFY(calendar->selectDay(day));
+        QTRY_VERIFY(user.visible(QStringLiteral("newEventButton")));
+        QTest::keyClick(&user.view, Qt::Key_Return); // Enter opens "New Event"
+
+        QVERIFY(user.clickIn(QStringLiteral("engagementTypeDrawer"), QStringLiteral("engagementCard_QUORIN_VISIT")));
+        test::saveScreenshot(user.view, shotPath(QStringLiteral("wizard-engagement-dark")));
+        QVERIFY(user.pages.click(QStringLiteral("engagementTypeDrawerFooter")));
+        QVERIFY(user.clickIn(QStringLiteral("visitTypeDrawer"), QStringLiteral("visitCard_QUORIN_TOUR")));
+        QVERIFY(user.pages.click(QStringLiteral("visitTypeDrawerFooter")));
+        QVERIFY(user.clickIn(QStringLiteral("slotPickerContentWithLoading"), QStringLiteral("periodCard_AFTERNOON")));
+        test::saveScreenshot(user.view, shotPath(QStringLiteral("wizard-period-dark")));
+        QVERIFY(user.pages.click(QStringLiteral("slotPickerContentWithLoadingFooter")));
+        // Back from the base information, then forward again on the plain steps.
+        QVERIFY(user.clickIn(QStringLiteral("baseInfoDrawer"), QStringLiteral("baseInfoDrawerBack")));
+        QVERIFY(user.clickIn(QStringLiteral("visitTypeDrawer"), QStringLiteral("visitCard_QUORIN_TOUR")));
+        QVERIFY(user.pages.click(QStringLiteral("visitTypeDrawerFooter")));
+        QVERIFY(user.clickIn(QStringLiteral("baseInfoDrawer"), QStringLiteral("baseInfoDrawerFooter")));
+        QTRY_COMPARE(user.lastToast(), QStringLiteral("Please fill in all required fields"));
+        QVERIFY(user.pages.click(QStringLiteral("baseInfoDrawerQuickFill")));
+        test::saveScreenshot(user.view, shotPath(QStringLiteral("wizard-base-info-dark")));
+        QVERIFY(user.pages.click(QStringLiteral("baseInfoDrawerFooter")));
+
+        QTRY_COMPARE_WITH_TIMEOUT(user.lastToast(), QStringLiteral("Booking created successfully!"), 10000);
+        QTRY_VERIFY(user.app()->router()->location().startsWith(QStringLiteral("/app/my-visits?bookingId=")));
+        const QString id = user.app()->router()->location().section(QLatin1Char('='), 1);
+        const Booking created = test::await(user.app()->apiService()->getBookingById(id));
+        QCOMPARE(created.date.date(), day);
+        QCOMPARE(created.startTime, QStringLiteral("14:00"));
+        QCOMPARE(created.duration, VisitDuration::TWO_HOURS);
+        QCOMPARE(created.visitType, VisitType::QUORIN_TOUR);
+        QCOMPARE(created.requiresAlignmentCall, std::optional<bool>(false));
+        QVERIFY(!created.companyName.isEmpty());
+
+        // The manager's open calendar reloads on the live event.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::any_of(manager.calendar()->bookings().cbegin(), manager.calendar()->bookings().cend(),
+                [&](const Booking& b) { return b.id == id; }),
+            10000);
+    }
+
+    // A Hackathon on a day too close greys out; the questionnaire step loads
+    // the server's questions and a quick fill sends them.
+    void hackathonWithQuestionnaire()
+    {
+        Client user(m_server.baseUrl(), false);
+        QVERIFY(user.signIn(m_accounts.value(QStringLiteral("user"))));
+        QVERIFY(user.openCalendar());
+        CalendarScreenController* calendar = user.calendar();
+        const QDate day = freeWeekday(calendar, calendar->_getMinimumBookableDate().addDays(21), 10);
+        QVERIFY(calendar->selectDay(day));
+        QVERIFY(calendar->newEvent());
+        QVERIFY(user.clickIn(QStringLiteral("engagementTypeDrawer"), QStringLiteral("engagementCard_HACKATHON")));
+        test::saveScreenshot(user.view, shotPath(QStringLiteral("wizard-engagement-light")));
+        QVERIFY(user.pages.click(QStringLiteral("engagementTypeDrawerFooter")));
+        QVERIFY(user.clickIn(QStringLiteral("baseInfoDrawer"), QStringLiteral("baseInfoDrawerQuickFill")));
+        QVERIFY(user.pages.click(QStringLiteral("baseInfoDrawerFooter")));
+        QVERIFY(user.clickIn(QStringLiteral("questionnaireDrawer"), QStringLiteral("questionnaireDrawerFooter")));
+        QTRY_COMPARE(user.lastToast(), QStringLiteral("Please answer all required questions"));
+        QVERIFY(user.pages.click(QStringLiteral("questionnaireDrawerQuickFill")));
+        test::saveScreenshot(user.view, shotPath(QStringLiteral("wizard-questionnaire-light")));
+        QVERIFY(user.pages.click(QStringLiteral("questionnaireDrawerFooter")));
+        QTRY_COMPARE_WITH_TIMEOUT(user.lastToast(), QStringLiteral("Booking created successfully!"), 10000);
+        QTRY_VERIFY(user.app()->router()->location().startsWith(QStringLiteral("/app/my-visits?bookingId=")));
+        const QString id = user.app()->router()->location().section(QLatin1Char('='), 1);
+        const Booking created = test::await(user.app()->apiService()->getBookingById(id));
+        QCOMPARE(created.engagementType, std::optional<EngagementType>(EngagementType::HACKATHON));
+        QCOMPARE(created.visitType, VisitType::QUORIN_TOUR);
+        QCOMPARE(created.duration, VisitDuration::EIGHT_HOURS);
+        QCOMPARE(created.startTime, QStringLiteral("09:00"));
+        QCOMPARE(created.requiresAlignmentCall, std::optional<bool>(true));
+        QVERIFY(
+            created.questionnaireAnswers && created.questionnaireAnswers->contains(QStringLiteral("hackathon_theme")));
+    }
+
+    // /app/schedule?draftId= opens the draft in the booking form; saving
+    // updates it and closes the form.
+    void draftOpensInTheBookingForm()
+    {
+        Client user(m_server.baseUrl(), false);
+        QVERIFY(user.signIn(m_accounts.value(QStringLiteral("user"))));
+        QVERIFY(user.openCalendar());
+        const QDate day = freeWeekday(user.calendar(), user.calendar()->_getMinimumBookableDate().addDays(28));
+        const QString id = test::await(user.app()->apiService()->createBooking(QJsonObject {
+            {QStringLiteral("date"), day.toString(Qt::ISODate)}, {QStringLiteral("startTime"), QStringLiteral("09:00")},
+            {QStringLiteral("duration"), QStringLiteral("EIGHT_HOURS")},
+            {QStringLiteral("engagementType"), QStringLiteral("QUORIN_VISIT")},
+            {QStringLiteral("visitType"), QStringLiteral("QUORIN_VISIT_FULLDAY")},
+            {QStringLiteral("companyName"), QStringLiteral("Draft Corp")}, {QStringLiteral("expectedAttendees"), 1}}));
+
+        QVERIFY(user.openCalendar(QStringLiteral("/app/schedule?draftId=") + id));
+        QTRY_VERIFY_WITH_TIMEOUT(user.visible(QStringLiteral("bookingFormScreen")), 10000);
+        QCOMPARE(user.calendar()->selectedDate(), day);
+        QCOMPARE(user.item(QStringLiteral("formOrganizationName"))->property("text").toString(),
+            QStringLiteral("Draft Corp"));
+        QVERIFY(user.pages.type(QStringLiteral("formRequesterName"), QStringLiteral("Ada")));
+        QVERIFY(user.pages.type(QStringLiteral("formEmployeeId"), QStringLiteral("123456")));
+        QVERIFY(user.pages.click(QStringLiteral("bookingFormMain")));
+        QTRY_COMPARE(user.lastToast(), QStringLiteral("Please fill in all required fields"));
+        auto* form = user.item(QStringLiteral("bookingFormScreen"))
+                         ->findChild<QObject*>(QStringLiteral("bookingFormController"));
+        form->setProperty("vertical", QStringLiteral("CMT"));
+        form->setProperty("organizationType", QStringLiteral("PROSPECT"));
+        // Below the fold: the keyboard brings it into view (as Tab would).
+        user.item(QStringLiteral("addAttendeeButton"))->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(user.item(QStringLiteral("addAttendeeButton"))->mapToScene({0, 0}).y() < 700);
+        QVERIFY(user.pages.click(QStringLiteral("addAttendeeButton")));
+        // The new card opens below the fold: the form brings it into view.
+        QTRY_VERIFY(user.item(QStringLiteral("bookingFormScroller"))->property("contentY").toDouble() > 0);
+        QVERIFY(user.pages.type(QStringLiteral("attendeeName"), QStringLiteral("Bob")));
+        QVERIFY(user.pages.type(QStringLiteral("attendeeEmail"), QStringLiteral("bob@acme.io")));
+        test::saveScreenshot(user.view, shotPath(QStringLiteral("booking-form-light")));
+        QVERIFY(user.pages.click(QStringLiteral("bookingFormMain")));
+        QTRY_COMPARE(form->property("step").toInt(), 4); // a full day needs the questions
+        QTest::qWait(300);
+        test::saveScreenshot(user.view, shotPath(QStringLiteral("booking-form-questions-light")));
+        for (int q = 1; q <= 4; ++q)
+            QVERIFY(user.pages.type(QStringLiteral("formAnswer_q%1").arg(q), QStringLiteral("answer%1").arg(q)));
+        // The last one sits under the footer: Tab reaches it and the form scrolls it into view.
+        QTest::keyClick(&user.view, Qt::Key_Tab);
+        QTRY_VERIFY(user.item(QStringLiteral("formAnswer_q5"))->hasActiveFocus());
+        for (const char ch : QByteArray("answer5"))
+            QTest::keyClick(&user.view, ch);
+        QCOMPARE(user.item(QStringLiteral("formAnswer_q5"))->property("text").toString(), QStringLiteral("answer5"));
+        const QQuickItem* last = user.item(QStringLiteral("formAnswer_q5"));
+        QVERIFY(last->mapToScene({0, last->height()}).y()
+            <= user.item(QStringLiteral("bookingFormScroller"))
+                   ->mapToScene({0, user.item(QStringLiteral("bookingFormScroller"))->height()})
+                   .y());
+        QVERIFY(user.pages.click(QStringLiteral("bookingFormMain")));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            user.lastToast(), QStringLiteral("Booking updated successfully! Status changed to Under Review."), 10000);
+        QTRY_VERIFY(!user.visible(QStringLiteral("bookingFormScreen")));
+        const Booking saved = test::await(user.app()->apiService()->getBookingById(id));
+        QCOMPARE(saved.requesterName, std::optional<QString>(QStringLiteral("Ada")));
+        QCOMPARE(saved.attendees.value_or(QList<Attendee>()).size(), 1);
+        QCOMPARE(saved.questionnaireAnswers.value_or(QJsonObject()).value(QStringLiteral("q3")).toString(),
+            QStringLiteral("answer3"));
+        QCOMPARE(saved.date.date(), day); // never moved
+        QCOMPARE(saved.startTime, QStringLiteral("09:00"));
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("month light wide") << false << QSize(1280, 720) << "Month";
+        QTest::newRow("month dark wide") << true << QSize(1280, 720) << "Month";
+        QTest::newRow("month light narrow") << false << QSize(720, 900) << "Month";
+        QTest::newRow("year dark wide") << true << QSize(1280, 720) << "Year";
+        QTest::newRow("year light narrow") << false << QSize(720, 900) << "Year";
+    }
+    void screenshots()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        QFETCH(QString, mode);
+        Client manager(m_server.baseUrl(), dark, size);
+        QVERIFY(manager.signIn(m_accounts.value(QStringLiteral("manager"))));
+        QVERIFY(manager.openCalendar());
+        CalendarScreenController* calendar = manager.calendar();
+        // A day of the demo calendar that holds bookings.
+        const auto busy = std::find_if(calendar->bookings().cbegin(), calendar->bookings().cend(),
+            [&](const Booking& b) { return b.date.date() > calendar->today() && b.status == BookingStatus::APPROVED; });
+        QVERIFY(busy != calendar->bookings().cend());
+        calendar->setViewMode(mode);
+        if (mode == QLatin1String("Month")) {
+            QVERIFY(calendar->selectDay(busy->date.date()));
+            calendar->showMonthPage(calendar->monthPage() + 0);
+            const QDate chosen = calendar->selectedDate();
+            QVERIFY(manager.pages.click(QStringLiteral("calendarHeaderText")));
+            QTest::keyClick(&manager.view, Qt::Key_Right);
+            QCOMPARE(calendar->selectedDate(), chosen.addDays(1));
+            QTest::keyClick(&manager.view, Qt::Key_Left);
+            QCOMPARE(calendar->selectedDate(), chosen);
+            // The page drawn shows the selection where the controller has it.
+            const QVariantList cells = calendar->monthCells(calendar->monthPage());
+            const auto selected = std::find_if(cells.cbegin(), cells.cend(),
+                [](const QVariant& c) { return c.toMap().value(QStringLiteral("selected")).toBool(); });
+            QVERIFY(selected != cells.cend());
+            QCOMPARE(selected->toMap().value(QStringLiteral("date")).toDate(), chosen);
+        }
+        QTest::qWait(600);
+        const QString name = QStringLiteral("calendar-%1-%2-%3")
+                                 .arg(mode.toLower(), dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                 .arg(size.width());
+        QVERIFY(test::saveScreenshot(manager.view, shotPath(name)));
+    }
+};
+
+QTEST_MAIN(TestCalendarScreen)
+#include "tst_calendar_screen.moc"
