@@ -244,7 +244,8 @@ Rectangle {
                         boundsBehavior: Flickable.StopAtBounds
                         // Pages are as high as the pager: until it has a height, none is made.
                         model: height > 50 ? controller.monthPageCount : 0
-                        onCurrentIndexChanged: if (count > 0) controller.showMonthPage(currentIndex)
+                        // Only the user's paging moves the focused month; the pager follows the controller otherwise.
+                        onMovementEnded: controller.showMonthPage(currentIndex)
                         onCountChanged: if (count > 0) {
                             currentIndex = controller.monthPage
                             positionViewAtIndex(controller.monthPage, ListView.Beginning)
@@ -272,7 +273,7 @@ Rectangle {
                     highlightMoveDuration: 250
                     boundsBehavior: Flickable.StopAtBounds
                     model: height > 50 ? controller.yearPageCount : 0
-                    onCurrentIndexChanged: if (count > 0) controller.showYearPage(currentIndex)
+                    onMovementEnded: controller.showYearPage(currentIndex)
                     onCountChanged: if (count > 0) {
                         currentIndex = controller.yearPage
                         positionViewAtIndex(controller.yearPage, ListView.Beginning)

@@ -354,6 +354,9 @@ private Q_SLOTS:
             QCOMPARE(selected->toMap().value(QStringLiteral("date")).toDate(), chosen);
         }
         QTest::qWait(600);
+        // The pagers show the focused period: paging only follows the user.
+        QCOMPARE(calendar->headerText(), mode == QLatin1String("Year") ? QString::number(calendar->today().year())
+                                                                      : calendar->selectedDate().toString(QStringLiteral("yyyy/MM")));
         const QString name = QStringLiteral("calendar-%1-%2-%3")
                                  .arg(mode.toLower(), dark ? QStringLiteral("dark") : QStringLiteral("light"))
                                  .arg(size.width());
