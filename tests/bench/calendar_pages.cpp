@@ -71,8 +71,11 @@ int main(int argc, char** argv)
     Figure reload, month, year, day;
     QElapsedTimer timer;
     for (int run = 0; run < runs; ++run) {
+        // A list of its own, as a load hands it over (not shared with the source).
+        QList<Booking> loaded = list;
+        loaded.detach();
         timer.start();
-        calendar.setBookings(list);
+        calendar.setBookings(std::move(loaded));
         reload.ms.append(timer.nsecsElapsed() / 1e6);
 
         // A month page after the reload emptied the cache, as a live event leaves it.

@@ -17,6 +17,7 @@
 #include <QtCore/QVariantMap>
 
 #include <algorithm>
+#include <vector>
 
 namespace nimbrel {
 
@@ -167,15 +168,25 @@ int CalendarScreenController::availableSlotsOn(QDate day) const
 
 void CalendarScreenController::setBookings(QList<Booking> bookings)
 {
-    std::stable_sort(bookings.begin(), bookings.end(), [](const Booking& a, const Booking& b) {
-        const QDate da = a.date.date();
-        const QDate db = b.date.date();
-        if (da != db)
-            return da < db;
-        return a.startTime < b.startTime;
-    });
+    // By day, then start time: the keys are taken once (a date-time's day
+    // costs a zone conversion), then the records are moved into that order.
+    struct Key {
+        qint64 day;
+        QStringView start;
+        qsizetype at;
+    };
+    std::vector<Key> keys;
+    keys.reserve(std::size_t(bookings.size()));
+    for (qsizetype i = 0; i < bookings.size(); ++i)
+        keys.push_back({bookings.at(i).date.date().toJulianDay(), bookings.at(i).startTime, i});
+    std::stable_sort(keys.begin(), keys.end(),
+        [](const Key& a, const Key& b) { return a.day != b.day ? a.day < b.day : a.start < b.start; });
+    QList<Booking> sorted;
+    sorted.reserve(bookings.size());
+    for (const Key& key : keys)
+        sorted.append(std::move(bookings[key.at]));
     m_index = BookingIndex(); // holds pointers into the old list
-    m_bookings = std::move(bookings);
+    m_bookings = std::move(sorted);
     m_index = BookingIndex(m_bookings);
     _invalidatePages(false);
     Q_EMIT selectionChanged();
