@@ -33,3 +33,13 @@ function(nimbrel_copy_font out_list dest_dir package source)
     DEPENDS "${source}" VERBATIM)
   set(${out_list} ${${out_list}} "${dest}" PARENT_SCOPE)
 endfunction()
+
+# Tests and their support code are built for the compiler's time rather than
+# the program's: -Og and no debug information in the optimised build types
+# (the product's own code keeps its flags, and the sanitizer build keeps -O0 -g).
+# Code generation is most of a test file's compile time: a typical one took
+# 14.6 s at -O2 -g and 6.4 s at -Og -g0. Every target that reuses a precompiled
+# header must get the same flags as the target that made it.
+function(nimbrel_test_code target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og -g0>)
+endfunction()
