@@ -3,13 +3,12 @@
 #include "my_app.h"
 #include "services/api_service.h"
 #include "services/websocket_wait.h"
+#include "utils/owned_pause.h"
 #include "utils/root_owned.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QUrl>
 #include <QtWebSockets/QWebSocket>
-
-#include <QCoro/QCoroTimer>
 
 #include <stdexcept>
 
@@ -105,7 +104,7 @@ QCoro::Task<> RealtimeService::connect()
             throw std::runtime_error("no API service");
         cookie = m_api->sessionCookie();
         if (!cookie) {
-            auto pause = QCoro::sleepFor(m_timing.cookieRecheck);
+            auto pause = OwnedPause(this, m_timing.cookieRecheck);
             co_await std::move(pause);
             if (!self || !_isCurrent(attempt))
                 co_return;

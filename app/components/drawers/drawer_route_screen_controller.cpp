@@ -4,13 +4,13 @@
 #include "router/app_router.h"
 #include "services/drawer_service.h"
 #include "services/navigation_service.h"
+#include "utils/owned_pause.h"
 
 #include <QtCore/QUrl>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
 #include <QCoro/QCoroSignal>
-#include <QCoro/QCoroTimer>
 
 namespace nimbrel {
 
@@ -93,7 +93,7 @@ QCoro::Task<> DrawerRouteScreenController::run()
         auto frame = qCoro(window, &QQuickWindow::afterFrameEnd, std::chrono::milliseconds(500));
         co_await std::move(frame);
     } else {
-        auto turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+        auto turn = OwnedPause(this, std::chrono::milliseconds(0));
         co_await std::move(turn);
     }
     if (!self || !self->shown() || !self->m_navigation)
