@@ -97,7 +97,15 @@ public:
     }
     ReplyWait(const ReplyWait&) = delete;
     ReplyWait& operator=(const ReplyWait&) = delete;
-    ~ReplyWait() { _detach(); }
+    ~ReplyWait()
+    {
+        _detach();
+        // Never deleted inside its own timeout (the frame may end while it delivers it).
+        if (m_inTimeout)
+            m_timer->deleteLater();
+        else
+            delete m_timer;
+    }
 
     bool await_ready() const noexcept { return m_reply->isFinished(); }
     void await_suspend(std::coroutine_handle<> awaiting)
@@ -107,9 +115,12 @@ public:
         m_finished = QObject::connect(
             m_reply, &QNetworkReply::finished, m_reply, [this] { _end(End::Finished); }, Qt::QueuedConnection);
         if (m_timeout.count() >= 0) {
-            m_timer.setSingleShot(true);
-            QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { _end(End::TimedOut); });
-            m_timer.start(m_timeout);
+            m_timer->setSingleShot(true);
+            QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] {
+                m_inTimeout = true;
+                _end(End::TimedOut);
+            });
+            m_timer->start(m_timeout);
         }
     }
     End await_resume() const noexcept { return m_end; }
@@ -130,7 +141,7 @@ private:
     void _detach()
     {
         QObject::disconnect(m_finished);
-        m_timer.stop();
+        m_timer->stop();
         if (m_api) {
             m_api->m_waits.removeOne(this);
             m_api = nullptr;
@@ -150,8 +161,9 @@ private:
     std::chrono::milliseconds m_timeout;
     std::coroutine_handle<> m_awaiting;
     QMetaObject::Connection m_finished;
-    QTimer m_timer;
+    QTimer* m_timer = new QTimer;
     End m_end = End::Finished;
+    bool m_inTimeout = false;
 };
 
 ApiService::~ApiService()

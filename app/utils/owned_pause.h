@@ -34,17 +34,29 @@ public:
     OwnedPause(const OwnedPause&) = delete;
     OwnedPause& operator=(const OwnedPause&) = delete;
     OwnedPause& operator=(OwnedPause&&) = delete;
-    ~OwnedPause() { QObject::disconnect(m_destroyed); }
+    ~OwnedPause()
+    {
+        QObject::disconnect(m_destroyed);
+        // Never deleted inside its own timeout: the frame that holds this
+        // pause may end while the timer is still delivering it.
+        if (m_inTimeout)
+            m_timer->deleteLater();
+        else
+            delete m_timer;
+    }
 
     bool await_ready() const noexcept { return m_owner.isNull(); }
     void await_suspend(std::coroutine_handle<> awaiting)
     {
         m_awaiting = awaiting;
-        m_timer.setSingleShot(true);
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { _end(true); });
+        m_timer->setSingleShot(true);
+        QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] {
+            m_inTimeout = true;
+            _end(true);
+        });
         // The owner's QPointers are already null when it announces its end.
-        m_destroyed = QObject::connect(m_owner.data(), &QObject::destroyed, &m_timer, [this] { _end(false); });
-        m_timer.start(m_delay);
+        m_destroyed = QObject::connect(m_owner.data(), &QObject::destroyed, m_timer, [this] { _end(false); });
+        m_timer->start(m_delay);
     }
     bool await_resume() const noexcept { return m_elapsed && !m_owner.isNull(); }
 
@@ -53,7 +65,7 @@ private:
     {
         if (!m_awaiting)
             return;
-        m_timer.stop();
+        m_timer->stop();
         QObject::disconnect(m_destroyed);
         m_elapsed = elapsed;
         std::exchange(m_awaiting, {}).resume(); // may end the frame, and this object with it
@@ -61,10 +73,11 @@ private:
 
     QPointer<QObject> m_owner;
     std::chrono::milliseconds m_delay;
-    QTimer m_timer;
+    QTimer* m_timer = new QTimer;
     QMetaObject::Connection m_destroyed;
     std::coroutine_handle<> m_awaiting;
     bool m_elapsed = false;
+    bool m_inTimeout = false;
 };
 
 } // namespace nimbrel
