@@ -8,6 +8,9 @@ import Nimbrel.App
 StepSheet {
     id: step
     objectName: "engagementTypeDrawer"
+    // Read out as the dialog of this step, by its title.
+    Accessible.role: Accessible.Dialog
+    Accessible.name: title
 
     property date selectedDay
     // Shows a short message at the bottom of the window (the owner's bar).

@@ -12,6 +12,8 @@ import Nimbrel.App
 StepSheet {
     id: step
     objectName: "slotPickerContent"
+    Accessible.role: Accessible.Dialog
+    Accessible.name: title + ", " + caption
 
     property date day
     property bool dark: Theme.current.isDark

@@ -7,6 +7,8 @@ import Nimbrel.App
 SlotPickerContent {
     id: step
     objectName: "slotPickerContentWithLoading"
+    Accessible.role: Accessible.Dialog
+    Accessible.name: title + ", " + caption
 
     // The opener that loads the day availability.
     property CalendarScreenController calendar

@@ -7,6 +7,8 @@ import Nimbrel.App
 StepSheet {
     id: step
     objectName: "visitTypeDrawer"
+    Accessible.role: Accessible.Dialog
+    Accessible.name: title
 
     signal selected(string value)
 

@@ -12,6 +12,8 @@ Item {
     id: host
 
     property CalendarScreenController calendar
+    Accessible.role: Accessible.Dialog
+    Accessible.name: "Edit Booking"
     property BookingFormScreen form: null
     readonly property bool isOpen: popup.opened
 
