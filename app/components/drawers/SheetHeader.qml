@@ -20,27 +20,12 @@ Item {
         anchors.verticalCenterOffset: -0.5
         spacing: 4
 
-        ToolButton {
+        IconButton {
             id: closeButton
             objectName: "sheetCloseButton"
-            width: 40
-            height: 40
-            ToolTip.visible: hovered
-            ToolTip.text: "Close"
-            Accessible.name: "Close"
+            symbol: "close"
+            tip: "Close"
             onClicked: header.closeClicked()
-            contentItem: Text {
-                text: "close"
-                font.family: "Material Icons"
-                font.pixelSize: 22
-                color: Theme.current.onSurface
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
-            background: Rectangle {
-                radius: 20
-                color: closeButton.hovered ? Theme.current.muted : "transparent"
-            }
         }
 
         Text {

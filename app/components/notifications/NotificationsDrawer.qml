@@ -42,31 +42,17 @@ Item {
         title: "Notifications"
         onCloseClicked: drawer.close()
 
-        ToolButton {
+        IconButton {
             id: markAll
             objectName: "markAllReadButton"
             visible: controller.hasUnread
             anchors.right: parent.right
             anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
-            width: 40
-            height: 40
-            ToolTip.visible: hovered
-            ToolTip.text: "Mark all read"
-            Accessible.name: "Mark all read"
+            symbol: "done_all"
+            tip: "Mark all read"
+            symbolColor: Theme.current.primary
             onClicked: controller.markAllAsRead()
-            contentItem: Text {
-                text: "done_all"
-                font.family: "Material Icons"
-                font.pixelSize: 22
-                color: Theme.current.primary
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
-            background: Rectangle {
-                radius: 20
-                color: markAll.hovered ? Theme.current.muted : "transparent"
-            }
         }
     }
 

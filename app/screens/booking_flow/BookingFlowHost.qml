@@ -20,6 +20,9 @@ Item {
     property int currentStep: BookingFlowService.None
     property bool currentPlain: false
 
+    // The last sheet went: the keyboard goes back to whoever opened the wizard.
+    signal finished()
+
     function sync() {
         const step = flow.step
         const plain = flow.plain
@@ -41,8 +44,10 @@ Item {
                         : step === BookingFlowService.Period ? periodStep
                         : step === BookingFlowService.BaseInfo ? baseInfoStep
                         : step === BookingFlowService.Questionnaire ? questionnaireStep : null
-        if (!component)
+        if (!component) {
+            host.finished()
             return
+        }
         const sheet = component.createObject(host)
         sheet.dismissed.connect(() => host.flow.dismiss())
         sheet.closeClicked.connect(() => host.flow.dismiss())

@@ -84,29 +84,14 @@ Item {
                 anchors.right: parent.right
                 height: titles.implicitHeight + 20
 
-                ToolButton {
+                IconButton {
                     id: leading
                     objectName: step.objectName + (step.showBack ? "Back" : "Close")
                     x: 8
                     y: 6
-                    width: 40
-                    height: 40
-                    ToolTip.visible: hovered
-                    ToolTip.text: step.showBack ? "Back" : "Close"
-                    Accessible.name: step.showBack ? "Back" : "Close"
+                    symbol: step.showBack ? "arrow_back" : "close"
+                    tip: step.showBack ? "Back" : "Close"
                     onClicked: step.showBack ? step.backClicked() : step.closeClicked()
-                    contentItem: Text {
-                        text: step.showBack ? "arrow_back" : "close"
-                        font.family: "Material Icons"
-                        font.pixelSize: 22
-                        color: Theme.current.onSurface
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                    }
-                    background: Rectangle {
-                        radius: 20
-                        color: leading.hovered || leading.visualFocus ? Theme.current.muted : "transparent"
-                    }
                 }
 
                 Column {
@@ -150,29 +135,17 @@ Item {
                     }
                 }
 
-                ToolButton {
+                IconButton {
                     id: quickFill
                     objectName: step.objectName + "QuickFill"
                     anchors.right: parent.right
                     anchors.rightMargin: 8
                     y: 6
-                    width: 40
-                    height: 40
                     visible: step.showQuickFill
-                    Accessible.name: "Quick fill"
+                    symbol: "bolt"
+                    tip: "Quick fill"
+                    symbolColor: Theme.current.brand
                     onClicked: step.quickFillClicked()
-                    contentItem: Text {
-                        text: "bolt"
-                        font.family: "Material Icons"
-                        font.pixelSize: 22
-                        color: Theme.current.brand
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                    }
-                    background: Rectangle {
-                        radius: 20
-                        color: quickFill.hovered || quickFill.visualFocus ? Theme.current.muted : "transparent"
-                    }
                 }
 
                 Rectangle {

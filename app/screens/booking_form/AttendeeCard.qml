@@ -101,26 +101,20 @@ Rectangle {
                     }
                 }
             }
-            ToolButton {
+            IconButton {
                 id: remove
                 objectName: "attendeeRemove"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 width: 36
                 height: 36
+                symbol: "delete_outline"
+                symbolSize: 20
+                symbolColor: Theme.current.danger
+                hoverColor: Theme.current.dangerSurface
+                tip: "Remove"
                 Accessible.name: "Remove " + card.title
-                ToolTip.visible: hovered
-                ToolTip.text: "Remove"
                 onClicked: card.removeClicked()
-                contentItem: Text {
-                    text: "delete_outline"
-                    font.family: "Material Icons"
-                    font.pixelSize: 20
-                    color: Theme.current.danger
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
-                background: Rectangle { radius: 18; color: remove.hovered || remove.visualFocus ? Theme.current.dangerSurface : "transparent" }
             }
         }
 

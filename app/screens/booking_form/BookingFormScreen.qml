@@ -95,27 +95,16 @@ Rectangle {
         width: parent.width
         height: 56
         color: Theme.current.appBarBackground
-        ToolButton {
+        IconButton {
             id: closeButton
             objectName: "bookingFormClose"
             x: 8
             anchors.verticalCenter: parent.verticalCenter
-            width: 40
-            height: 40
             enabled: !controller.saving
-            ToolTip.visible: hovered
-            ToolTip.text: "Back"
-            Accessible.name: "Back"
+            symbol: "arrow_back"
+            tip: "Back"
+            symbolColor: Theme.current.appBarForeground
             onClicked: page.closed(false)
-            contentItem: Text {
-                text: "arrow_back"
-                font.family: "Material Icons"
-                font.pixelSize: 22
-                color: Theme.current.appBarForeground
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
-            background: Rectangle { radius: 20; color: closeButton.hovered || closeButton.visualFocus ? Theme.current.muted : "transparent" }
         }
         Text {
             anchors.left: closeButton.right

@@ -42,19 +42,26 @@ Rectangle {
         }
     }
 
-    // The screen's keyboard entry: the grid.
+    // The screen's keyboard entry: the arrows move the selected day in both
+    // views, Page Up/Down turn the page, Enter opens "New Event" on a month
+    // day and the month of the selected day from the year overview.
     Keys.onPressed: event => {
-        if (!page.monthMode)
-            return
         const moves = { [Qt.Key_Left]: -1, [Qt.Key_Right]: 1, [Qt.Key_Up]: -7, [Qt.Key_Down]: 7 }
         if (moves[event.key] !== undefined) {
             controller.moveSelection(moves[event.key])
             event.accepted = true
         } else if (event.key === Qt.Key_PageUp || event.key === Qt.Key_PageDown) {
-            controller.showMonthPage(controller.monthPage + (event.key === Qt.Key_PageUp ? -1 : 1))
+            const step = event.key === Qt.Key_PageUp ? -1 : 1
+            if (page.monthMode)
+                controller.showMonthPage(controller.monthPage + step)
+            else
+                controller.showYearPage(controller.yearPage + step)
             event.accepted = true
         } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-            controller.newEvent()
+            if (page.monthMode)
+                controller.newEvent()
+            else
+                controller.tapYearDay(controller.selectedDate)
             event.accepted = true
         }
     }
@@ -514,6 +521,17 @@ Rectangle {
                             font.pixelSize: Math.max(8, Math.min(11, day.height * 0.6))
                             font.bold: day.modelData.today === true
                         }
+                        // The keyboard's day, while the calendar has the keyboard.
+                        Rectangle {
+                            anchors.centerIn: parent
+                            width: Math.min(parent.width, parent.height + 4)
+                            height: parent.height
+                            radius: 3
+                            color: "transparent"
+                            border.width: 1.5
+                            border.color: Theme.current.brand
+                            visible: day.modelData.selected === true && page.activeFocus
+                        }
                         Rectangle {
                             anchors.horizontalCenter: parent.horizontalCenter
                             anchors.bottom: parent.bottom
@@ -631,11 +649,13 @@ Rectangle {
     BookingFlowHost {
         flow: controller.flow
         calendar: controller
+        onFinished: page.forceActiveFocus()
     }
 
     // The booking form of a draft, full screen over everything.
     DraftFormHost {
         id: draftForm
         calendar: controller
+        onFinished: page.forceActiveFocus()
     }
 }

@@ -17,6 +17,9 @@ Item {
     property BookingFormScreen form: null
     readonly property bool isOpen: popup.opened
 
+    // The form went: the keyboard goes back to the calendar.
+    signal finished()
+
     function openFor(booking) {
         if (host.form)
             host.form.destroy()
@@ -32,6 +35,7 @@ Item {
             host.form = null
         }
         host.calendar.draftClosed(saved)
+        host.finished()
     }
 
     Component {

@@ -99,7 +99,7 @@ void CalendarScreenController::setToday(QDate today)
     m_selected = today;
     m_monthPage = kMonthPagesBack;
     m_yearPage = kYearPagesBack;
-    _invalidatePages(false);
+    _invalidatePages();
     Q_EMIT viewChanged();
     Q_EMIT selectionChanged();
 }
@@ -188,15 +188,14 @@ void CalendarScreenController::setBookings(QList<Booking> bookings)
     m_index = BookingIndex(); // holds pointers into the old list
     m_bookings = std::move(sorted);
     m_index = BookingIndex(m_bookings);
-    _invalidatePages(false);
+    _invalidatePages();
     Q_EMIT selectionChanged();
 }
 
-void CalendarScreenController::_invalidatePages(bool monthsOnly)
+void CalendarScreenController::_invalidatePages()
 {
     m_monthPages.clear();
-    if (!monthsOnly)
-        m_yearPages.clear();
+    m_yearPages.clear();
     ++m_revision;
     Q_EMIT revisionChanged();
 }
@@ -236,7 +235,7 @@ QVariantList CalendarScreenController::yearMonths(int page, int)
             }
             days.append(QVariantMap {{QStringLiteral("day"), d.day}, {QStringLiteral("date"), d.date},
                 {QStringLiteral("today"), d.today}, {QStringLiteral("active"), d.active},
-                {QStringLiteral("barColor"), d.barColor}});
+                {QStringLiteral("selected"), d.date == m_selected}, {QStringLiteral("barColor"), d.barColor}});
         }
         months.append(QVariantMap {{QStringLiteral("name"), english.monthName(month, QLocale::ShortFormat)},
             {QStringLiteral("month"), month}, {QStringLiteral("year"), year},
@@ -252,7 +251,7 @@ void CalendarScreenController::_select(QDate day)
     if (m_selected == day)
         return;
     m_selected = day;
-    _invalidatePages(true); // the selection marks are drawn again
+    _invalidatePages(); // the selection marks are drawn again, in both views
     Q_EMIT selectionChanged();
 }
 

@@ -135,7 +135,7 @@ protected:
 private:
     void _select(QDate day);
     void _focusMonth(QDate day);
-    void _invalidatePages(bool monthsOnly);
+    void _invalidatePages();
     calendar::GridContext _gridContext() const;
     QHash<QString, int> _knownSlotCounts() const;
     bool _reviewFilter() const;

@@ -7,6 +7,7 @@
 #include "await.h"
 #include "demo_accounts.h"
 #include "find_item.h"
+#include "models/day_availability.h"
 #include "my_app.h"
 #include "page_driver.h"
 #include "providers/auth_provider.h"
@@ -24,6 +25,7 @@
 #include <QtCore/QJsonArray>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickView>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 #include <memory>
@@ -106,6 +108,30 @@ struct Client {
         return pages.click(name);
     }
 
+    // Presses Tab until `name` has the keyboard; false after `most` presses.
+    bool tabTo(const QString& name, int most = 40)
+    {
+        for (int i = 0; i <= most; ++i) {
+            if (QQuickItem* target = item(name); target && target->hasActiveFocus())
+                return true;
+            QTest::keyClick(&view, Qt::Key_Tab);
+        }
+        const QQuickItem* focused = view.activeFocusItem();
+        qWarning() << "Tab never reached" << name << "; the keyboard is on" << focused;
+        return false;
+    }
+
+    // Waits for a sheet to stand open.
+    bool sheetOpen(const QString& sheet)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                QQuickItem* s = item(sheet + QStringLiteral("Sheet"));
+                return s && s->property("fraction").toDouble() > 0.74;
+            },
+            8000);
+    }
+
     QString lastToast() const
     {
         auto* toasts = ToastNotification::forRoot(app());
@@ -126,6 +152,23 @@ QDate freeWeekday(CalendarScreenController* c, QDate from, int around = 0)
         if (ok)
             return d;
     }
+}
+
+// A booking left in CREATED (a draft) on `day`, made straight through the API.
+QString createDraft(ApiService* api, QDate day, const QString& company)
+{
+    return test::await(api->createBooking(QJsonObject {{QStringLiteral("date"), day.toString(Qt::ISODate)},
+        {QStringLiteral("startTime"), QStringLiteral("09:00")},
+        {QStringLiteral("duration"), QStringLiteral("EIGHT_HOURS")},
+        {QStringLiteral("engagementType"), QStringLiteral("QUORIN_VISIT")},
+        {QStringLiteral("visitType"), QStringLiteral("QUORIN_VISIT_FULLDAY")}, {QStringLiteral("companyName"), company},
+        {QStringLiteral("expectedAttendees"), 1}}));
+}
+
+int bookingItemsOf(const QVariantList& items)
+{
+    return int(std::count_if(items.cbegin(), items.cend(),
+        [](const QVariant& i) { return i.toMap().value(QStringLiteral("kind")) == QLatin1String("booking"); }));
 }
 
 } // namespace
@@ -211,6 +254,70 @@ private Q_SLOTS:
             10000);
     }
 
+    // The whole wizard without a mouse: Enter on the day, Tab to a card,
+    // Space to choose it, Enter on the footer; Escape closes a sheet.
+    void wizardByKeyboardOnly()
+    {
+        Client user(m_server.baseUrl(), false, {1280, 720});
+        QVERIFY(user.signIn(m_accounts.value(QStringLiteral("user"))));
+        QVERIFY(user.openCalendar());
+        CalendarScreenController* calendar = user.calendar();
+        QVERIFY(user.tabTo(QStringLiteral("calendarScreen")));
+        const QDate day = freeWeekday(calendar, calendar->_getMinimumBookableDate().addDays(49));
+        while (calendar->selectedDate() < day)
+            QTest::keyClick(&user.view, Qt::Key_Right);
+        QCOMPARE(calendar->selectedDate(), day);
+
+        // Escape closes the first sheet; Enter opens it again.
+        QTest::keyClick(&user.view, Qt::Key_Return);
+        QVERIFY(user.sheetOpen(QStringLiteral("engagementTypeDrawer")));
+        QTest::keyClick(&user.view, Qt::Key_Escape);
+        QTRY_VERIFY(!user.visible(QStringLiteral("engagementTypeDrawerSheet")));
+        QTRY_VERIFY(user.item(QStringLiteral("calendarScreen"))->hasActiveFocus()); // the keyboard comes back
+        QTest::keyClick(&user.view, Qt::Key_Return);
+        QVERIFY(user.sheetOpen(QStringLiteral("engagementTypeDrawer")));
+
+        const auto choose = [&](const QString& card, const QString& footer) {
+            if (!user.tabTo(card))
+                return false;
+            QTest::keyClick(&user.view, Qt::Key_Space);
+            if (!user.tabTo(footer))
+                return false;
+            QTest::keyClick(&user.view, Qt::Key_Return);
+            return true;
+        };
+        QVERIFY(choose(QStringLiteral("engagementCard_QUORIN_VISIT"), QStringLiteral("engagementTypeDrawerFooter")));
+        QVERIFY(user.sheetOpen(QStringLiteral("visitTypeDrawer")));
+        QVERIFY(choose(QStringLiteral("visitCard_QUORIN_TOUR"), QStringLiteral("visitTypeDrawerFooter")));
+        QVERIFY(user.sheetOpen(QStringLiteral("slotPickerContentWithLoading")));
+        QTRY_VERIFY(user.item(QStringLiteral("periodCard_MORNING")));
+        QVERIFY(choose(QStringLiteral("periodCard_MORNING"), QStringLiteral("slotPickerContentWithLoadingFooter")));
+        QVERIFY(user.sheetOpen(QStringLiteral("baseInfoDrawer")));
+        // Back by keyboard, then forward again.
+        QVERIFY(user.tabTo(QStringLiteral("baseInfoDrawerBack")));
+        QTest::keyClick(&user.view, Qt::Key_Return);
+        QVERIFY(user.sheetOpen(QStringLiteral("visitTypeDrawer")));
+        QVERIFY(choose(QStringLiteral("visitCard_QUORIN_TOUR"), QStringLiteral("visitTypeDrawerFooter")));
+        QVERIFY(user.sheetOpen(QStringLiteral("baseInfoDrawer"))); // the period is kept
+        QVERIFY(user.tabTo(QStringLiteral("baseInfoDrawerQuickFill")));
+        QTest::keyClick(&user.view, Qt::Key_Return);
+        // Typing goes into the field Tab reaches.
+        QVERIFY(user.tabTo(QStringLiteral("requesterNameField")));
+        QTest::keyClick(&user.view, Qt::Key_A, Qt::ControlModifier);
+        for (const char ch : QByteArray("Kay Board"))
+            QTest::keyClick(&user.view, ch);
+        QVERIFY(user.tabTo(QStringLiteral("baseInfoDrawerFooter")));
+        QTest::keyClick(&user.view, Qt::Key_Return);
+
+        QTRY_COMPARE_WITH_TIMEOUT(user.lastToast(), QStringLiteral("Booking created successfully!"), 10000);
+        QTRY_VERIFY(user.app()->router()->location().startsWith(QStringLiteral("/app/my-visits?bookingId=")));
+        const Booking created = test::await(
+            user.app()->apiService()->getBookingById(user.app()->router()->location().section(QLatin1Char('='), 1)));
+        QCOMPARE(created.date.date(), day);
+        QCOMPARE(created.startTime, QStringLiteral("09:00"));
+        QCOMPARE(created.requesterName, std::optional<QString>(QStringLiteral("Kay Board")));
+    }
+
     // A Hackathon on a day too close greys out; the questionnaire step loads
     // the server's questions and a quick fill sends them.
     void hackathonWithQuestionnaire()
@@ -245,6 +352,95 @@ private Q_SLOTS:
             created.questionnaireAnswers && created.questionnaireAnswers->contains(QStringLiteral("hackathon_theme")));
     }
 
+    // On a day whose morning is booked, the picker offers the afternoon only:
+    // the morning card is greyed and cannot be chosen.
+    void takenPeriodIsGreyed()
+    {
+        Client user(m_server.baseUrl(), false);
+        QVERIFY(user.signIn(m_accounts.value(QStringLiteral("user"))));
+        QVERIFY(user.openCalendar());
+        CalendarScreenController* calendar = user.calendar();
+        // The server's word on the day, as the picker shows it.
+        const auto morningOnlyTaken = [&](QDate d) {
+            const DayAvailability a = DayAvailability::fromJson(
+                test::await(user.app()->apiService()->checkAvailability(d, VisitType::QUORIN_TOUR)));
+            const QList<AvailablePeriod> periods = a.allPeriods.value_or(QList<AvailablePeriod>());
+            return periods.size() == 2 && !periods[0].available && periods[1].available;
+        };
+        QDate day = calendar->_getMinimumBookableDate();
+        for (; day < calendar->today().addDays(200); day = day.addDays(1)) {
+            const calendar::HalfDays taken = calendar->index().occupancyOn(day);
+            if (day.dayOfWeek() < 6 && taken.morning && !taken.afternoon && morningOnlyTaken(day))
+                break;
+        }
+        QVERIFY2(day < calendar->today().addDays(200), "the demo calendar has a day with a booked morning");
+        QVERIFY(calendar->selectDay(day));
+        QVERIFY(calendar->newEvent());
+        QVERIFY(user.clickIn(QStringLiteral("engagementTypeDrawer"), QStringLiteral("engagementCard_QUORIN_VISIT")));
+        QVERIFY(user.pages.click(QStringLiteral("engagementTypeDrawerFooter")));
+        QVERIFY(user.clickIn(QStringLiteral("visitTypeDrawer"), QStringLiteral("visitCard_QUORIN_TOUR")));
+        QVERIFY(user.pages.click(QStringLiteral("visitTypeDrawerFooter")));
+        QVERIFY(user.clickIn(QStringLiteral("slotPickerContentWithLoading"), QStringLiteral("periodCard_AFTERNOON")));
+        QVERIFY(!user.item(QStringLiteral("periodCard_MORNING"))->isEnabled());
+        QVERIFY(user.item(QStringLiteral("periodCard_AFTERNOON"))->isEnabled());
+        test::saveScreenshot(user.view, shotPath(QStringLiteral("wizard-period-taken-light")));
+        QTest::keyClick(&user.view, Qt::Key_Escape);
+        QTRY_VERIFY(!user.visible(QStringLiteral("slotPickerContentWithLoadingSheet")));
+    }
+
+    // A questionnaire the server refuses: the step shows the reason with
+    // "Retry", which asks again; the questions come back once it can answer.
+    void questionnaireThatCannotLoad()
+    {
+        Client user(m_server.baseUrl(), true, {700, 900});
+        QVERIFY(user.signIn(m_accounts.value(QStringLiteral("user"))));
+        QVERIFY(user.openCalendar());
+        CalendarScreenController* calendar = user.calendar();
+        QVERIFY(calendar->selectDay(freeWeekday(calendar, calendar->_getMinimumBookableDate().addDays(21), 10)));
+        QVERIFY(calendar->newEvent());
+        QVERIFY(user.clickIn(QStringLiteral("engagementTypeDrawer"), QStringLiteral("engagementCard_HACKATHON")));
+        QVERIFY(user.pages.click(QStringLiteral("engagementTypeDrawerFooter")));
+        QVERIFY(user.clickIn(QStringLiteral("baseInfoDrawer"), QStringLiteral("baseInfoDrawerQuickFill")));
+        test::saveScreenshot(user.view, shotPath(QStringLiteral("wizard-base-info-dark-700")));
+        QVERIFY(user.pages.click(QStringLiteral("baseInfoDrawerFooter")));
+        QVERIFY(user.clickIn(QStringLiteral("questionnaireDrawer"), QStringLiteral("questionnaireDrawerFooter")));
+        auto* questionnaire = user.item(QStringLiteral("questionnaireDrawer"))
+                                  ->findChild<QObject*>(QStringLiteral("questionnaireController"));
+        QVERIFY(questionnaire);
+        QVERIFY(questionnaire->property("questions").toList().size() > 0);
+
+        questionnaire->setProperty("engagementType", QStringLiteral("NO_SUCH_ENGAGEMENT"));
+        QTRY_VERIFY_WITH_TIMEOUT(user.visible(QStringLiteral("questionnaireRetry")), 10000);
+        const QString reason = questionnaire->property("error").toString();
+        QVERIFY2(reason.contains(QStringLiteral("NO_SUCH_ENGAGEMENT")), qPrintable(reason)); // the server's words
+        test::saveScreenshot(user.view, shotPath(QStringLiteral("wizard-questionnaire-error-dark-700")));
+        QSignalSpy asked(questionnaire, SIGNAL(changed()));
+        QVERIFY(user.pages.click(QStringLiteral("questionnaireRetry")));
+        QTRY_VERIFY(asked.size() >= 2); // loading, then the answer
+        QTRY_VERIFY(user.visible(QStringLiteral("questionnaireRetry")));
+        QCOMPARE(questionnaire->property("error").toString(), reason);
+
+        questionnaire->setProperty("engagementType", QStringLiteral("HACKATHON"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !questionnaire->property("loading").toBool() && questionnaire->property("error").toString().isEmpty(),
+            10000);
+        QVERIFY(!user.visible(QStringLiteral("questionnaireRetry")));
+        QVERIFY(questionnaire->property("questions").toList().size() > 0);
+        // Answers from the keyboard: typing into a text answer, Space on an option.
+        QVERIFY(user.tabTo(QStringLiteral("answer_hackathon_theme")));
+        for (const char ch : QByteArray("Energy"))
+            QTest::keyClick(&user.view, ch);
+        QVERIFY(user.tabTo(QStringLiteral("option_hackathon_format_One day sprint")));
+        QTest::keyClick(&user.view, Qt::Key_Space);
+        QCOMPARE(questionnaire->property("texts").toMap().value(QStringLiteral("hackathon_theme")).toString(),
+            QStringLiteral("Energy"));
+        QCOMPARE(questionnaire->property("choices").toMap().value(QStringLiteral("hackathon_format")).toString(),
+            QStringLiteral("One day sprint"));
+        // Escape closes the sheet and the wizard with it.
+        QTest::keyClick(&user.view, Qt::Key_Escape);
+        QTRY_VERIFY(!user.visible(QStringLiteral("questionnaireDrawerSheet")));
+    }
+
     // /app/schedule?draftId= opens the draft in the booking form; saving
     // updates it and closes the form.
     void draftOpensInTheBookingForm()
@@ -253,12 +449,7 @@ private Q_SLOTS:
         QVERIFY(user.signIn(m_accounts.value(QStringLiteral("user"))));
         QVERIFY(user.openCalendar());
         const QDate day = freeWeekday(user.calendar(), user.calendar()->_getMinimumBookableDate().addDays(28));
-        const QString id = test::await(user.app()->apiService()->createBooking(QJsonObject {
-            {QStringLiteral("date"), day.toString(Qt::ISODate)}, {QStringLiteral("startTime"), QStringLiteral("09:00")},
-            {QStringLiteral("duration"), QStringLiteral("EIGHT_HOURS")},
-            {QStringLiteral("engagementType"), QStringLiteral("QUORIN_VISIT")},
-            {QStringLiteral("visitType"), QStringLiteral("QUORIN_VISIT_FULLDAY")},
-            {QStringLiteral("companyName"), QStringLiteral("Draft Corp")}, {QStringLiteral("expectedAttendees"), 1}}));
+        const QString id = createDraft(user.app()->apiService(), day, QStringLiteral("Draft Corp"));
 
         QVERIFY(user.openCalendar(QStringLiteral("/app/schedule?draftId=") + id));
         QTRY_VERIFY_WITH_TIMEOUT(user.visible(QStringLiteral("bookingFormScreen")), 10000);
@@ -312,6 +503,93 @@ private Q_SLOTS:
         QCOMPARE(saved.startTime, QStringLiteral("09:00"));
     }
 
+    // A draft that cannot be read: the calendar stays, with the reason.
+    void unreadableDraft()
+    {
+        Client user(m_server.baseUrl(), false);
+        QVERIFY(user.signIn(m_accounts.value(QStringLiteral("user"))));
+        QVERIFY(user.openCalendar(QStringLiteral("/app/schedule?draftId=no-such-booking")));
+        QTRY_VERIFY_WITH_TIMEOUT(user.lastToast().startsWith(QStringLiteral("Error loading draft: ")), 10000);
+        QVERIFY(user.lastToast().size() > QStringLiteral("Error loading draft: ").size());
+        QVERIFY(!user.visible(QStringLiteral("bookingFormScreen")));
+        QVERIFY(user.visible(QStringLiteral("calendarScreen")));
+    }
+
+    // The same day for each role: the owner sees a draft as "Reserved", the
+    // reviewers' list keeps only bookings under review or approved, and an
+    // administrator never gets "New Event", by mouse or keyboard.
+    void eachRoleOnOneDay()
+    {
+        Client user(m_server.baseUrl(), false);
+        QVERIFY(user.signIn(m_accounts.value(QStringLiteral("user"))));
+        QVERIFY(user.openCalendar());
+        const QDate day = freeWeekday(user.calendar(), user.calendar()->_getMinimumBookableDate().addDays(42), 1);
+        createDraft(user.app()->apiService(), day, QStringLiteral("Secret Corp"));
+        user.calendar()->retry();
+        QTRY_COMPARE_WITH_TIMEOUT(user.calendar()->index().bookingsOn(day).size(), 1, 10000);
+        QVERIFY(user.calendar()->selectDay(day));
+        QCOMPARE(bookingItemsOf(user.calendar()->dayItems()), 1);
+        QCOMPARE(user.calendar()->dayItems().constFirst().toMap().value(QStringLiteral("title")).toString(),
+            QStringLiteral("Reserved"));
+
+        Client manager(m_server.baseUrl(), false);
+        QVERIFY(manager.signIn(m_accounts.value(QStringLiteral("manager"))));
+        QVERIFY(manager.openCalendar());
+        QCOMPARE(manager.calendar()->index().bookingsOn(day).size(), 1); // drawn on the grid ...
+        QVERIFY(manager.calendar()->selectDay(day));
+        QCOMPARE(bookingItemsOf(manager.calendar()->dayItems()), 0); // ... but not listed for review
+        QVERIFY(manager.calendar()->showNewEvent());
+
+        Client admin(m_server.baseUrl(), false);
+        QVERIFY(admin.signIn(m_accounts.value(QStringLiteral("admin"))));
+        QVERIFY(admin.openCalendar());
+        QVERIFY(admin.calendar()->selectDay(day.addDays(1)));
+        QVERIFY(!admin.calendar()->showNewEvent());
+        QVERIFY(!admin.visible(QStringLiteral("newEventButton")));
+        QVERIFY(admin.pages.click(QStringLiteral("calendarHeaderText")));
+        QTest::keyClick(&admin.view, Qt::Key_Return);
+        QVERIFY(!admin.calendar()->newEvent());
+        QTest::qWait(300);
+        QVERIFY(!admin.visible(QStringLiteral("engagementTypeDrawerSheet")));
+    }
+
+    // The year overview from the keyboard: the arrows move the day (drawn on
+    // the page), Page Down/Up turn the year, Enter opens the day's month.
+    void keyboardInTheYearView()
+    {
+        Client user(m_server.baseUrl(), false);
+        QVERIFY(user.signIn(m_accounts.value(QStringLiteral("user"))));
+        QVERIFY(user.openCalendar());
+        CalendarScreenController* calendar = user.calendar();
+        const QDate day = freeWeekday(calendar, calendar->_getMinimumBookableDate().addDays(7));
+        QVERIFY(calendar->selectDay(day));
+        calendar->setViewMode(QStringLiteral("Year"));
+        QVERIFY(user.pages.click(QStringLiteral("calendarHeaderText")));
+        QTest::keyClick(&user.view, Qt::Key_Down);
+        QCOMPARE(calendar->selectedDate(), day.addDays(7));
+        QTest::keyClick(&user.view, Qt::Key_Up);
+        QCOMPARE(calendar->selectedDate(), day);
+        int marked = 0;
+        const int dayPage = CalendarScreenController::kYearPagesBack + day.year() - calendar->today().year();
+        for (const QVariant& month : calendar->yearMonths(dayPage))
+            for (const QVariant& d : month.toMap().value(QStringLiteral("days")).toList())
+                if (d.toMap().value(QStringLiteral("selected")).toBool()) {
+                    QCOMPARE(d.toMap().value(QStringLiteral("date")).toDate(), day);
+                    ++marked;
+                }
+        QCOMPARE(marked, 1);
+        const int page = calendar->yearPage();
+        QTest::keyClick(&user.view, Qt::Key_PageDown);
+        QCOMPARE(calendar->yearPage(), page + 1);
+        QTest::keyClick(&user.view, Qt::Key_PageUp);
+        QCOMPARE(calendar->yearPage(), page);
+        QTest::keyClick(&user.view, Qt::Key_Return);
+        QCOMPARE(calendar->viewMode(), QStringLiteral("Month"));
+        QCOMPARE(calendar->focusedMonth().month(), day.month());
+        QCOMPARE(calendar->selectedDate(), day);
+        QTRY_VERIFY(user.visible(QStringLiteral("newEventButton")));
+    }
+
     void screenshots_data()
     {
         QTest::addColumn<bool>("dark");
@@ -355,8 +633,9 @@ private Q_SLOTS:
         }
         QTest::qWait(600);
         // The pagers show the focused period: paging only follows the user.
-        QCOMPARE(calendar->headerText(), mode == QLatin1String("Year") ? QString::number(calendar->today().year())
-                                                                      : calendar->selectedDate().toString(QStringLiteral("yyyy/MM")));
+        QCOMPARE(calendar->headerText(),
+            mode == QLatin1String("Year") ? QString::number(calendar->today().year())
+                                          : calendar->selectedDate().toString(QStringLiteral("yyyy/MM")));
         const QString name = QStringLiteral("calendar-%1-%2-%3")
                                  .arg(mode.toLower(), dark ? QStringLiteral("dark") : QStringLiteral("light"))
                                  .arg(size.width());
