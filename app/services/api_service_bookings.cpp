@@ -20,6 +20,12 @@ QList<Booking> bookingsOf(const QJsonObject& answer)
     return Booking::listFromJson(answer.value(QLatin1StringView("bookings")));
 }
 
+// A list answer read into bookings, off the UI thread when it is large.
+QCoro::Task<QList<Booking>> readBookingListOf(const QByteArray& contentType, const QByteArray& body)
+{
+    return readRecords(body.size(), [contentType, body] { return ApiService::readBookingList(contentType, body); });
+}
+
 QJsonObject messageBody(const QString& message)
 {
     return message.isEmpty() ? QJsonObject() : QJsonObject {{QStringLiteral("message"), message}};
@@ -53,7 +59,8 @@ QCoro::Task<QList<Booking>> ApiService::getBookings(std::optional<QString> month
         + queryOf({{QLatin1StringView("month"), month}, {QLatin1StringView("status"), statusName}});
     auto op = _fetch(path);
     const Reply answer = co_await std::move(op);
-    co_return readBookingList(answer.contentType, answer.body);
+    auto read = readBookingListOf(answer.contentType, answer.body);
+    co_return co_await std::move(read);
 }
 
 QCoro::Task<QList<Booking>> ApiService::getConfirmedBookings(QString month)
@@ -134,7 +141,8 @@ QCoro::Task<QList<Booking>> ApiService::getCalendarBookings(bool forAdmins)
     auto op = _fetch(
         forAdmins ? QStringLiteral("/api/bookings/availability-admin") : QStringLiteral("/api/bookings/availability"));
     const Reply answer = co_await std::move(op);
-    co_return readBookingList(answer.contentType, answer.body);
+    auto read = readBookingListOf(answer.contentType, answer.body);
+    co_return co_await std::move(read);
 }
 
 QCoro::Task<QJsonObject> ApiService::checkAvailability(QDate date, std::optional<VisitType> visitType)

@@ -7,8 +7,15 @@
 #include "api_service.h"
 #include "models/json_bytes.h"
 
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QByteArray>
 #include <QtCore/QJsonObject>
+
+#include <qcorofuture.h>
+#include <qcorotask.h>
+
+#include <exception>
+#include <variant>
 
 namespace nimbrel {
 
@@ -36,6 +43,35 @@ auto readAnswerRecords(
         }
     }
     return fromObject(ApiService::_handleResponse(200, contentType, body));
+}
+
+// Bodies from this size on are read on a worker thread: thousands of records
+// take tens of milliseconds, which would hold up the window's frames. Smaller
+// ones are read at once (a thread hop would cost more than the reading).
+inline constexpr qsizetype kReadOffThreadFrom = 256 * 1024;
+
+// Runs `read` (a function of no arguments returning records) on the thread
+// pool when `bodySize` is large, on the calling thread otherwise; a failure
+// is thrown to the caller either way. `read` must touch nothing but what it
+// holds (the answer's bytes by value).
+template <class Read> QCoro::Task<std::invoke_result_t<Read>> readRecords(qsizetype bodySize, Read read)
+{
+    using Records = std::invoke_result_t<Read>;
+    if (bodySize < kReadOffThreadFrom)
+        co_return read();
+    using Outcome = std::variant<Records, std::exception_ptr>;
+    const QFuture<Outcome> reading = QtConcurrent::run([read = std::move(read)]() -> Outcome {
+        try {
+            return read();
+        } catch (...) {
+            return std::current_exception();
+        }
+    });
+    auto finished = qCoro(reading).waitForFinished();
+    Outcome outcome = co_await std::move(finished);
+    if (auto* failure = std::get_if<std::exception_ptr>(&outcome))
+        std::rethrow_exception(*failure);
+    co_return std::get<Records>(std::move(outcome));
 }
 
 } // namespace nimbrel

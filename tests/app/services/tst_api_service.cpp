@@ -1,10 +1,12 @@
 // ApiService against a loopback server that sends exactly the bytes of each case.
 
 #include "await.h"
+#include "models/booking.h"
 #include "scripted_client.h"
 #include "scripted_http_server.h"
 #include "services/api_exceptions.h"
 #include "services/api_service.h"
+#include "services/api_service_records.h"
 #include "services/preference_store.h"
 #include "services/token_storage.h"
 
@@ -14,6 +16,8 @@
 #include <QtTest/QTest>
 
 #include <QCoro/QCoroTask>
+
+#include <functional>
 
 using namespace nimbrel;
 using test::ScriptedHttpServer;
@@ -228,6 +232,54 @@ private Q_SLOTS:
         QCOMPARE(gotKind, kind);
         if (!text.isEmpty())
             QCOMPARE(gotText, text);
+    }
+
+    // A list answer comes back the same, and a faulty record fails with the
+    // same text, whether it is read at once or (when large) on a worker thread.
+    void bookingListsOfEverySize_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("faultyLast");
+        QTest::newRow("small, read at once") << 3 << false;
+        QTest::newRow("large, read on a worker") << 2500 << false;
+        QTest::newRow("small, a faulty record") << 3 << true;
+        QTest::newRow("large, a faulty record") << 2500 << true;
+    }
+    void bookingListsOfEverySize()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, faultyLast);
+        QByteArray body = "{\"bookings\":[";
+        for (int i = 0; i < count; ++i) {
+            const bool faulty = faultyLast && i == count - 1;
+            body += (i ? "," : "")
+                + QStringLiteral(R"({"id":"b%1","date":"2026-03-%2T00:00:00.000Z","startTime":"14:00",)"
+                                 R"("duration":"TWO_HOURS","status":"APPROVED","companyName":"Company %1 of the list",)"
+                                 R"("createdAt":"2026-03-01T%3:30:00.000Z","updatedAt":"2026-03-02T08:00:00Z"})")
+                      .arg(i)
+                      .arg(10 + i % 18)
+                      .arg(faulty ? 25 : 12)
+                      .toUtf8();
+        }
+        body += "]}";
+        QCOMPARE(body.size() >= kReadOffThreadFrom, count > 100);
+
+        const auto read = [](const std::function<QList<Booking>()>& reading) -> std::pair<QList<Booking>, QString> {
+            try {
+                return {reading(), QString()};
+            } catch (const ClientException& e) {
+                return {{}, e.text()};
+            }
+        };
+        const auto expected
+            = read([&] { return ApiService::readBookingList(QByteArrayLiteral("application/json"), body); });
+        QCOMPARE(expected.second.isEmpty(), !faultyLast);
+        Client c;
+        c.server.respond(200, body, {"Content-Type: application/json"});
+        const auto got = read([&] { return test::await(c.api.getBookings()); });
+        QCOMPARE(got.second, expected.second);
+        QCOMPARE(got.first.size(), faultyLast ? 0 : count);
+        QVERIFY(got.first == expected.first);
     }
 
     void silentServerTimesOut()
