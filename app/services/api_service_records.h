@@ -15,6 +15,7 @@
 #include <qcorotask.h>
 
 #include <exception>
+#include <memory>
 #include <variant>
 
 namespace nimbrel {
@@ -59,16 +60,21 @@ template <class Read> QCoro::Task<std::invoke_result_t<Read>> readRecords(qsizet
     using Records = std::invoke_result_t<Read>;
     if (bodySize < kReadOffThreadFrom)
         co_return read();
+    // The outcome is handed over in a box of its own rather than as the
+    // future's result: a result stays shared with the future's store, and the
+    // caller's first write to the list would then copy every record.
     using Outcome = std::variant<Records, std::exception_ptr>;
-    const QFuture<Outcome> reading = QtConcurrent::run([read = std::move(read)]() -> Outcome {
+    auto box = std::make_shared<Outcome>();
+    const QFuture<void> reading = QtConcurrent::run([box, read = std::move(read)] {
         try {
-            return read();
+            *box = read();
         } catch (...) {
-            return std::current_exception();
+            *box = std::current_exception();
         }
     });
     auto finished = qCoro(reading).waitForFinished();
-    Outcome outcome = co_await std::move(finished);
+    co_await std::move(finished);
+    Outcome outcome = std::move(*box);
     if (auto* failure = std::get_if<std::exception_ptr>(&outcome))
         std::rethrow_exception(*failure);
     co_return std::get<Records>(std::move(outcome));

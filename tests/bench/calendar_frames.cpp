@@ -169,6 +169,11 @@ Rectangle {
     frames.clock.start();
     QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] { frames.swapped(); });
     QTest::qWait(500);
+    // The window's own pace, with nothing else to do.
+    frames.reset();
+    QTest::qWait(1000);
+    const double idleLongest = frames.longest;
+    const int idleFrames = frames.frames;
 
     CalendarScreenController calendar;
     QNetworkAccessManager network;
@@ -179,8 +184,9 @@ Rectangle {
 
     QList<Run> product, inlineRead;
     bool ok = true;
-    for (int run = 0; run < runs * 2 && ok; ++run) {
-        const bool worker = run % 2 == 0;
+    // The first reload of each kind warms the allocator and is not counted.
+    for (int run = -2; run < runs * 2 && ok; ++run) {
+        const bool worker = (run + 2) % 2 == 0;
         frames.reset();
         QElapsedTimer timer;
         timer.start();
@@ -210,11 +216,13 @@ Rectangle {
             return 1;
         const double total = timer.nsecsElapsed() / 1e6;
         QTest::qWait(100); // the frame after the work
-        (worker ? product : inlineRead).append({total, frames.longest, frames.over50});
+        if (run >= 0)
+            (worker ? product : inlineRead).append({total, frames.longest, frames.over50});
     }
     if (!ok)
         return 1;
-    std::printf("%d bookings, %.1f MB a reload\n", count, body.size() / 1e6);
+    std::printf("%d bookings, %.1f MB a reload; idle window: %d frames a second, longest %.1f ms\n", count,
+        body.size() / 1e6, idleFrames, idleLongest);
     print("ApiService (large lists read on a worker)", product);
     print("read on the UI thread", inlineRead);
 

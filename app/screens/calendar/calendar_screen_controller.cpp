@@ -13,10 +13,12 @@
 
 #include <QtCore/QLocale>
 #include <QtCore/QPointer>
+#include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
 #include <QtCore/QVariantMap>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace nimbrel {
@@ -186,8 +188,12 @@ void CalendarScreenController::setBookings(QList<Booking> bookings)
     for (const Key& key : keys)
         sorted.append(std::move(bookings[key.at]));
     m_index = BookingIndex(); // holds pointers into the old list
-    m_bookings = std::move(sorted);
+    QList<Booking> old = std::exchange(m_bookings, std::move(sorted));
     m_index = BookingIndex(m_bookings);
+    // Freeing ten thousand records takes 10–20 ms: a large old list is freed
+    // on the thread pool rather than in the middle of a frame.
+    if (old.size() >= 1000)
+        QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.clear(); });
     _invalidatePages();
     Q_EMIT selectionChanged();
 }
