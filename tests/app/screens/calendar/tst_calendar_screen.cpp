@@ -318,38 +318,58 @@ private Q_SLOTS:
         QCOMPARE(created.requesterName, std::optional<QString>(QStringLiteral("Kay Board")));
     }
 
-    // A Hackathon on a day too close greys out; the questionnaire step loads
-    // the server's questions and a quick fill sends them.
-    void hackathonWithQuestionnaire()
+    // The multi-day engagements: the questionnaire step loads the server's
+    // questions for the engagement, a quick fill answers them, and the booking
+    // is sent with them.
+    void engagementWithQuestionnaire_data()
     {
-        Client user(m_server.baseUrl(), false);
+        QTest::addColumn<QString>("engagement");
+        QTest::addColumn<int>("weeksAhead");
+        QTest::addColumn<QString>("visitType");
+        QTest::addColumn<QString>("question"); // one the answers must hold
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("hackathon") << "HACKATHON" << 3 << "QUORIN_TOUR"
+                                   << "hackathon_theme" << false;
+        QTest::newRow("innovation exchange") << "INNOVATION_EXCHANGE" << 8 << "INNOVATION_EXCHANGE"
+                                             << "key_expectations" << true;
+    }
+    void engagementWithQuestionnaire()
+    {
+        QFETCH(QString, engagement);
+        QFETCH(int, weeksAhead);
+        QFETCH(QString, visitType);
+        QFETCH(QString, question);
+        QFETCH(bool, dark);
+        const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        Client user(m_server.baseUrl(), dark);
         QVERIFY(user.signIn(m_accounts.value(QStringLiteral("user"))));
         QVERIFY(user.openCalendar());
         CalendarScreenController* calendar = user.calendar();
-        const QDate day = freeWeekday(calendar, calendar->_getMinimumBookableDate().addDays(21), 10);
+        const QDate day = freeWeekday(calendar, calendar->_getMinimumBookableDate().addDays(7 * weeksAhead), 10);
         QVERIFY(calendar->selectDay(day));
         QVERIFY(calendar->newEvent());
-        QVERIFY(user.clickIn(QStringLiteral("engagementTypeDrawer"), QStringLiteral("engagementCard_HACKATHON")));
-        test::saveScreenshot(user.view, shotPath(QStringLiteral("wizard-engagement-light")));
+        QVERIFY(user.clickIn(QStringLiteral("engagementTypeDrawer"), QStringLiteral("engagementCard_") + engagement));
+        test::saveScreenshot(user.view, shotPath(QStringLiteral("wizard-engagement-") + theme));
         QVERIFY(user.pages.click(QStringLiteral("engagementTypeDrawerFooter")));
         QVERIFY(user.clickIn(QStringLiteral("baseInfoDrawer"), QStringLiteral("baseInfoDrawerQuickFill")));
         QVERIFY(user.pages.click(QStringLiteral("baseInfoDrawerFooter")));
         QVERIFY(user.clickIn(QStringLiteral("questionnaireDrawer"), QStringLiteral("questionnaireDrawerFooter")));
         QTRY_COMPARE(user.lastToast(), QStringLiteral("Please answer all required questions"));
         QVERIFY(user.pages.click(QStringLiteral("questionnaireDrawerQuickFill")));
-        test::saveScreenshot(user.view, shotPath(QStringLiteral("wizard-questionnaire-light")));
+        test::saveScreenshot(user.view, shotPath(QStringLiteral("wizard-questionnaire-") + theme));
         QVERIFY(user.pages.click(QStringLiteral("questionnaireDrawerFooter")));
         QTRY_COMPARE_WITH_TIMEOUT(user.lastToast(), QStringLiteral("Booking created successfully!"), 10000);
         QTRY_VERIFY(user.app()->router()->location().startsWith(QStringLiteral("/app/my-visits?bookingId=")));
         const QString id = user.app()->router()->location().section(QLatin1Char('='), 1);
         const Booking created = test::await(user.app()->apiService()->getBookingById(id));
-        QCOMPARE(created.engagementType, std::optional<EngagementType>(EngagementType::HACKATHON));
-        QCOMPARE(created.visitType, VisitType::QUORIN_TOUR);
+        QCOMPARE(created.date.date(), day);
+        QCOMPARE(created.engagementType.has_value(), true);
+        QCOMPARE(wireName(*created.engagementType), engagement);
+        QCOMPARE(wireName(created.visitType), visitType);
         QCOMPARE(created.duration, VisitDuration::EIGHT_HOURS);
         QCOMPARE(created.startTime, QStringLiteral("09:00"));
         QCOMPARE(created.requiresAlignmentCall, std::optional<bool>(true));
-        QVERIFY(
-            created.questionnaireAnswers && created.questionnaireAnswers->contains(QStringLiteral("hackathon_theme")));
+        QVERIFY(created.questionnaireAnswers && created.questionnaireAnswers->contains(question));
     }
 
     // On a day whose morning is booked, the picker offers the afternoon only:
