@@ -6,8 +6,14 @@
 #include "services/api_exceptions.h"
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QThread>
 
+#include <algorithm>
+#include <exception>
 #include <span>
+#include <thread>
+#include <type_traits>
+#include <vector>
 
 namespace nimbrel {
 
@@ -830,18 +836,66 @@ template <class V> Booking readBooking(const V& object)
     return b;
 }
 
+template <class V> void readBookingElement(Booking& b, const V& element, BookingListRuns* runs)
+{
+    if (!element.isObject())
+        throw RecordFormatException(QStringLiteral("booking list: every element must be a booking object"));
+    readBookingInto(b, element, runs);
+}
+
+// A long list from the bytes is read in parts on as many threads as the
+// machine has cores (at most four, each part at least kPartSize bookings):
+// the document is only read, each part has its own runs and writes its own
+// bookings. A failure is that of the first failing booking in list order, as
+// when the list is read in one pass.
+constexpr qsizetype kPartSize = 2000;
+
+QList<Booking> readBookingListInParts(const JsonBytesValue& list, int parts)
+{
+    std::vector<JsonBytesValue> elements;
+    elements.reserve(std::size_t(list.size()));
+    list.forEachElement([&](const JsonBytesValue& element) { elements.push_back(element); });
+    const qsizetype n = qsizetype(elements.size());
+    QList<Booking> bookings(n);
+    Booking* out = bookings.data();
+    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(parts));
+    const auto readPart = [&](int part) {
+        const qsizetype from = n * part / parts;
+        const qsizetype to = n * (part + 1) / parts;
+        BookingListRuns runs;
+        try {
+            for (qsizetype i = from; i < to; ++i)
+                readBookingElement(out[i], elements[std::size_t(i)], &runs);
+        } catch (...) {
+            failures[std::size_t(part)] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(std::size_t(parts - 1));
+    for (int part = 1; part < parts; ++part)
+        helpers.emplace_back(readPart, part);
+    readPart(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+    return bookings;
+}
+
 template <class V> QList<Booking> readBookingList(const V& list)
 {
     if (!list.isArray())
         throw RecordFormatException(QStringLiteral("booking list: expected a list of bookings"));
+    if constexpr (std::is_same_v<V, JsonBytesValue>) {
+        const int parts = int(std::min<qsizetype>({QThread::idealThreadCount(), 4, list.size() / kPartSize}));
+        if (parts > 1)
+            return readBookingListInParts(list, parts);
+    }
     QList<Booking> bookings;
     bookings.reserve(list.size());
     BookingListRuns runs;
-    list.forEachElement([&](const V& element) {
-        if (!element.isObject())
-            throw RecordFormatException(QStringLiteral("booking list: every element must be a booking object"));
-        readBookingInto(bookings.emplaceBack(), element, &runs);
-    });
+    list.forEachElement([&](const V& element) { readBookingElement(bookings.emplaceBack(), element, &runs); });
     return bookings;
 }
 

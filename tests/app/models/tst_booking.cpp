@@ -10,6 +10,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QMetaEnum>
+#include <QtCore/QThread>
 #include <QtCore/QTimeZone>
 #include <QtTest/QTest>
 
@@ -695,6 +696,61 @@ private Q_SLOTS:
         QCOMPARE(text, test::recordFailureOf([&] {
             Booking::fromJson(booking(QStringLiteral(R"("createdAt":"2026-03-01T25:30:00.000Z")")));
         }));
+    }
+
+    // A long list is read in parts on several threads: the same bookings in
+    // the same order, and the failure of the first faulty booking in the list.
+    void aLongListReadsInPartsAsInOnePass_data()
+    {
+        QTest::addColumn<QList<int>>("faulty"); // positions of faulty bookings
+        QTest::addColumn<int>("firstFaulty");
+        QTest::newRow("none") << QList<int>() << -1;
+        QTest::newRow("in the last part") << QList<int> {4990} << 4990;
+        QTest::newRow("in the first and the last part") << QList<int> {900, 4600} << 900;
+        QTest::newRow("an element that is not an object") << QList<int> {-3000} << 3000;
+    }
+    void aLongListReadsInPartsAsInOnePass()
+    {
+        QFETCH(QList<int>, faulty);
+        QFETCH(int, firstFaulty);
+        const int count = 5000;
+        QByteArray bytes = "[";
+        QList<QJsonObject> objects;
+        for (int i = 0; i < count; ++i) {
+            QString extra = QStringLiteral(R"("id":"b%1","companyName":"Company %2","venue":"Hall %3")")
+                                .arg(i)
+                                .arg(i % 7)
+                                .arg(i % 3);
+            if (i % 5 == 0)
+                extra += QStringLiteral(
+                    R"(,"attendees":[{"id":"a%1","name":"Ana","email":"a@x"}],"questionnaireAnswers":{"q":%1})")
+                             .arg(i);
+            if (faulty.contains(i))
+                extra += QStringLiteral(R"(,"createdAt":"2026-03-01T25:%1:00.000Z")")
+                             .arg(i % 60, 2, 10, QLatin1Char('0'));
+            objects.append(booking(extra));
+            bytes += (i ? "," : "")
+                + (faulty.contains(-i) ? QByteArray("42") : inKeyOrder(objects.constLast(), i % 2 == 1));
+        }
+        bytes += ']';
+        JsonBytesDocument document;
+        QVERIFY(document.parse(bytes));
+        QVERIFY(QThread::idealThreadCount() < 2 || count >= 4000); // two parts or more wherever there are two cores
+        if (firstFaulty < 0) {
+            const QList<Booking> read = Booking::listFromJson(document.root());
+            QCOMPARE(read.size(), count);
+            for (int i = 0; i < count; ++i)
+                QCOMPARE(read.at(i), Booking::fromJson(objects.at(i)));
+            return;
+        }
+        const QString text = test::recordFailureOf([&] { Booking::listFromJson(document.root()); });
+        const QString inOnePass
+            = test::recordFailureOf([&] { Booking::listFromJson(QJsonDocument::fromJson(bytes).array()); });
+        QVERIFY(!text.isEmpty());
+        QCOMPARE(text, inOnePass);
+        if (!faulty.contains(-firstFaulty))
+            QVERIFY2(text.contains(QStringLiteral("25:%1").arg(firstFaulty % 60, 2, 10, QLatin1Char('0'))),
+                qPrintable(text));
     }
 
     // --- writing -----------------------------------------------------------------
