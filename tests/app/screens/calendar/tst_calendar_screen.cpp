@@ -16,6 +16,7 @@
 #include "screens/calendar/calendar_screen_controller.h"
 #include "screenshot.h"
 #include "server_process.h"
+#include "services/api_exceptions.h"
 #include "services/api_service.h"
 #include "services/unified_notification_service.h"
 #include "test_root.h"
@@ -252,6 +253,41 @@ private Q_SLOTS:
             std::any_of(manager.calendar()->bookings().cbegin(), manager.calendar()->bookings().cend(),
                 [&](const Booking& b) { return b.id == id; }),
             10000);
+    }
+
+    // Two people ask for the same free period at the same moment: one booking
+    // is made, the other gets the server's words naming the day and period.
+    void twoClientsForOneFreePeriod()
+    {
+        Client user(m_server.baseUrl(), false);
+        QVERIFY(user.signIn(m_accounts.value(QStringLiteral("user"))));
+        QVERIFY(user.openCalendar());
+        Client manager(m_server.baseUrl(), false);
+        QVERIFY(manager.signIn(m_accounts.value(QStringLiteral("manager"))));
+        const QDate day = freeWeekday(user.calendar(), user.calendar()->_getMinimumBookableDate().addDays(63));
+        const QJsonObject body {{QStringLiteral("date"), day.toString(Qt::ISODate)},
+            {QStringLiteral("startTime"), QStringLiteral("14:00")},
+            {QStringLiteral("duration"), QStringLiteral("TWO_HOURS")},
+            {QStringLiteral("engagementType"), QStringLiteral("QUORIN_VISIT")},
+            {QStringLiteral("visitType"), QStringLiteral("QUORIN_TOUR")},
+            {QStringLiteral("companyName"), QStringLiteral("Same Time Ltd")}, {QStringLiteral("expectedAttendees"), 2}};
+        // Both requests are on the wire before either answer is read.
+        auto first = user.app()->apiService()->createBooking(body);
+        auto second = manager.app()->apiService()->createBooking(body);
+        QStringList created, refused;
+        for (QCoro::Task<QString>* request : {&first, &second}) {
+            try {
+                created << test::await(std::move(*request));
+            } catch (const ApiException& e) {
+                refused << e.text();
+            }
+        }
+        QCOMPARE(created.size(), 1);
+        QCOMPARE(refused.size(), 1);
+        QVERIFY2(refused[0].contains(QStringLiteral("afternoon"))
+                && refused[0].contains(QStringLiteral("already booked"))
+                && refused[0].contains(QString::number(day.day())),
+            qPrintable(refused[0]));
     }
 
     // The whole wizard without a mouse: Enter on the day, Tab to a card,
