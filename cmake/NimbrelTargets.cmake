@@ -43,3 +43,9 @@ endfunction()
 function(nimbrel_test_code target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og -g0>)
 endfunction()
+
+# Sets `out` to a test's time limit of `seconds`, grown for sanitized builds.
+function(nimbrel_test_timeout out seconds)
+  math(EXPR limit "${seconds} * ${NIMBREL_TEST_TIME_SCALE}")
+  set(${out} ${limit} PARENT_SCOPE)
+endfunction()

@@ -102,7 +102,7 @@ private:
             [sheet] {
                 return qAbs(sheet->property("fraction").toDouble() - sheet->property("openFraction").toDouble()) < 1e-6;
             },
-            3000);
+            10000);
     }
 
 private Q_SLOTS:
@@ -341,7 +341,7 @@ private Q_SLOTS:
         QVERIFY(c.show(QStringLiteral("RoutedApp.qml")));
         QTRY_VERIFY(c.router()->location().startsWith(QLatin1String("/app/")));
         c.navigation()->navigateTo(QStringLiteral("/app/booking/7"));
-        QTRY_VERIFY_WITH_TIMEOUT(c.sheet() != nullptr, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(c.sheet() != nullptr, 10000);
         QCOMPARE(c.router()->location(), QStringLiteral("/app/schedule"));
         QCOMPARE(c.drawers()->currentDrawerName(), QStringLiteral("bookingDetails"));
         QCOMPARE(c.drawers()->previousRouteText(), QStringLiteral("/app/schedule"));

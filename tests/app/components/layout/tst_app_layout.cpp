@@ -65,7 +65,7 @@ struct Client {
     QQuickItem* shown(const QString& name) const
     {
         QQuickItem* found = nullptr;
-        if (!QTest::qWaitFor([&] { return (found = item(name)) != nullptr; }, 3000))
+        if (!QTest::qWaitFor([&] { return (found = item(name)) != nullptr; }, 10000))
             return nullptr;
         return found;
     }
@@ -85,7 +85,7 @@ struct Client {
     {
         QVERIFY(target);
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QVERIFY(QTest::qWaitFor([&] { return settled(); }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return settled(); }, 10000));
         QVERIFY(pages.click(target));
     }
 
@@ -197,7 +197,7 @@ private Q_SLOTS:
         QFETCH(QString, startPage);
         Client c(m_server.baseUrl(), dark, width);
         QVERIFY(c.signIn(m_accounts.value(account)));
-        QVERIFY(QTest::qWaitFor([&] { return c.item(startPage) != nullptr; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return c.item(startPage) != nullptr; }, 10000));
         QCOMPARE(c.shownMenu(), menu);
         const bool wide = width >= 768;
         QCOMPARE(c.item(QStringLiteral("sidebar"))->isVisible(), wide);
@@ -213,13 +213,13 @@ private Q_SLOTS:
                              QQuickItem* entry = c.item(name);
                              return entry && entry->isVisible();
                          },
-                         3000),
+                         10000),
                 qPrintable(name));
         }
         QCOMPARE(c.controller()->activeIndex(), 0);
         QCOMPARE(c.item(QStringLiteral("headerLogo"))->property("source").toUrl().fileName(),
             dark ? QStringLiteral("quorin-scheduler-logo-w.svg") : QStringLiteral("quorin-scheduler-logo-b.svg"));
-        QVERIFY(QTest::qWaitFor([&] { return c.settled(); }, 3000)); // transitions end before the picture
+        QVERIFY(QTest::qWaitFor([&] { return c.settled(); }, 10000)); // transitions end before the picture
         QVERIFY(test::saveScreenshot(c.view,
             shotPath(QStringLiteral("layout-%1-%2-%3")
                          .arg(account)
@@ -234,7 +234,7 @@ private Q_SLOTS:
         c.app()->navigationService()->navigateToApprovalsWithBooking(QStringLiteral("42"));
         QCOMPARE(c.router()->location(), QStringLiteral("/app/pending?bookingId=42"));
         QCOMPARE(c.controller()->activeIndex(), 1);
-        QVERIFY(QTest::qWaitFor([&] { return c.item(QStringLiteral("approvalsScreen")) != nullptr; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return c.item(QStringLiteral("approvalsScreen")) != nullptr; }, 10000));
         QCOMPARE(c.item(QStringLiteral("approvalsScreen"))
                      ->property("routeParams")
                      .toMap()
@@ -254,7 +254,7 @@ private Q_SLOTS:
         // Pressing an item goes to its path; the new page slides and fades in.
         c.click(c.shown(QStringLiteral("sideItem_/app/agenda")));
         QCOMPARE(c.router()->location(), QStringLiteral("/app/agenda"));
-        QVERIFY(QTest::qWaitFor([&] { return c.item(QStringLiteral("agendaScreen")) != nullptr; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return c.item(QStringLiteral("agendaScreen")) != nullptr; }, 10000));
         QQuickItem* agenda = c.item(QStringLiteral("agendaScreen"));
         QVERIFY(agenda->opacity() < 1.0);
         QVERIFY(QTest::qWaitFor([&] { return agenda->opacity() == 1.0 && agenda->x() == 0.0; }, 2000));
@@ -348,7 +348,7 @@ private Q_SLOTS:
         QVERIFY(c.signIn(account("manager")));
         test::await(c.auth()->logout());
         QCOMPARE(c.router()->location(), QStringLiteral("/login"));
-        QVERIFY(QTest::qWaitFor([&] { return c.item(QStringLiteral("appLayout")) == nullptr; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return c.item(QStringLiteral("appLayout")) == nullptr; }, 10000));
         QVERIFY(c.item(QStringLiteral("loginScreen")));
     }
 
@@ -357,11 +357,11 @@ private Q_SLOTS:
         Client c(m_server.baseUrl(), true, 1280);
         QVERIFY(c.signIn(account("user")));
         c.app()->navigationService()->navigateTo(QStringLiteral("/app/nowhere"));
-        QVERIFY(QTest::qWaitFor([&] { return c.item(QStringLiteral("routerErrorScreen")) != nullptr; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return c.item(QStringLiteral("routerErrorScreen")) != nullptr; }, 10000));
         QVERIFY(!c.item(QStringLiteral("routerErrorText"))->property("text").toString().isEmpty());
         c.click(c.item(QStringLiteral("routerErrorHome")));
         QCOMPARE(c.router()->location(), QStringLiteral("/app/schedule"));
-        QVERIFY(QTest::qWaitFor([&] { return c.item(QStringLiteral("calendarScreen")) != nullptr; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return c.item(QStringLiteral("calendarScreen")) != nullptr; }, 10000));
     }
 
     void notificationsStartOncePerLayout()
