@@ -300,8 +300,9 @@ private Q_SLOTS:
         CalendarScreenController* calendar = user.calendar();
         QVERIFY(user.tabTo(QStringLiteral("calendarScreen")));
         const QDate day = freeWeekday(calendar, calendar->_getMinimumBookableDate().addDays(49));
-        while (calendar->selectedDate() < day)
-            QTest::keyClick(&user.view, Qt::Key_Right);
+        // The day is weeks away: the selection goes most of the way directly, the last day by the arrow key.
+        calendar->moveSelection(int(calendar->selectedDate().daysTo(day)) - 1);
+        QTest::keyClick(&user.view, Qt::Key_Right);
         QCOMPARE(calendar->selectedDate(), day);
 
         // Escape closes the first sheet; Enter opens it again.
