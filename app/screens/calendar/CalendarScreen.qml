@@ -250,7 +250,8 @@ Rectangle {
                         highlightMoveDuration: 250
                         boundsBehavior: Flickable.StopAtBounds
                         // Pages are as high as the pager: until it has a height, none is made.
-                        model: height > 50 ? controller.monthPageCount : 0
+                        // Only while the month view shows (a hidden one would redraw at every change).
+                        model: height > 50 && monthView.visible ? controller.monthPageCount : 0
                         // Only the user's paging moves the focused month; the pager follows the controller otherwise.
                         onMovementEnded: controller.showMonthPage(currentIndex)
                         onCountChanged: if (count > 0) {
@@ -279,7 +280,7 @@ Rectangle {
                     highlightRangeMode: ListView.StrictlyEnforceRange
                     highlightMoveDuration: 250
                     boundsBehavior: Flickable.StopAtBounds
-                    model: height > 50 ? controller.yearPageCount : 0
+                    model: height > 50 && visible ? controller.yearPageCount : 0
                     onMovementEnded: controller.showYearPage(currentIndex)
                     onCountChanged: if (count > 0) {
                         currentIndex = controller.yearPage
@@ -391,9 +392,13 @@ Rectangle {
         Grid {
             anchors.fill: parent
             columns: 7
+            // By index: a new revision updates the 42 cells in place instead
+            // of making them again.
             Repeater {
-                model: monthPage.cells
+                model: 42
                 delegate: DayCell {
+                    required property int index
+                    modelData: monthPage.cells[index]
                     width: monthPage.width / 7
                     height: monthPage.height / 6
                 }
@@ -403,7 +408,7 @@ Rectangle {
 
     component DayCell: AbstractButton {
         id: cell
-        required property var modelData
+        property var modelData: ({})
         readonly property bool inMonth: modelData.day > 0
         enabled: inMonth && modelData.tappable
         focusPolicy: Qt.NoFocus
@@ -472,8 +477,10 @@ Rectangle {
             rowSpacing: 6
             columnSpacing: 8
             Repeater {
-                model: yearPage.months
+                model: 12
                 delegate: CompactMonth {
+                    required property int index
+                    modelData: yearPage.months[index]
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                 }
@@ -483,7 +490,7 @@ Rectangle {
 
     component CompactMonth: Item {
         id: compact
-        required property var modelData
+        property var modelData: ({ days: [] })
         Text {
             id: monthName
             text: compact.modelData.name
@@ -500,10 +507,11 @@ Rectangle {
             anchors.bottom: parent.bottom
             columns: 7
             Repeater {
-                model: compact.modelData.days
+                model: 42
                 delegate: AbstractButton {
                     id: day
-                    required property var modelData
+                    required property int index
+                    readonly property var modelData: compact.modelData.days[index] ?? ({ day: 0 })
                     width: compact.width / 7
                     height: (compact.height - monthName.height - 2) / 6
                     enabled: modelData.day > 0 && modelData.active

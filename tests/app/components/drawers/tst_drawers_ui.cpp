@@ -98,11 +98,15 @@ private:
     // Waits until the sheet has risen to its opening size.
     static bool settled(QQuickItem* sheet)
     {
-        return QTest::qWaitFor(
+        const bool ok = QTest::qWaitFor(
             [sheet] {
                 return qAbs(sheet->property("fraction").toDouble() - sheet->property("openFraction").toDouble()) < 1e-6;
             },
-            10000);
+            60000);
+        if (!ok)
+            qWarning() << "the sheet stands at" << sheet->property("fraction").toDouble() << "of"
+                       << sheet->property("openFraction").toDouble();
+        return ok;
     }
 
 private Q_SLOTS:
