@@ -7,6 +7,8 @@ import Nimbrel.App
 Item {
     id: header
     objectName: "sheetHeader"
+    Accessible.role: Accessible.TitleBar
+    Accessible.name: title
 
     property string title
     signal closeClicked()

@@ -11,6 +11,8 @@ import Nimbrel.App
 Item {
     id: drawer
     objectName: "notificationsDrawer"
+    Accessible.role: Accessible.Pane
+    Accessible.name: "Notifications"
 
     // The sheet holding this content: its drag and the list's scrolling work together.
     property BottomSheet sheet: null
