@@ -49,3 +49,21 @@ function(nimbrel_test_timeout out seconds)
   math(EXPR limit "${seconds} * ${NIMBREL_TEST_TIME_SCALE}")
   set(${out} ${limit} PARENT_SCOPE)
 endfunction()
+
+# Compiles the target's files in batches of eight (a unity build): the heavy
+# headers and the Asio, Beast and JSON templates each file instantiates are
+# then parsed and compiled once per batch instead of once per file. Names
+# local to a file (anonymous namespaces, statics) must differ between the
+# target's files.
+# -DNIMBREL_UNITY_BUILD=OFF compiles file by file again, as a check that every
+# file includes what it uses and for tools that read compile_commands.json
+# per file.
+function(nimbrel_unity_build target)
+  if(NIMBREL_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # g++ warns when a type with linkage (a coroutine's frame, say) holds one
+    # from an anonymous namespace of a file other than the one it compiles,
+    # which is every file of a batch.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+endfunction()

@@ -14,6 +14,10 @@ struct Services;
 
 namespace nimbrel::accounts {
 
+// The longest name an account may have, checked when the account is created
+// and when its owner changes the name.
+inline constexpr std::size_t max_name_length = 100;
+
 // What the account handlers share; one per server, it outlives every request.
 struct Accounts {
     Accounts(const config::Config& config, db::Pool& db, uploads::Store& uploads);

@@ -26,7 +26,6 @@ using http::Status;
 namespace {
 
 constexpr std::size_t max_nickname_length = 64;
-constexpr std::size_t max_name_length = 100;
 
 bool privileged(const User& user) { return user.holds(Role::admin) || user.holds(Role::manager); }
 

@@ -23,7 +23,6 @@ namespace {
 constexpr std::size_t max_avatar_bytes = 10u * 1024u * 1024u;
 // Room for the multipart framing around the largest picture.
 constexpr std::size_t avatar_body_limit = max_avatar_bytes + 64u * 1024u;
-constexpr std::size_t max_name_length = 100;
 constexpr std::string_view wrong_credentials = "The user name or password is incorrect.";
 
 // 429 with Retry-After, before any password is checked.

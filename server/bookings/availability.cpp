@@ -22,8 +22,6 @@ using http::Status;
 
 namespace {
 
-bool is_staff(const Principal& caller) { return caller.user.role == Role::admin || caller.user.role == Role::manager; }
-
 // The whole record for its owner and reviewers, the redacted one for others.
 json::object as_seen_by(const Principal& caller, json::object booking) {
     if (is_staff(caller) || text_of(booking, "createdById") == caller.user.id) return booking;

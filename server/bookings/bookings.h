@@ -16,6 +16,11 @@ struct Services;
 
 namespace nimbrel::bookings {
 
+// MANAGER and ADMIN review bookings: they see every booking whole.
+inline bool is_staff(const accounts::Principal& caller) {
+    return caller.user.role == accounts::Role::admin || caller.user.role == accounts::Role::manager;
+}
+
 // GET/POST /api/bookings, GET/PATCH/DELETE /api/bookings/:id and the status
 // operations /api/bookings/:id/{approve,reject,cancel,request-edit,request-reschedule}.
 // Changes are announced on the booking channel and leave notifications for

@@ -18,13 +18,14 @@ using http::Status;
 
 namespace {
 
-constexpr std::string_view engagement_types[] = {"QUORIN_VISIT", "INNOVATION_EXCHANGE", "HACKATHON"};
+// The engagement types that have a questionnaire.
+constexpr std::string_view questionnaire_types[] = {"QUORIN_VISIT", "INNOVATION_EXCHANGE", "HACKATHON"};
 
 Response questionnaire(RequestContext& request, accounts::Auth& auth) {
     auth.require_user(request);
     std::string type = request.query("eventType").value_or("QUORIN_VISIT");
     if (type == "VISIT") type = "QUORIN_VISIT";  // the older name of a visit
-    if (std::find(std::begin(engagement_types), std::end(engagement_types), type) == std::end(engagement_types))
+    if (std::find(std::begin(questionnaire_types), std::end(questionnaire_types), type) == std::end(questionnaire_types))
         throw HttpError(Status::bad_request,
                         "\"" + http::printable(type, 40)
                             + "\" is not an engagement type. The engagement types are QUORIN_VISIT, "

@@ -136,8 +136,6 @@ std::string labels(const std::vector<std::string_view>& names) {
     return text;
 }
 
-bool is_staff(const Principal& caller) { return caller.user.role == Role::admin || caller.user.role == Role::manager; }
-
 json::object optional_body(const RequestContext& request) {
     if (request.request.body().find_first_not_of(" \t\r\n") == std::string::npos) return {};
     return http::object_body(request);

@@ -1,5 +1,6 @@
 #include "http/listener.h"
 
+#include "http/completion.h"
 #include "http/request_log.h"
 
 #include <boost/asio/as_tuple.hpp>
@@ -17,19 +18,17 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-constexpr auto token = asio::as_tuple(asio::use_awaitable);
-
 asio::awaitable<void> accept_loop(tcp::acceptor& acceptor, const ServerContext& context) {
     for (;;) {
         asio::any_io_executor strand = asio::make_strand(acceptor.get_executor());
-        auto accept = acceptor.async_accept(strand, token);
+        auto accept = acceptor.async_accept(strand, tuple_token);
         auto [ec, socket] = co_await std::move(accept);
         if (ec == asio::error::operation_aborted || !acceptor.is_open()) co_return;
         if (ec) {
             // Usually out of file descriptors: wait a little instead of spinning.
             log_line("accept failed: " + ec.message());
             asio::steady_timer pause(acceptor.get_executor(), std::chrono::milliseconds(50));
-            auto wait = pause.async_wait(token);
+            auto wait = pause.async_wait(tuple_token);
             co_await std::move(wait);
             continue;
         }

@@ -1,5 +1,6 @@
 #include "http/session.h"
 
+#include "http/completion.h"
 #include "http/request_context.h"
 #include "http/request_log.h"
 #include "http/response.h"
@@ -23,7 +24,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr auto token = asio::as_tuple(asio::use_awaitable);
 // After refusing a request we read (and drop) what the client still sends for
 // a moment, so that closing does not reset the connection before the client
 // has read the answer.
@@ -43,7 +43,7 @@ asio::awaitable<void> close_gracefully(beast::tcp_stream& stream) {
     std::array<char, 16384> sink;
     std::size_t drained = 0;
     while (!ec && drained < drain_bytes) {
-        auto read = stream.async_read_some(asio::buffer(sink), token);
+        auto read = stream.async_read_some(asio::buffer(sink), tuple_token);
         auto [read_error, n] = co_await std::move(read);
         ec = read_error;
         drained += n;
@@ -58,7 +58,7 @@ asio::awaitable<bool> respond(beast::tcp_stream& stream, const Request& request,
     finish_response(response, request);
     log_request(bhttp::to_string(request.method()), request.target(), response.result_int(), since(started));
     stream.expires_after(context.config.body_timeout);
-    auto write = bhttp::async_write(stream, response, token);
+    auto write = bhttp::async_write(stream, response, tuple_token);
     auto [ec, n] = co_await std::move(write);
     co_return !ec && response.keep_alive();
 }
@@ -191,7 +191,7 @@ asio::awaitable<void> run_session(beast::tcp_stream stream, const ServerContext&
             if (!first_request && buffer.size() == 0) {
                 // An idle keep-alive connection: wait for the next request's first bytes.
                 stream.expires_after(config.idle_timeout);
-                auto wait = stream.async_read_some(buffer.prepare(4096), token);
+                auto wait = stream.async_read_some(buffer.prepare(4096), tuple_token);
                 auto [ec, n] = co_await std::move(wait);
                 if (ec) co_return;
                 buffer.commit(n);
@@ -199,7 +199,7 @@ asio::awaitable<void> run_session(beast::tcp_stream stream, const ServerContext&
             first_request = false;
 
             stream.expires_after(config.header_timeout);
-            auto read_header = bhttp::async_read_header(stream, buffer, parser, token);
+            auto read_header = bhttp::async_read_header(stream, buffer, parser, tuple_token);
             auto [header_error, header_bytes] = co_await std::move(read_header);
             const auto started = Clock::now();
             if (header_error == bhttp::error::header_limit) {
@@ -243,12 +243,12 @@ asio::awaitable<void> run_session(beast::tcp_stream stream, const ServerContext&
                 if (beast::iequals(request[Field::expect], "100-continue")) {
                     bhttp::response<bhttp::empty_body> go_on{Status::continue_, request.version()};
                     stream.expires_after(config.body_timeout);
-                    auto write = bhttp::async_write(stream, go_on, token);
+                    auto write = bhttp::async_write(stream, go_on, tuple_token);
                     auto [ec, n] = co_await std::move(write);
                     if (ec) co_return;
                 }
                 stream.expires_after(config.body_timeout);
-                auto read_body = bhttp::async_read(stream, buffer, parser, token);
+                auto read_body = bhttp::async_read(stream, buffer, parser, tuple_token);
                 auto [body_error, body_bytes] = co_await std::move(read_body);
                 if (body_error == bhttp::error::body_limit) {
                     auto refusal = refuse(stream, request, Status::payload_too_large, too_large_message(limit), context, started);

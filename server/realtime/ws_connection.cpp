@@ -1,5 +1,6 @@
 #include "realtime/ws_connection.h"
 
+#include "http/completion.h"
 #include "http/request_log.h"
 #include "http/response.h"
 #include "realtime/hub.h"
@@ -17,10 +18,10 @@ namespace nimbrel::realtime {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = boost::beast::websocket;
+using http::tuple_token;
 
 namespace {
 
-constexpr auto token = asio::as_tuple(asio::use_awaitable);
 constexpr std::size_t max_message_bytes = 1024 * 1024;
 constexpr std::chrono::seconds handshake_timeout{15};
 
@@ -35,12 +36,12 @@ asio::awaitable<void> write_loop(std::shared_ptr<WsConnection> self) {
     while (!self->closed_) {
         if (self->queue_.empty()) {
             self->wake_.expires_at(asio::steady_timer::time_point::max());
-            auto wait = self->wake_.async_wait(token);
+            auto wait = self->wake_.async_wait(tuple_token);
             co_await std::move(wait);
             continue;
         }
         auto text = self->queue_.front();
-        auto write = self->ws_.async_write(asio::buffer(*text), token);
+        auto write = self->ws_.async_write(asio::buffer(*text), tuple_token);
         auto [ec, n] = co_await std::move(write);
         if (ec) {
             self->drop();
@@ -64,7 +65,7 @@ asio::awaitable<void> WsConnection::run(http::Request upgrade, std::string subpr
     }));
     ws_.read_message_max(max_message_bytes);
 
-    auto accept = ws_.async_accept(upgrade, token);
+    auto accept = ws_.async_accept(upgrade, tuple_token);
     auto [accept_error] = co_await std::move(accept);
     if (accept_error) co_return;
 
@@ -76,7 +77,7 @@ asio::awaitable<void> WsConnection::run(http::Request upgrade, std::string subpr
 
     beast::flat_buffer buffer;
     while (!closed_) {
-        auto read = ws_.async_read(buffer, token);
+        auto read = ws_.async_read(buffer, tuple_token);
         auto [ec, n] = co_await std::move(read);
         if (ec) break;
         if (ws_.got_text()) {

@@ -157,7 +157,7 @@ struct BadNotificationQuery {
     std::string message;
 };
 
-const BadNotificationQuery bad_queries[] = {
+const BadNotificationQuery bad_notification_queries[] = {
     {"ReadNotABoolean", "?isRead=yes", "\"isRead\" must be true or false"},
     {"LimitZero", "?limit=0", "\"limit\" must be a whole number from 1 to 100"},
     {"LimitTooLarge", "?limit=101", "\"limit\""},
@@ -173,7 +173,7 @@ TEST_P(NotificationQueries, AreRefusedWith400) {
     EXPECT_NE(std::string(json_of(reply).at("error").as_string()).find(GetParam().message), std::string::npos) << reply.body();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, NotificationQueries, testing::ValuesIn(bad_queries),
+INSTANTIATE_TEST_SUITE_P(Table, NotificationQueries, testing::ValuesIn(bad_notification_queries),
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(Notifications, NeedASession) {
