@@ -51,10 +51,10 @@ function(nimbrel_test_timeout out seconds)
 endfunction()
 
 # Compiles the target's files in batches of eight (a unity build): the heavy
-# headers and the Asio, Beast and JSON templates each file instantiates are
-# then parsed and compiled once per batch instead of once per file. Names
-# local to a file (anonymous namespaces, statics) must differ between the
-# target's files.
+# headers and the templates each file instantiates (Asio, Beast and JSON in the
+# server, Qt and QCoro in the client) are then parsed and compiled once per
+# batch instead of once per file. Names local to a file (anonymous
+# namespaces, statics) must differ between the target's files.
 # -DNIMBREL_UNITY_BUILD=OFF compiles file by file again, as a check that every
 # file includes what it uses and for tools that read compile_commands.json
 # per file.
