@@ -96,24 +96,6 @@ QColor notificationTypeColor(NotificationType type)
 
 namespace {
 
-// The values of a fixed set of keys, taken in one walk over an object; a key
-// not there reads as absent. The rules then read them in their own order.
-template <class V, std::size_t N> std::array<V, N> membersOf(const V& object, const KeyIndex& keys)
-{
-    std::array<V, N> values;
-    std::array<bool, N> seen {};
-    object.forEachMember([&](const auto& k, const V& v) {
-        const int key = keys.find(k);
-        if (key < 0)
-            return;
-        if (seen[static_cast<std::size_t>(key)])
-            V::repeatedKey();
-        seen[static_cast<std::size_t>(key)] = true;
-        values[static_cast<std::size_t>(key)] = v;
-    });
-    return values;
-}
-
 // The reading rules of a notification, over either source.
 template <class V> AppNotification readNotification(const V& object)
 {

@@ -57,6 +57,25 @@ private:
     unsigned m_mask = 0;
 };
 
+// The values of a fixed set of keys, taken in one walk over an object (a
+// JSON source, json_source.h); a key not there reads as absent. The rules
+// then read them in their own order.
+template <class V, std::size_t N> std::array<V, N> membersOf(const V& object, const KeyIndex& keys)
+{
+    std::array<V, N> values;
+    std::array<bool, N> seen {};
+    object.forEachMember([&](const auto& k, const V& v) {
+        const int key = keys.find(k);
+        if (key < 0)
+            return;
+        if (seen[static_cast<std::size_t>(key)])
+            V::repeatedKey();
+        seen[static_cast<std::size_t>(key)] = true;
+        values[static_cast<std::size_t>(key)] = v;
+    });
+    return values;
+}
+
 // Reading many records of one kind in a row. The server writes every record
 // of a list with the same keys in the same order, and many values repeat from
 // one record to the next (a venue, a start time, a sector). A RecordRun

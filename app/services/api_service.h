@@ -27,6 +27,8 @@ class TokenStorage;
 class Booking;
 class AppNotification;
 struct NotificationPage;
+class RoomBooking;
+struct RoomDayAvailability;
 namespace BookingStatusNs {
 enum class BookingStatus;
 }
@@ -52,7 +54,7 @@ struct ApiConfig {
 // JsonFormatException, SecureStoreException).
 // One class, implemented by area: transport and the request rules in
 // api_service.cpp, then api_service_auth.cpp, api_service_bookings.cpp,
-// api_service_notifications.cpp and api_service_uploads.cpp.
+// api_service_notifications.cpp, api_service_rooms.cpp and api_service_uploads.cpp.
 class ApiService : public QObject {
     Q_OBJECT
 
@@ -139,6 +141,21 @@ public:
     // DELETE "/api/notifications/<id>".
     QCoro::Task<> deleteNotification(QString id);
 
+    // --- meeting rooms ---------------------------------------------------------
+    // GET "/api/rooms/availability/<yyyy-MM-dd>": each room's booked slots of the day.
+    QCoro::Task<RoomDayAvailability> getRoomAvailability(QDate day);
+    // POST "/api/rooms" with the booking form's body; the answer is not read.
+    QCoro::Task<> createRoomBooking(QJsonObject body);
+    // GET "/api/rooms" (the caller's room bookings), with "?status=…" when given
+    // (for ADMIN and MANAGER: every booking with that status); reads "bookings".
+    QCoro::Task<QList<RoomBooking>> getRoomBookings(std::optional<QString> status = std::nullopt);
+    // GET "/api/rooms/<id>": the answer is the room booking itself.
+    QCoro::Task<RoomBooking> getRoomBooking(QString id);
+    // POST "/api/rooms/<id>/approve" with {}.
+    QCoro::Task<> approveRoomBooking(QString id);
+    // POST "/api/rooms/<id>/reject" with {"rejectionReason"} (may be empty).
+    QCoro::Task<> rejectRoomBooking(QString id, QString reason);
+
     QCoro::Task<QJsonObject> uploadAvatar(QByteArray bytes, QString fileName);
     QCoro::Task<QJsonObject> uploadAttachment(QByteArray bytes, QString fileName);
 
@@ -174,6 +191,9 @@ public:
     static QList<Booking> readBookingList(const QByteArray& contentType, const QByteArray& body);
     static Booking readBooking(const QByteArray& contentType, const QByteArray& body);
     static NotificationPage readNotificationPage(const QByteArray& contentType, const QByteArray& body);
+    static QList<RoomBooking> readRoomBookingList(const QByteArray& contentType, const QByteArray& body);
+    static RoomBooking readRoomBooking(const QByteArray& contentType, const QByteArray& body);
+    static RoomDayAvailability readRoomDayAvailability(const QByteArray& contentType, const QByteArray& body);
     // The message of an error body, by the picking rule.
     static QString pickErrorMessage(const QJsonValue& parsed);
     static QString decodeBody(const QByteArray& contentType, const QByteArray& body);
