@@ -161,8 +161,8 @@ std::vector<DemoRoomBooking> demo_week(int today, int now_minute) {
     for (int day = 0; day < 7; ++day) {
         if (day == today) {
             for (const auto& slot : busy_day) {
-                const int start = *minute_of(slot.start);
-                const int end = *minute_of(slot.end);
+                const int start = minute_of(slot.start).value_or(0);
+                const int end = minute_of(slot.end).value_or(0);
                 if (open_now && slot.room == now_room && start < now_end && end > now_start) continue;
                 week.push_back(planned(day, slot.room, std::string(slot.start), std::string(slot.end), slot.status, n++));
             }

@@ -199,8 +199,9 @@ Request parse_request(const json::object& body, std::string_view today) {
 
     if (request.date < today)
         refuse("date", "cannot be a day that has passed; " + bookings::long_day(request.date) + " is before today.");
-    const int start = *minute_of(request.start_time);
-    const int end = *minute_of(request.end_time);
+    // Both times were checked above.
+    const int start = minute_of(request.start_time).value_or(0);
+    const int end = minute_of(request.end_time).value_or(0);
     const std::string hours
         = "rooms can be booked from " + clock_text(opening_minute) + " to " + clock_text(closing_minute) + ".";
     if (end <= start)

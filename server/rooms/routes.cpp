@@ -22,7 +22,6 @@ namespace nimbrel::rooms {
 
 namespace json = boost::json;
 using accounts::Principal;
-using accounts::Role;
 using http::HttpError;
 using http::RequestContext;
 using http::Response;
