@@ -7,6 +7,7 @@
 #include "http/response.h"
 #include "notifications/notifications.h"
 #include "realtime/channels.h"
+#include "rooms/rooms.h"
 #include "version/version_routes.h"
 
 #include <boost/asio/ip/address.hpp>
@@ -74,6 +75,7 @@ Server::Server(config::Config config)
     realtime::connect_channels(*services_);
     bookings::register_routes(router_, *services_);
     notifications::register_routes(router_, *services_);
+    rooms::register_routes(router_, *services_);
 }
 
 Server::~Server() {

@@ -125,6 +125,15 @@ std::optional<User> find_user_by_email(db::Connection& connection, std::string_v
     return find_one(connection, "email = ?1 COLLATE NOCASE", email);
 }
 
+std::vector<std::string> reviewer_ids(db::Connection& connection) {
+    db::Statement query(connection,
+                        "SELECT id FROM users WHERE ',' || roles || ',' LIKE '%,ADMIN,%'"
+                        " OR ',' || roles || ',' LIKE '%,MANAGER,%' ORDER BY created_at");
+    std::vector<std::string> ids;
+    while (query.step()) ids.push_back(query.column_text(0));
+    return ids;
+}
+
 std::vector<User> list_users(db::Connection& connection) {
     db::Statement query(connection, "SELECT " + std::string(columns) + " FROM users ORDER BY created_at, email COLLATE NOCASE");
     std::vector<User> users;

@@ -46,6 +46,9 @@ std::optional<User> find_user_by_id(db::Connection& connection, std::string_view
 std::optional<User> find_user_by_email(db::Connection& connection, std::string_view email);
 // Oldest first.
 std::vector<User> list_users(db::Connection& connection);
+// The accounts that review requests: every account holding ADMIN or MANAGER
+// (whatever its active role), oldest first.
+std::vector<std::string> reviewer_ids(db::Connection& connection);
 
 void insert_user(db::Connection& connection, const User& user);
 // Writes every field but id and created_at.

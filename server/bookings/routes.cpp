@@ -149,16 +149,6 @@ json::object must_load(db::Connection& connection, std::string_view id) {
 
 std::string id_param(const RequestContext& request) { return std::string(request.params.get("id").value_or("")); }
 
-// The accounts that review bookings: every account holding ADMIN or MANAGER.
-std::vector<std::string> reviewers(db::Connection& connection) {
-    db::Statement query(connection,
-                        "SELECT id FROM users WHERE ',' || roles || ',' LIKE '%,ADMIN,%'"
-                        " OR ',' || roles || ',' LIKE '%,MANAGER,%' ORDER BY created_at");
-    std::vector<std::string> ids;
-    while (query.step()) ids.push_back(query.column_text(0));
-    return ids;
-}
-
 void announce(Services& services, std::string_view event, const json::object& booking, const std::vector<json::object>& notes) {
     publish(services.hub, event, booking);
     notifications::push(services.hub, notes);
@@ -243,7 +233,7 @@ Response create(RequestContext& request, Services& services) {
     const std::string who = http::trim_blanks(text_of(booking, "requesterName")).empty()
         ? caller.user.name
         : http::trim_blanks(text_of(booking, "requesterName"));
-    for (const auto& reviewer : reviewers(*connection)) {
+    for (const auto& reviewer : accounts::reviewer_ids(*connection)) {
         if (reviewer == caller.user.id) continue;
         notes.push_back(notifications::insert(*connection,
                                               note_for(booking, reviewer, "BOOKING_UNDER_REVIEW", "New booking request",

@@ -70,6 +70,8 @@ const std::string_view weekday_names[] = {"Sunday", "Monday", "Tuesday", "Wednes
 const std::string_view month_names[]
     = {"January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November", "December"};
 
+}  // namespace
+
 std::string today_here() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -78,8 +80,6 @@ std::string today_here() {
     std::strftime(text, sizeof text, "%Y-%m-%d", &local);
     return text;
 }
-
-}  // namespace
 
 std::string text_of_day(std::chrono::sys_days day) {
     const std::chrono::year_month_day ymd{day};

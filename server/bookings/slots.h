@@ -50,6 +50,9 @@ std::vector<boost::json::object> load_holding(db::Connection& connection, const 
 // with its id) would hold a period that another holding booking holds.
 void ensure_slot_free(db::Connection& connection, const boost::json::object& booking);
 
+// Today on the server's clock (its local time zone), "yyyy-MM-dd".
+std::string today_here();
+
 // "yyyy-MM-dd"
 std::string text_of_day(std::chrono::sys_days day);
 

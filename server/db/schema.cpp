@@ -176,6 +176,30 @@ const std::vector<Migration>& server_migrations() {
          "\"11 to 25\", \"26 to 50\", \"More than 50\"]', NULL, NULL),"
          " ('HACKATHON', 'hackathon_deliverables', 4, 'What should the teams deliver at the end?', 'text', 0, NULL, 'e.g. a "
          "working prototype and a pitch', NULL);"},
+        {5, "room_bookings",
+         // Meeting-room reservations. Columns are named as the keys of the
+         // room booking record; the booker and the reviewer who decided are
+         // account ids. Dates are "yyyy-MM-dd", times "HH:mm", instants ISO
+         // 8601 UTC.
+         "CREATE TABLE room_bookings ("
+         " id TEXT PRIMARY KEY,"
+         " room TEXT NOT NULL CHECK (room IN ('PHONE_BOOTH_1', 'PHONE_BOOTH_2', 'AGILE_SPACE', 'THINKING_SPACE',"
+         " 'IMMERSIVE_ROOM', 'CONFERENCE_ROOM', 'PODCAST_ROOM', 'GREEN_ROOM')),"
+         " \"date\" TEXT NOT NULL,"
+         " startTime TEXT NOT NULL,"
+         " endTime TEXT NOT NULL,"
+         " purpose TEXT NOT NULL,"
+         " attendees INTEGER NOT NULL,"
+         " vertical TEXT,"
+         " status TEXT NOT NULL CHECK (status IN ('PENDING', 'APPROVED', 'REJECTED', 'CANCELLED')),"
+         " bookedById TEXT NOT NULL,"
+         " createdAt TEXT NOT NULL,"
+         " updatedAt TEXT NOT NULL,"
+         " rejectionReason TEXT,"
+         " decidedById TEXT,"
+         " decidedAt TEXT);"
+         "CREATE INDEX room_bookings_by_room_day ON room_bookings(room, \"date\");"
+         "CREATE INDEX room_bookings_by_booker ON room_bookings(bookedById);"},
     };
     return list;
 }
