@@ -207,7 +207,7 @@ private Q_SLOTS:
         QFETCH(QStringList, enrolled);
         QFETCH(bool, available);
         QFETCH(bool, failed);
-        Script script {managerError, enrolledError, enrolled, {}, {}};
+        Script script {managerError, enrolledError, enrolled, {}, {}, {}};
         auto peer = startPeer(&script);
         QVERIFY(peer);
         FprintdLocalAuthentication localAuth(client());
@@ -268,7 +268,7 @@ private Q_SLOTS:
     // Nobody touches the reader: after the wait the user is not confirmed and the reader is given back.
     void nobodyTouchesTheReader()
     {
-        Script script {{}, {}, {QStringLiteral("left-thumb")}, {}, {}};
+        Script script {{}, {}, {QStringLiteral("left-thumb")}, {}, {}, {}};
         auto peer = startPeer(&script);
         QVERIFY(peer);
         FprintdLocalAuthentication localAuth(client(), std::chrono::milliseconds(300));
