@@ -677,7 +677,17 @@ private Q_SLOTS:
         QCOMPARE(c.server.requests().size(), asked);
         QCOMPARE(DrawerService::forRoot(c.app())->currentDrawerName(), QStringLiteral("roomBookingDetails"));
 
+        // "Cancel" closes it as well, and nothing is sent.
+        QTest::keyClick(&c.view, Qt::Key_Return);
+        QTRY_VERIFY(dialogField->hasActiveFocus());
+        QQuickItem* cancel = c.item(QStringLiteral("rejectDialogCancel"));
+        QTest::mouseClick(&c.view, Qt::LeftButton, {},
+            cancel->mapToScene(QPointF(cancel->width() / 2, cancel->height() / 2)).toPoint());
+        QTRY_VERIFY(!dialogField->isVisible());
+        QCOMPARE(c.server.requests().size(), asked);
+
         // Reject again: Shift+Enter breaks the line, Enter confirms with the reason.
+        QTRY_COMPARE(c.focused(), QStringLiteral("roomBookingRejectButton"));
         c.server.respond(200, "{}");
         QTest::keyClick(&c.view, Qt::Key_Return);
         QTRY_VERIFY(dialogField->hasActiveFocus());
@@ -719,6 +729,33 @@ private Q_SLOTS:
         QTRY_COMPARE(c.lastToast(), QStringLiteral("Room booking approved"));
         QTRY_COMPARE(DrawerService::forRoot(c.app())->currentDrawerName(), QString());
         QTRY_VERIFY(!c.sheet());
+    }
+
+    // While a decision is out both buttons take no clicks and a white
+    // progress circle stands in for Approve's check mark.
+    void busyWhileDeciding()
+    {
+        Client c;
+        QVERIFY(c.signIn("MANAGER"));
+        c.server.respond(200, kFull);
+        QVERIFY(c.show(kSheetsHarness, 900, 700));
+        QCoro::Task<QVariant> open;
+        QVERIFY(c.openSheet(&open));
+        QQuickItem* approve = c.item(QStringLiteral("roomBookingApproveButton"));
+        QQuickItem* reject = c.item(QStringLiteral("roomBookingRejectButton"));
+        QQuickItem* progress = c.item(QStringLiteral("roomBookingApproveProgress"));
+        QVERIFY(approve && reject && progress);
+        QVERIFY(!progress->isVisible());
+        c.server.neverAnswer();
+        QTest::mouseClick(&c.view, Qt::LeftButton, {},
+            approve->mapToScene(QPointF(approve->width() / 2, approve->height() / 2)).toPoint());
+        QTRY_VERIFY(progress->isVisible());
+        QVERIFY(!approve->isEnabled());
+        QVERIFY(!reject->isEnabled());
+        QCOMPARE(progress->property("color").value<QColor>(), ThemeData::dark().onSuccess);
+        QCOMPARE(ThemeData::dark().onSuccess, QColor(Qt::white));
+        QCOMPARE(test::findItem(approve, QStringLiteral("roomBookingApproveProgress")), progress);
+        QCOMPARE(DrawerService::forRoot(c.app())->currentDrawerName(), QStringLiteral("roomBookingDetails"));
     }
 
     // Without a record: the error in red, no share, no actions; the pulse
