@@ -222,13 +222,14 @@ void RoomBookingDetailsController::reject(const QString& reason)
 QCoro::Task<> RoomBookingDetailsController::_approve()
 {
     MyApp* root = app();
-    if (!root || m_busy || !showActions())
+    if (!root || m_busy || !m_booking || !showActions())
         co_return;
+    const QString id = m_booking->id;
     _setBusy(true);
     const auto alive = this->alive();
     QString failure;
     try {
-        auto send = root->apiService()->approveRoomBooking(m_booking->id);
+        auto send = root->apiService()->approveRoomBooking(id);
         co_await std::move(send);
     } catch (const std::exception& e) {
         failure = failureText(e);
@@ -249,13 +250,14 @@ QCoro::Task<> RoomBookingDetailsController::_approve()
 QCoro::Task<> RoomBookingDetailsController::_reject(QString reason)
 {
     MyApp* root = app();
-    if (!root || m_busy || !showActions())
+    if (!root || m_busy || !m_booking || !showActions())
         co_return;
+    const QString id = m_booking->id;
     _setBusy(true);
     const auto alive = this->alive();
     QString failure;
     try {
-        auto send = root->apiService()->rejectRoomBooking(m_booking->id, reason);
+        auto send = root->apiService()->rejectRoomBooking(id, reason);
         co_await std::move(send);
     } catch (const std::exception& e) {
         failure = failureText(e);
