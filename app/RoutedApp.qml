@@ -49,6 +49,11 @@ Rectangle {
         anchors.fill: parent
     }
 
+    // Over the routed sheets: a request to share opens from one of them.
+    ShareSheetHost {
+        anchors.fill: parent
+    }
+
     Component.onCompleted: {
         NavigationService.attachContext(rootStack)
         sync()

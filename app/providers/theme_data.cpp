@@ -77,6 +77,7 @@ ThemeData ThemeData::withSharedColours(ThemeData t)
     t.onDanger = QColor(0xFF, 0xFF, 0xFF);
     t.dangerStrong = QColor(0xDC, 0x26, 0x26);
     t.success = QColor(0x22, 0xC5, 0x5E);
+    t.onSuccess = QColor(0xFF, 0xFF, 0xFF);
     t.info = QColor(0x3B, 0x82, 0xF6);
     t.brand = QColor(0xF0, 0x5E, 0x1B);
     t.avatarGradientStart = QColor(0x18, 0x18, 0x1B);
@@ -267,6 +268,7 @@ const QList<QColor ThemeData::*>& ThemeData::colourMembers()
         &ThemeData::dangerSurface,
         &ThemeData::dangerBorder,
         &ThemeData::success,
+        &ThemeData::onSuccess,
         &ThemeData::info,
         &ThemeData::brand,
         &ThemeData::dayDimmed,

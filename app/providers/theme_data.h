@@ -71,6 +71,7 @@ class ThemeData {
     Q_PROPERTY(QColor dangerSurface MEMBER dangerSurface)
     Q_PROPERTY(QColor dangerBorder MEMBER dangerBorder)
     Q_PROPERTY(QColor success MEMBER success)
+    Q_PROPERTY(QColor onSuccess MEMBER onSuccess)
     Q_PROPERTY(QColor info MEMBER info)
     Q_PROPERTY(QColor brand MEMBER brand)
     Q_PROPERTY(QColor dayDimmed MEMBER dayDimmed)
@@ -181,6 +182,7 @@ public:
     QColor dangerSurface; // The hover fill of a destructive row.
     QColor dangerBorder; // The line around a destructive row.
     QColor success; // Met requirements and other good news.
+    QColor onSuccess; // Text and symbols on the success colour (an approving button).
     QColor info; // Marks of new, unread things.
     QColor brand; // The venue's orange: today, the current month, half-taken days.
     QColor dayDimmed; // Calendar days that cannot be booked or are full.

@@ -71,7 +71,7 @@ const QList<DrawerKind>& DrawerService::kinds()
             QStringLiteral("DrawerPlaceholderContent"), QStringLiteral("Support ticket details")},
         {DrawerType::RoomBookingDetails, QStringLiteral("roomBookingDetails"), QStringLiteral("Room Booking"),
             QStringLiteral("roomBookingId"), QStringLiteral("Room Booking ID is required"), 0.75, 0.5, 0.9,
-            QStringLiteral("DrawerPlaceholderContent"), QStringLiteral("Room booking details")},
+            QStringLiteral("RoomBookingDetailsScreen"), QStringLiteral("Room booking details")},
     };
     return table;
 }

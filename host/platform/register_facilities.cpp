@@ -4,9 +4,11 @@
 #include "platform/common/keychain_secure_store.h"
 #include "platform/common/qt_facilities.h"
 #ifdef Q_OS_WIN
+#include "platform/windows/data_transfer_share.h"
 #include "platform/windows/hello_local_authentication.h"
 #include "platform/windows/toast_notifications.h"
 #else
+#include "platform/linux/client_share_sheet.h"
 #include "platform/linux/fprintd_local_authentication.h"
 #include "platform/linux/freedesktop_notifications.h"
 #include "platform/linux/linux_permissions.h"
@@ -41,7 +43,11 @@ void registerFacilities(platform::PlatformRegistry& registry, QWindow* window)
     registry.reserve(Facility::AudioRecording);
     registry.reserve(Facility::AnimationRuntime);
     registry.add(std::make_unique<QtScreenInfo>(window));
-    registry.reserve(Facility::Sharing);
+#ifdef Q_OS_WIN
+    registry.add(std::make_unique<DataTransferShare>());
+#else
+    registry.add(std::make_unique<ClientShareSheet>());
+#endif
     registry.reserve(Facility::PdfViewing);
     registry.add(std::make_unique<DesktopUrlOpener>());
     registry.add(std::make_unique<QtWindowManager>(window));

@@ -4,6 +4,7 @@
 #include "platform/common/qt_facilities.h"
 #include "platform/register_facilities.h"
 #include "platform/screen_info.h"
+#include "platform/share_target.h"
 #include "platform/url_opener.h"
 #include "platform/window_manager.h"
 
@@ -38,6 +39,7 @@ private Q_SLOTS:
         QVERIFY(registry.get<platform::ScreenInfo>());
         QVERIFY(registry.get<platform::ScreenInfo>()->devicePixelRatio() > 0);
         QVERIFY(registry.get<platform::UrlOpener>());
+        QVERIFY(registry.get<platform::ShareTarget>());
     }
 
     void reservedAndDuplicateSlots()

@@ -196,6 +196,8 @@ private Q_SLOTS:
                                       << "#7F1D1D";
         QTest::newRow("success") << "#22C55E"
                                  << "#22C55E";
+        QTest::newRow("onSuccess") << "#FFFFFF"
+                                   << "#FFFFFF";
         QTest::newRow("info") << "#3B82F6"
                               << "#3B82F6";
         QTest::newRow("infoSurface") << "#EFF6FF"

@@ -132,7 +132,7 @@ private Q_SLOTS:
                                             << "";
         QTest::newRow("room booking") << "roomBookingDetails"
                                       << QVariantMap {{QStringLiteral("roomBookingId"), QStringLiteral("r1")}} << ""
-                                      << "drawerPlaceholderContent";
+                                      << "roomBookingDetailsScreen";
         QTest::newRow("room booking without id")
             << "roomBookingDetails" << QVariantMap {} << "Room Booking ID is required"
             << "";
@@ -186,6 +186,9 @@ private Q_SLOTS:
                             ->property("text")
                             .toString()
                             .contains(arguments.value(k.idKey).toString()));
+            } else if (contentName == QLatin1String("roomBookingDetailsScreen")) {
+                QVERIFY(find(content, QStringLiteral("roomBookingCloseButton")));
+                QCOMPARE(content->property("sheet").value<QQuickItem*>(), sheet);
             } else {
                 QCOMPARE(find(content, QStringLiteral("sheetTitle"))->property("text").toString(),
                     QStringLiteral("Notifications"));
@@ -247,7 +250,9 @@ private Q_SLOTS:
             QQuickItem* button = find(sheet, QStringLiteral("sheetCloseButton"));
             QTest::mouseClick(&c->view, Qt::LeftButton, {}, c->centreOf(button));
         } else {
-            QQuickItem* content = find(sheet, QStringLiteral("drawerPlaceholderContent"));
+            QQuickItem* content = find(sheet,
+                type == QLatin1String("roomBookingDetails") ? QStringLiteral("roomBookingDetailsScreen")
+                                                            : QStringLiteral("drawerPlaceholderContent"));
             QVERIFY(QMetaObject::invokeMethod(content, "close"));
         }
         QCOMPARE(c->drawers()->currentDrawerName(), QString());
