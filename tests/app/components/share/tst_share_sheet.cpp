@@ -83,7 +83,7 @@ struct Desktop {
         auto* component = new QQmlComponent(view.engine(), &view);
         component->setData(kHarness, QUrl(QStringLiteral("memory:/ShareHarness.qml")));
         // The module's imports may load after the call returns.
-        QTest::qWaitFor([component] { return !component->isLoading(); }, 5000);
+        (void)QTest::qWaitFor([component] { return !component->isLoading(); }, 5000);
         QObject* object = component->create(view.rootContext());
         if (!object) {
             qWarning().noquote() << component->errorString();

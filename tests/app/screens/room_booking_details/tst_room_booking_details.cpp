@@ -184,7 +184,7 @@ struct Client {
         auto* component = new QQmlComponent(view.engine(), &view);
         component->setData(qml, QUrl(QStringLiteral("memory:/Harness.qml")));
         // The module's imports may load after the call returns.
-        QTest::qWaitFor([component] { return !component->isLoading(); }, 5000);
+        (void)QTest::qWaitFor([component] { return !component->isLoading(); }, 5000);
         if (!component->isReady()) {
             qWarning().noquote() << component->errorString();
             return false;
