@@ -78,6 +78,7 @@ ThemeData ThemeData::withSharedColours(ThemeData t)
     t.dangerStrong = QColor(0xDC, 0x26, 0x26);
     t.success = QColor(0x22, 0xC5, 0x5E);
     t.onSuccess = QColor(0xFF, 0xFF, 0xFF);
+    t.warning = QColor(0xF9, 0x73, 0x16);
     t.info = QColor(0x3B, 0x82, 0xF6);
     t.brand = QColor(0xF0, 0x5E, 0x1B);
     t.avatarGradientStart = QColor(0x18, 0x18, 0x1B);
@@ -86,6 +87,7 @@ ThemeData ThemeData::withSharedColours(ThemeData t)
     t.splashBackground = QColor(0xFF, 0xFF, 0xFF);
     t.landingBackground = QColor(0x0A, 0x0A, 0x0A);
     t.onLanding = QColor(0xFF, 0xFF, 0xFF);
+    t.onPhoto = QColor(0xFF, 0xFF, 0xFF);
     // Follows the theme's own primary colour.
     t.primaryPressed = t.primary.darker(115);
     return t;
@@ -269,6 +271,7 @@ const QList<QColor ThemeData::*>& ThemeData::colourMembers()
         &ThemeData::dangerBorder,
         &ThemeData::success,
         &ThemeData::onSuccess,
+        &ThemeData::warning,
         &ThemeData::info,
         &ThemeData::brand,
         &ThemeData::dayDimmed,
@@ -285,6 +288,7 @@ const QList<QColor ThemeData::*>& ThemeData::colourMembers()
         &ThemeData::splashBackground,
         &ThemeData::landingBackground,
         &ThemeData::onLanding,
+        &ThemeData::onPhoto,
     };
     return members;
 }

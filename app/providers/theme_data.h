@@ -72,6 +72,7 @@ class ThemeData {
     Q_PROPERTY(QColor dangerBorder MEMBER dangerBorder)
     Q_PROPERTY(QColor success MEMBER success)
     Q_PROPERTY(QColor onSuccess MEMBER onSuccess)
+    Q_PROPERTY(QColor warning MEMBER warning)
     Q_PROPERTY(QColor info MEMBER info)
     Q_PROPERTY(QColor brand MEMBER brand)
     Q_PROPERTY(QColor dayDimmed MEMBER dayDimmed)
@@ -88,6 +89,7 @@ class ThemeData {
     Q_PROPERTY(QColor splashBackground MEMBER splashBackground)
     Q_PROPERTY(QColor landingBackground MEMBER landingBackground)
     Q_PROPERTY(QColor onLanding MEMBER onLanding)
+    Q_PROPERTY(QColor onPhoto MEMBER onPhoto)
     Q_PROPERTY(QString textFontFamily MEMBER textFontFamily)
     Q_PROPERTY(QString displayFontFamily MEMBER displayFontFamily)
     Q_PROPERTY(QFont displayLarge MEMBER displayLarge)
@@ -183,6 +185,7 @@ public:
     QColor dangerBorder; // The line around a destructive row.
     QColor success; // Met requirements and other good news.
     QColor onSuccess; // Text and symbols on the success colour (an approving button).
+    QColor warning; // Running short: a room with few free hours, a half-used day, a pending request.
     QColor info; // Marks of new, unread things.
     QColor brand; // The venue's orange: today, the current month, half-taken days.
     QColor dayDimmed; // Calendar days that cannot be booked or are full.
@@ -199,6 +202,7 @@ public:
     QColor splashBackground; // The start-up page, the same in both themes.
     QColor landingBackground; // The public landing page, dark in both themes.
     QColor onLanding; // Text on the landing page.
+    QColor onPhoto; // Text and marks over a photograph's dark gradient and on the status badges there.
     QString textFontFamily;
     QString displayFontFamily;
     QFont displayLarge;
