@@ -53,8 +53,10 @@ int roundUpToStep(int minute)
 RoomDayValues roomDayValues(const QList<BookedSlot>& roomSlots, std::optional<int> nowMinute)
 {
     RoomDayValues values;
-    std::bitset<24> hours;
-    std::bitset<24 * 60> minutes;
+    constexpr std::size_t kHoursInDay = 24;
+    constexpr std::size_t kMinutesInDay = kHoursInDay * 60;
+    std::bitset<kHoursInDay> hours;
+    std::bitset<kMinutesInDay> minutes;
     for (const BookedSlot& slot : roomSlots) {
         // A slot without a status is a request still waiting, as a booking is.
         if (slot.status == RoomBookingStatuses::Pending || slot.status.isEmpty())

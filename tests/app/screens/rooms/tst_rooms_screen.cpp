@@ -329,6 +329,40 @@ private Q_SLOTS:
         QTRY_COMPARE(page.badges(), kBusyTodayBadges);
     }
 
+    // Pulling the grid down past its top loads the day again, and so does F5.
+    void pullAndF5Reload()
+    {
+        Page page;
+        QVERIFY(page.settled());
+        QVERIFY(page.activate());
+        QQuickItem* grid = page.item(QStringLiteral("roomGrid"));
+        QTRY_VERIFY(grid->isVisible());
+        qsizetype before = page.dayRequests().size();
+
+        // A short pull springs back without a load.
+        const QPoint from = grid->mapToScene(QPointF(grid->width() / 2, 40)).toPoint();
+        const auto pull = [&](int distance) {
+            QTest::mousePress(&page.view, Qt::LeftButton, {}, from);
+            for (int dy = 8; dy <= distance; dy += 8)
+                QTest::mouseMove(&page.view, from + QPoint(0, dy));
+            QTest::mouseRelease(&page.view, Qt::LeftButton, {}, from + QPoint(0, distance));
+        };
+        pull(40);
+        QVERIFY(page.settled());
+        QTRY_VERIFY(!grid->property("moving").toBool());
+        QCOMPARE(page.dayRequests().size(), before);
+        pull(240);
+        QTRY_COMPARE(page.dayRequests().size(), before + 1);
+        QVERIFY(page.settled());
+
+        before = page.dayRequests().size();
+        grid->forceActiveFocus();
+        QTest::keyClick(&page.view, Qt::Key_F5);
+        QVERIFY(page.controller()->loading());
+        QVERIFY(page.settled());
+        QCOMPARE(page.dayRequests().size(), before + 1);
+    }
+
     // --- the week strip ---------------------------------------------------------
 
     void selectingADay()
