@@ -697,6 +697,18 @@ private Q_SLOTS:
         QCOMPARE(page.item(QStringLiteral("roomFormEndText"))->property("text").toString(), QStringLiteral("13:00"));
         QTRY_VERIFY(page.item(QStringLiteral("roomFormStartButton"))->hasActiveFocus());
 
+        // Escape closes a wheel without touching its field.
+        QTest::keyClick(&page.view, Qt::Key_Tab);
+        QTRY_VERIFY(page.item(QStringLiteral("roomFormEndButton"))->hasActiveFocus());
+        QTest::keyClick(&page.view, Qt::Key_Space);
+        QVERIFY(page.sheetOpen(QStringLiteral("roomTimeWheel")));
+        QTest::keyClick(&page.view, Qt::Key_Down);
+        QTest::keyClick(&page.view, Qt::Key_Escape);
+        QVERIFY(page.sheetGone(QStringLiteral("roomTimeWheel")));
+        QCOMPARE(page.item(QStringLiteral("roomFormEndText"))->property("text").toString(), QStringLiteral("13:00"));
+        QTRY_VERIFY(page.item(QStringLiteral("roomFormEndButton"))->hasActiveFocus());
+        QVERIFY(page.visible(QStringLiteral("roomBookingFormSheet")));
+
         // The end wheel by mouse: one hour on, ":30", "Done".
         QVERIFY(page.pages.click(QStringLiteral("roomFormEndButton")));
         QVERIFY(page.sheetOpen(QStringLiteral("roomTimeWheel")));
@@ -721,10 +733,14 @@ private Q_SLOTS:
         page.server.respond(409, message("Conference Room is already booked from 12:00 to 13:00"));
         QVERIFY(page.tabTo(QStringLiteral("roomFormSubmit")));
         QTest::keyClick(&page.view, Qt::Key_Return);
+        QVERIFY(form->submitting()); // the button turns into a spinner while the request is out
+        QVERIFY(page.visible(QStringLiteral("roomFormSubmitProgress")));
+        QVERIFY(!page.item(QStringLiteral("roomFormSubmit"))->isEnabled());
         QTRY_COMPARE(page.lastToast(),
             QStringLiteral("Failed to book room: Conference Room is already booked from 12:00 to 13:00"));
         QTRY_VERIFY(!form->submitting());
         QVERIFY(page.visible(QStringLiteral("roomBookingFormSheet")));
+        QVERIFY(!page.item(QStringLiteral("roomBookingFormSheet"))->property("closing").toBool());
         QCOMPARE(
             page.item(QStringLiteral("roomFormPurpose"))->property("text").toString(), QStringLiteral("Design review"));
         const QJsonObject expected {{QStringLiteral("room"), QStringLiteral("CONFERENCE_ROOM")},
