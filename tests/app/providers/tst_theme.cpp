@@ -198,6 +198,8 @@ private Q_SLOTS:
                                  << "#22C55E";
         QTest::newRow("onSuccess") << "#FFFFFF"
                                    << "#FFFFFF";
+        QTest::newRow("warning") << "#F97316"
+                                 << "#F97316";
         QTest::newRow("info") << "#3B82F6"
                               << "#3B82F6";
         QTest::newRow("infoSurface") << "#EFF6FF"
@@ -224,6 +226,8 @@ private Q_SLOTS:
                                            << "#0A0A0A";
         QTest::newRow("onLanding") << "#FFFFFF"
                                    << "#FFFFFF";
+        QTest::newRow("onPhoto") << "#FFFFFF"
+                                 << "#FFFFFF";
     }
     void semanticColours()
     {

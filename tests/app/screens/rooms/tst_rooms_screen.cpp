@@ -2,16 +2,22 @@
 // exact bytes each case names: the day's load, failures and "Retry", the
 // week strip, the refresh that runs only while today is shown, booking from
 // the form (taken and refused), the page drawn offscreen and worked from the
-// keyboard, and pictures of it in both themes and two widths.
+// keyboard, and pictures of it in both themes and two widths. Then against
+// the real server with its demo week: the day as the server has it, a
+// request taken, and one refused over an approved booking in the server's words.
 
 #include "await.h"
+#include "demo_accounts.h"
 #include "find_item.h"
 #include "my_app.h"
 #include "page_driver.h"
+#include "providers/auth_provider.h"
 #include "screens/rooms/room_booking_form_controller.h"
 #include "screens/rooms/rooms_screen_controller.h"
 #include "screenshot.h"
 #include "scripted_http_server.h"
+#include "server_process.h"
+#include "services/api_exceptions.h"
 #include "services/api_service.h"
 #include "test_root.h"
 #include "utils/toast_notification.h"
@@ -799,6 +805,91 @@ private Q_SLOTS:
         QTRY_COMPARE(page.form()->purposeError(), QStringLiteral("Required"));
         QTest::qWait(300);
         QVERIFY(test::saveScreenshot(page.view, shotPath(QStringLiteral("rooms-form-error") + suffix)));
+    }
+
+    // --- the real server ------------------------------------------------------
+
+    // A user's page shows the day as the server has it; a request goes in as
+    // PENDING; once a manager has approved it, the same request is refused
+    // and the message bar shows the server's words.
+    void againstTheServer()
+    {
+        test::ServerProcess server;
+        QVERIFY2(server.start({QStringLiteral("--seed-demo")}), server.log().constData());
+        const auto accounts = test::demoAccountsOf(server.dataDir());
+        QVERIFY(accounts.contains(QStringLiteral("user")) && accounts.contains(QStringLiteral("manager")));
+        const auto signedIn = [&](const char* name) {
+            test::TestRoot::Options options;
+            options.storedDarkTheme = false;
+            options.arguments = {QStringLiteral("--server-url"), server.baseUrl().toString()};
+            auto root = std::make_unique<test::TestRoot>(options);
+            AuthProvider* auth = root->root()->authProvider();
+            if (!QTest::qWaitFor([auth] { return !auth->isLoading(); }, 10000))
+                return std::unique_ptr<test::TestRoot>();
+            const test::DemoAccount& account = accounts[QString::fromUtf8(name)];
+            test::await(auth->login(account.name, account.password));
+            return auth->user() ? std::move(root) : std::unique_ptr<test::TestRoot>();
+        };
+        auto user = signedIn("user");
+        auto manager = signedIn("manager");
+        QVERIFY(user && manager);
+        QQuickView view;
+        view.resize(1280, 720);
+        QVERIFY(user->load(view, QStringLiteral("RoomsScreen.qml")));
+        view.show();
+        auto* page = view.rootObject()->findChild<RoomsScreenController*>(QStringLiteral("roomsController"));
+        QVERIFY(QTest::qWaitFor([page] { return page->loaded() && !page->loading(); }, 10000));
+        QVERIFY2(page->error().isEmpty(), qPrintable(page->error()));
+
+        // The day as the server answers it, every room listed; today the
+        // Conference Room holds an approved booking.
+        ApiService* api = user->root()->apiService();
+        const RoomDayAvailability today = test::await(api->getRoomAvailability(page->selectedDay()));
+        QCOMPARE(page->slotMap(), today.slotsByRoom);
+        QCOMPARE(page->slotMap().size(), 8);
+        QVERIFY(page->roomCards()->index(0).data(RoomCardModel::ApprovedRole).toInt() >= 1);
+        QTest::qWait(300); // the usage bars grow into place
+        QVERIFY(test::saveScreenshot(view, shotPath(QStringLiteral("rooms-demo-server-light-1280"))));
+
+        // A request a week ahead: taken, PENDING, in the day's answer.
+        const QDate day = QDate::currentDate().addDays(8);
+        auto form = std::make_unique<RoomBookingFormController>();
+        form->setRoom(QStringLiteral("PODCAST_ROOM"));
+        form->setDay(day);
+        form->setScreen(page);
+        form->setPurpose(QStringLiteral("Podcast rehearsal"));
+        form->setAttendees(QStringLiteral("3"));
+        QSignalSpy submitted(form.get(), &RoomBookingFormController::submitted);
+        form->submit();
+        QVERIFY(submitted.wait(10000));
+        auto* toasts = ToastNotification::forRoot(user->root());
+        QCOMPARE(toasts->messageAt(0), QStringLiteral("Room booking submitted successfully"));
+        const auto slotsOn = [&](ApiService* client) {
+            return test::await(client->getRoomAvailability(day)).slotsOf(QStringLiteral("PODCAST_ROOM"));
+        };
+        const QList<BookedSlot> daySlots = slotsOn(api);
+        const auto mine = std::find_if(daySlots.cbegin(), daySlots.cend(),
+            [](const BookedSlot& s) { return s.purpose == QLatin1String("Podcast rehearsal"); });
+        QVERIFY(mine != daySlots.cend());
+        QCOMPARE(mine->startTime, QStringLiteral("09:00"));
+        QCOMPARE(mine->endTime, QStringLiteral("10:00"));
+        QCOMPARE(mine->status, QStringLiteral("PENDING"));
+
+        // Approved by the manager, the same request is refused in the server's words.
+        test::await(manager->root()->apiService()->approveRoomBooking(mine->id));
+        QString refusal;
+        try {
+            test::await(api->createRoomBooking(form->requestBody()));
+        } catch (const ApiException& e) {
+            refusal = e.text();
+        }
+        QVERIFY(!refusal.isEmpty());
+        submitted.clear();
+        form->submit();
+        QTRY_VERIFY_WITH_TIMEOUT(!form->submitting(), 10000);
+        QCOMPARE(submitted.size(), 0);
+        QCOMPARE(toasts->messageAt(0), QStringLiteral("Failed to book room: ") + refusal);
+        QCOMPARE(form->purpose(), QStringLiteral("Podcast rehearsal"));
     }
 };
 
