@@ -221,33 +221,15 @@ void RoomBookingDetailsController::reject(const QString& reason)
 
 QCoro::Task<> RoomBookingDetailsController::_approve()
 {
-    MyApp* root = app();
-    if (!root || m_busy || !m_booking || !showActions())
-        co_return;
-    const QString id = m_booking->id;
-    _setBusy(true);
-    const auto alive = this->alive();
-    QString failure;
-    try {
-        auto send = root->apiService()->approveRoomBooking(id);
-        co_await std::move(send);
-    } catch (const std::exception& e) {
-        failure = failureText(e);
-    }
-    if (!alive)
-        co_return;
-    if (failure.isEmpty()) {
-        _message(QStringLiteral("Room booking approved"), true);
-        Q_EMIT closeRequested();
-    } else {
-        _message(QStringLiteral("Error: ") + failure, false);
-    }
-    // The close operation may have taken the screen away.
-    if (alive)
-        _setBusy(false);
+    return _decide(false, QString());
 }
 
 QCoro::Task<> RoomBookingDetailsController::_reject(QString reason)
+{
+    return _decide(true, std::move(reason));
+}
+
+QCoro::Task<> RoomBookingDetailsController::_decide(bool reject, QString reason)
 {
     MyApp* root = app();
     if (!root || m_busy || !m_booking || !showActions())
@@ -257,7 +239,8 @@ QCoro::Task<> RoomBookingDetailsController::_reject(QString reason)
     const auto alive = this->alive();
     QString failure;
     try {
-        auto send = root->apiService()->rejectRoomBooking(id, reason);
+        auto send
+            = reject ? root->apiService()->rejectRoomBooking(id, reason) : root->apiService()->approveRoomBooking(id);
         co_await std::move(send);
     } catch (const std::exception& e) {
         failure = failureText(e);
@@ -266,11 +249,12 @@ QCoro::Task<> RoomBookingDetailsController::_reject(QString reason)
         co_return;
     if (failure.isEmpty()) {
         // A rejection is told in red, as a failure is.
-        _message(QStringLiteral("Room booking rejected"), false);
+        _message(reject ? QStringLiteral("Room booking rejected") : QStringLiteral("Room booking approved"), !reject);
         Q_EMIT closeRequested();
     } else {
         _message(QStringLiteral("Error: ") + failure, false);
     }
+    // The close operation may have taken the screen away.
     if (alive)
         _setBusy(false);
 }

@@ -102,6 +102,8 @@ public:
     QCoro::Task<> load();
     QCoro::Task<> _approve();
     QCoro::Task<> _reject(QString reason);
+    // Approves, or rejects with `reason`, and tells the outcome.
+    QCoro::Task<> _decide(bool reject, QString reason);
 
     // The rows of a record, section by section, only those that apply.
     static QList<RoomBookingDetailRow> detailRows(const RoomBooking& booking);
