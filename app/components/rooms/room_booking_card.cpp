@@ -1,4 +1,5 @@
 #include "room_booking_card.h"
+#include "utils/us_english.h"
 
 #include <QtCore/QLocale>
 
@@ -16,9 +17,8 @@ QString title(const RoomBooking& booking)
 
 QString schedule(const RoomBooking& booking)
 {
-    static const QLocale english(QLocale::English, QLocale::UnitedStates);
     const QDate day = booking.day();
-    const QString dayText = day.isValid() ? english.toString(day, QStringLiteral("MMM d")) : booking.date;
+    const QString dayText = day.isValid() ? usEnglish().toString(day, QStringLiteral("MMM d")) : booking.date;
     return dayText + QStringLiteral(" • ") + booking.startTime + QStringLiteral("–") + booking.endTime;
 }
 

@@ -10,6 +10,7 @@
 #include "services/realtime_service.h"
 #include "utils/time_formatter.h"
 #include "utils/toast_notification.h"
+#include "utils/us_english.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QPointer>
@@ -46,11 +47,6 @@ QVariantMap cellMap(const MonthCell& c)
         {QStringLiteral("full"), c.taken.full()}, {QStringLiteral("bookable"), c.bookable},
         {QStringLiteral("word"), c.word}, {QStringLiteral("wordColor"), c.wordColor},
         {QStringLiteral("tappable"), c.tappable}, {QStringLiteral("dimmed"), c.dimmed}};
-}
-
-QString englishDate(QDate day, const QString& pattern)
-{
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(day, pattern);
 }
 
 } // namespace
@@ -229,7 +225,7 @@ QVariantList CalendarScreenController::yearMonths(int page, int)
         return *cached;
     const GridContext context = _gridContext();
     const QHash<QString, int> known = _knownSlotCounts();
-    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QLocale& english = usEnglish();
     QVariantList months;
     for (int month = 1; month <= 12; ++month) {
         QVariantList days;
@@ -328,7 +324,7 @@ void CalendarScreenController::showYearPage(int page)
 
 QString CalendarScreenController::dayHeading() const
 {
-    return m_selected.isValid() ? englishDate(m_selected, QStringLiteral("ddd, MMM d")) : QString();
+    return m_selected.isValid() ? usEnglish().toString(m_selected, QStringLiteral("ddd, MMM d")) : QString();
 }
 
 QVariantList CalendarScreenController::dayItems() const

@@ -6,18 +6,13 @@
 #include "providers/auth_provider.h"
 #include "services/api_service.h"
 #include "utils/toast_notification.h"
+#include "utils/us_english.h"
 
 #include <QtCore/QLocale>
 
 namespace nimbrel {
 
 namespace {
-
-const QLocale& englishLocale()
-{
-    static const QLocale english(QLocale::English, QLocale::UnitedStates);
-    return english;
-}
 
 } // namespace
 
@@ -97,7 +92,7 @@ QList<RoomBookingDetailRow> RoomBookingDetailsController::detailRows(const RoomB
 
     const QDate day = b.day();
     rows.append({schedule, QStringLiteral("date"), QStringLiteral("Date"),
-        day.isValid() ? englishLocale().toString(day, QStringLiteral("dddd, MMM d, yyyy")) : b.date});
+        day.isValid() ? usEnglish().toString(day, QStringLiteral("dddd, MMM d, yyyy")) : b.date});
     rows.append(
         {schedule, QStringLiteral("time"), QStringLiteral("Time"), b.startTime + QStringLiteral(" – ") + b.endTime});
 
@@ -111,7 +106,7 @@ QList<RoomBookingDetailRow> RoomBookingDetailsController::detailRows(const RoomB
     // The moment as the server wrote it, in its own offset.
     if (b.createdAt && b.createdAt->isValid())
         rows.append({bookingInfo, QStringLiteral("created"), QStringLiteral("Created"),
-            englishLocale().toString(*b.createdAt, QStringLiteral("MMM d, yyyy • HH:mm"))});
+            usEnglish().toString(*b.createdAt, QStringLiteral("MMM d, yyyy • HH:mm"))});
     rows.append(
         {bookingInfo, QStringLiteral("status"), QStringLiteral("Status"), RoomBookingStatuses::label(b.status)});
     return rows;

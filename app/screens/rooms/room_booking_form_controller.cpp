@@ -2,6 +2,7 @@
 
 #include "my_app.h"
 #include "utils/toast_notification.h"
+#include "utils/us_english.h"
 
 #include <QtCore/QLocale>
 
@@ -88,7 +89,7 @@ QString RoomBookingFormController::title() const
 
 QString RoomBookingFormController::dayText() const
 {
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(m_day, QStringLiteral("dddd, MMMM d, yyyy"));
+    return usEnglish().toString(m_day, QStringLiteral("dddd, MMMM d, yyyy"));
 }
 
 int RoomBookingFormController::capacity() const

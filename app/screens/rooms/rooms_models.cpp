@@ -1,4 +1,5 @@
 #include "rooms_models.h"
+#include "utils/us_english.h"
 
 #include <QtCore/QLocale>
 
@@ -83,8 +84,7 @@ QVariant RoomsWeekModel::data(const QModelIndex& index, int role) const
     case PastRole:
         return day.past;
     case AccessibleNameRole:
-        return QString(
-            QLocale(QLocale::English, QLocale::UnitedStates).toString(day.date, QStringLiteral("dddd, MMMM d"))
+        return QString(usEnglish().toString(day.date, QStringLiteral("dddd, MMMM d"))
             + (day.today ? QStringLiteral(", today") : QString()));
     default:
         return {};

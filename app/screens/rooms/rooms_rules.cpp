@@ -1,4 +1,5 @@
 #include "rooms_rules.h"
+#include "utils/us_english.h"
 
 #include <QtCore/QLocale>
 
@@ -8,12 +9,6 @@
 namespace nimbrel::roomrules {
 
 namespace {
-
-const QLocale& roomsLocale()
-{
-    static const QLocale locale(QLocale::English, QLocale::UnitedStates);
-    return locale;
-}
 
 struct SlotMinutes {
     int start = 0;
@@ -115,7 +110,7 @@ QList<StripDay> weekStrip(QDate today, QDate selected)
     for (int i = 0; i < 7; ++i) {
         StripDay d;
         d.date = monday.addDays(i);
-        d.weekday = roomsLocale().toString(d.date, QStringLiteral("ddd")).toUpper();
+        d.weekday = usEnglish().toString(d.date, QStringLiteral("ddd")).toUpper();
         d.dayOfMonth = d.date.day();
         d.selected = d.date == selected;
         d.today = d.date == today;
@@ -133,7 +128,7 @@ bool isSelectable(QDate day, QDate today)
 
 QString monthTitle(QDate day)
 {
-    return roomsLocale().toString(day, QStringLiteral("MMMM yyyy"));
+    return usEnglish().toString(day, QStringLiteral("MMMM yyyy"));
 }
 
 // --- a room's timeline -------------------------------------------------------
@@ -293,7 +288,7 @@ std::optional<QString> submitRefusal(const FormInput& input)
 QJsonObject requestBody(const BookingRequest& request)
 {
     QJsonObject body {{QStringLiteral("room"), request.room},
-        {QStringLiteral("date"), roomsLocale().toString(request.day, QStringLiteral("yyyy-MM-dd"))},
+        {QStringLiteral("date"), usEnglish().toString(request.day, QStringLiteral("yyyy-MM-dd"))},
         {QStringLiteral("startTime"), timeText(request.times.start)},
         {QStringLiteral("endTime"), timeText(request.times.end)},
         {QStringLiteral("purpose"), request.purpose.trimmed()},

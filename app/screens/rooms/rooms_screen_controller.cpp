@@ -3,6 +3,7 @@
 #include "my_app.h"
 #include "services/api_service.h"
 #include "utils/toast_notification.h"
+#include "utils/us_english.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QTimer>
@@ -13,11 +14,6 @@ namespace {
 
 // The message bar keeps the page's messages for four seconds.
 constexpr int kRoomsMessageMs = 4000;
-
-QString roomsDate(QDate day, const QString& pattern)
-{
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(day, pattern);
-}
 
 } // namespace
 
@@ -94,7 +90,7 @@ QString RoomsScreenController::openRoomSubtitle() const
     if (!room)
         return {};
     return QStringLiteral("Capacity: ") + QString::number(Rooms::capacity(*room)) + QStringLiteral(" | ")
-        + roomsDate(m_selectedDay, QStringLiteral("ddd, MMM d"));
+        + usEnglish().toString(m_selectedDay, QStringLiteral("ddd, MMM d"));
 }
 
 bool RoomsScreenController::selectDay(QDate day)
@@ -166,7 +162,7 @@ QVariantMap RoomsScreenController::slotDetails(int row) const
     const roomrules::Badge chip = roomrules::slotChip(slot.status);
     return {{QStringLiteral("roomLabel"), openRoomLabel()}, {QStringLiteral("roomIcon"), openRoomIcon()},
         {QStringLiteral("chipText"), chip.text}, {QStringLiteral("chipLevel"), chip.level},
-        {QStringLiteral("date"), roomsDate(m_selectedDay, QStringLiteral("ddd, MMM d, yyyy"))},
+        {QStringLiteral("date"), usEnglish().toString(m_selectedDay, QStringLiteral("ddd, MMM d, yyyy"))},
         {QStringLiteral("time"), QString(slot.startTime + QStringLiteral(" - ") + slot.endTime)},
         {QStringLiteral("purpose"), slot.purpose.isEmpty() ? QStringLiteral("-") : slot.purpose},
         {QStringLiteral("bookedBy"), slot.bookedByName}};
