@@ -1,6 +1,7 @@
 // The version endpoints, read the way the client reads them, from the real server.
 
 #include "server_process.h"
+#include "test_main.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -96,5 +97,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestServerContract)
+NIMBREL_TEST_GUILESS_MAIN(TestServerContract)
 #include "tst_server_contract.moc"

@@ -7,6 +7,7 @@
 #include "screens/splash/animated_splash_screen_controller.h"
 #include "screenshot.h"
 #include "services/unified_notification_service.h"
+#include "test_main.h"
 #include "test_root.h"
 
 #include <QtCore/QDir>
@@ -61,11 +62,6 @@ std::unique_ptr<StartedClient> startClient(QTemporaryDir& dir, std::optional<boo
 QQuickItem* item(QQuickView& view, const char* name)
 {
     return view.rootObject() ? view.rootObject()->findChild<QQuickItem*>(QString::fromLatin1(name)) : nullptr;
-}
-
-QString screenshotPath(const QString& name)
-{
-    return QStringLiteral(NIMBREL_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
 }
 
 } // namespace
@@ -150,7 +146,7 @@ private Q_SLOTS:
         QCOMPARE(splashShot.pixelColor(splashShot.width() / 2, splashShot.height() / 2), QColor(Qt::white));
         QCOMPARE(splashShot.pixelColor(5, 5), QColor(Qt::white));
         QDir().mkpath(QStringLiteral(NIMBREL_SCREENSHOT_DIR));
-        QVERIFY(splashShot.save(screenshotPath(QStringLiteral("splash-") + shot)));
+        QVERIFY(splashShot.save(test::screenshotPath(QStringLiteral("splash-") + shot)));
 
         QVERIFY(QTest::qWaitFor([&] { return item(view, "routedApp") != nullptr; }, 5000));
         QVERIFY(!item(view, "splashScreen"));
@@ -173,7 +169,7 @@ private Q_SLOTS:
         view.show();
         QCOMPARE(item(view, "landingVersion")->property("text").toString(), QStringLiteral("v1.2.12 (118)"));
         QCOMPARE(item(view, "landingTitle")->property("text").toString(), QStringLiteral("Zelvan Nimbrel Scheduler"));
-        QVERIFY(test::saveScreenshot(view, screenshotPath(QStringLiteral("landing"))));
+        QVERIFY(test::saveScreenshot(view, test::screenshotPath(QStringLiteral("landing"))));
     }
 
     // The splash keeps the window until its delay is over, whatever the session check does.
@@ -202,5 +198,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestStartup)
+NIMBREL_TEST_MAIN(TestStartup)
 #include "tst_startup.moc"

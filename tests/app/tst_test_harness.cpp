@@ -3,6 +3,7 @@
 
 #include "screenshot.h"
 #include "server_process.h"
+#include "test_main.h"
 #include "test_root.h"
 
 #include <QtCore/QFileInfo>
@@ -79,5 +80,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestHarness)
+NIMBREL_TEST_MAIN(TestHarness)
 #include "tst_test_harness.moc"

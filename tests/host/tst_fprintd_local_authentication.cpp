@@ -5,6 +5,7 @@
 
 #include "await.h"
 #include "platform/linux/fprintd_local_authentication.h"
+#include "test_main.h"
 
 #include <QtCore/QProcess>
 #include <QtCore/QTimer>
@@ -20,7 +21,7 @@ using Result = platform::LocalAuthentication::Result;
 
 namespace {
 
-const QString kService = QStringLiteral("net.reactivated.Fprint");
+const QString kFprintService = QStringLiteral("net.reactivated.Fprint");
 const QString kDevicePath = QStringLiteral("/net/reactivated/Fprint/Device/0");
 
 // What the scripted daemon answers.
@@ -121,7 +122,7 @@ private:
         ~Peer()
         {
             QDBusConnection bus(name);
-            bus.unregisterService(kService);
+            bus.unregisterService(kFprintService);
             QDBusConnection::disconnectFromBus(name);
         }
     };
@@ -138,7 +139,7 @@ private:
             QStringLiteral("/net/reactivated/Fprint/Manager"), peer->manager.get(), QDBusConnection::ExportAllSlots);
         bus.registerObject(
             kDevicePath, peer->device.get(), QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals);
-        if (!bus.registerService(kService))
+        if (!bus.registerService(kFprintService))
             return nullptr;
         return peer;
     }
@@ -278,5 +279,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFprintdLocalAuthentication)
+NIMBREL_TEST_GUILESS_MAIN(TestFprintdLocalAuthentication)
 #include "tst_fprintd_local_authentication.moc"

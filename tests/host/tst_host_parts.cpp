@@ -7,6 +7,7 @@
 #include "platform/share_target.h"
 #include "platform/url_opener.h"
 #include "platform/window_manager.h"
+#include "test_main.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
@@ -147,5 +148,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestHostParts)
+NIMBREL_TEST_MAIN(TestHostParts)
 #include "tst_host_parts.moc"

@@ -10,6 +10,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "test_main.h"
+
 namespace {
 
 const QString kHost = QStringLiteral(NIMBREL_HOST_BINARY);
@@ -136,5 +138,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHostProgram)
+NIMBREL_TEST_GUILESS_MAIN(TestHostProgram)
 #include "tst_host_program.moc"

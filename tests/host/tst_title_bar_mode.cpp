@@ -2,6 +2,7 @@
 // the settings portal. A small portal stands in on a private session bus.
 
 #include "platform/title_bar_color_mode.h"
+#include "test_main.h"
 
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusConnectionInterface>
@@ -15,7 +16,7 @@ using nimbrel::host::kTitleBarModeProperty;
 using nimbrel::host::TitleBarColorMode;
 
 namespace {
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 } // namespace
 
@@ -72,7 +73,7 @@ private:
         portal->hasReadOne = hasReadOne;
         QDBusConnection bus = portalBus();
         bus.registerObject(kPath, portal.get(), QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals);
-        bus.registerService(kService);
+        bus.registerService(kPortalService);
         return portal;
     }
 
@@ -90,7 +91,7 @@ private:
     {
         QDBusConnection bus = portalBus();
         bus.unregisterObject(kPath);
-        bus.unregisterService(kService);
+        bus.unregisterService(kPortalService);
     }
 
 private Q_SLOTS:
@@ -148,5 +149,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestTitleBarMode)
+NIMBREL_TEST_MAIN(TestTitleBarMode)
 #include "tst_title_bar_mode.moc"

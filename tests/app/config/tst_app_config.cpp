@@ -1,4 +1,5 @@
 #include "config/app_config.h"
+#include "test_main.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -126,5 +127,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppConfig)
+NIMBREL_TEST_GUILESS_MAIN(TestAppConfig)
 #include "tst_app_config.moc"

@@ -5,6 +5,7 @@
 #include "models/app_notification.h"
 #include "models/json_bytes.h"
 #include "services/api_exceptions.h"
+#include "test_main.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QMetaEnum>
@@ -16,13 +17,14 @@ using namespace nimbrel;
 
 namespace {
 
-const char* kRequired
+const char* kRequiredNotificationFields
     = R"("id":"n1","title":"Booking approved","message":"Your visit is on","userId":"u1","isRead":false,)"
       R"("createdAt":"2026-03-01T12:30:00.000Z")";
 
 QJsonObject notification(const QString& extra = {})
 {
-    const QString text = QStringLiteral("{") + QString::fromLatin1(kRequired) + extra + QStringLiteral("}");
+    const QString text
+        = QStringLiteral("{") + QString::fromLatin1(kRequiredNotificationFields) + extra + QStringLiteral("}");
     QJsonParseError error {};
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError)
@@ -31,7 +33,7 @@ QJsonObject notification(const QString& extra = {})
 }
 
 // A notification read from JSON bytes, the way ApiService reads answers.
-AppNotification fromBytes(const QByteArray& json)
+AppNotification notificationFromBytes(const QByteArray& json)
 {
     JsonBytesDocument document;
     if (!document.parse(json))
@@ -39,9 +41,9 @@ AppNotification fromBytes(const QByteArray& json)
     return AppNotification::fromJson(document.root());
 }
 
-AppNotification fromBytes(const QJsonObject& json)
+AppNotification notificationFromBytes(const QJsonObject& json)
 {
-    return fromBytes(QJsonDocument(json).toJson(QJsonDocument::Compact));
+    return notificationFromBytes(QJsonDocument(json).toJson(QJsonDocument::Compact));
 }
 
 } // namespace
@@ -138,7 +140,7 @@ private Q_SLOTS:
         QFETCH(QString, extra);
         QFETCH(QString, type);
         QCOMPARE(AppNotification::fromJson(notification(extra)).typeName(), type);
-        QCOMPARE(fromBytes(notification(extra)).typeName(), type);
+        QCOMPARE(notificationFromBytes(notification(extra)).typeName(), type);
     }
 
     void reading_data()
@@ -185,7 +187,7 @@ private Q_SLOTS:
             metadata);
         // Written and read back: the same record.
         QCOMPARE(AppNotification::fromJson(n.toJson()), n);
-        QCOMPARE(fromBytes(notification(extra)), n); // the same rules from the bytes
+        QCOMPARE(notificationFromBytes(notification(extra)), n); // the same rules from the bytes
     }
 
     void unreadable_data()
@@ -231,7 +233,7 @@ private Q_SLOTS:
         // The same failure, with the same text, from the bytes.
         const QString text
             = test::recordFailureOf([&] { AppNotification::fromJson(QJsonDocument::fromJson(json).object()); });
-        QCOMPARE(test::recordFailureOf([&] { fromBytes(json); }), text);
+        QCOMPARE(test::recordFailureOf([&] { notificationFromBytes(json); }), text);
     }
 
     void markingReadMakesACopy()
@@ -247,5 +249,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppNotification)
+NIMBREL_TEST_GUILESS_MAIN(TestAppNotification)
 #include "tst_app_notification.moc"

@@ -6,6 +6,7 @@
 #include "models/json_bytes.h"
 #include "models/json_fields.h"
 #include "services/api_exceptions.h"
+#include "test_main.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -22,7 +23,7 @@ using namespace nimbrel;
 namespace {
 
 // The keys every readable booking needs.
-const char* kRequired
+const char* kRequiredBookingFields
     = R"("id":"b1","date":"2026-03-10T00:00:00.000Z","startTime":"14:00","duration":"TWO_HOURS",)"
       R"("status":"CREATED","createdAt":"2026-03-01T12:30:00.000Z","updatedAt":"2026-03-02T08:00:00Z")";
 
@@ -38,7 +39,7 @@ QJsonObject object(const QString& text)
 // The required keys plus `extra` (",\"key\":value…"); a key in `extra` given twice wins the second time.
 QJsonObject booking(const QString& extra = {})
 {
-    QJsonObject json = object(QStringLiteral("{") + QString::fromLatin1(kRequired) + QStringLiteral("}"));
+    QJsonObject json = object(QStringLiteral("{") + QString::fromLatin1(kRequiredBookingFields) + QStringLiteral("}"));
     const QJsonObject more = object(QStringLiteral("{") + extra + QStringLiteral("}"));
     for (auto it = more.begin(); it != more.end(); ++it)
         json.insert(it.key(), it.value());
@@ -93,7 +94,7 @@ QString probe(const Booking& b, const QString& key)
 }
 
 // The same object read from its bytes, the way ApiService reads answers.
-Booking fromBytes(const QJsonObject& json)
+Booking bookingFromBytes(const QJsonObject& json)
 {
     JsonBytesDocument document;
     if (!document.parse(QJsonDocument(json).toJson(QJsonDocument::Compact)))
@@ -557,7 +558,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         const Booking b = Booking::fromJson(booking(extra));
         QCOMPARE(probe(b, key), expected);
-        QCOMPARE(fromBytes(booking(extra)), b); // the same rules from the bytes
+        QCOMPARE(bookingFromBytes(booking(extra)), b); // the same rules from the bytes
     }
 
     void requiredFieldsAreRead()
@@ -640,7 +641,7 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(RecordFormatException, Booking::fromJson(json));
         // The same failure, with the same text, from the bytes.
         const QString text = test::recordFailureOf([&] { Booking::fromJson(json); });
-        QCOMPARE(test::recordFailureOf([&] { fromBytes(json); }), text);
+        QCOMPARE(test::recordFailureOf([&] { bookingFromBytes(json); }), text);
     }
 
     void aListFailsAsAWhole()
@@ -984,5 +985,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBooking)
+NIMBREL_TEST_GUILESS_MAIN(TestBooking)
 #include "tst_booking.moc"

@@ -2,6 +2,7 @@
 // start time a period hands on.
 
 #include "models/day_availability.h"
+#include "test_main.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtTest/QTest>
@@ -103,5 +104,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDayAvailability)
+NIMBREL_TEST_GUILESS_MAIN(TestDayAvailability)
 #include "tst_day_availability.moc"

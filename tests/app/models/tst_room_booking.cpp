@@ -7,6 +7,7 @@
 #include "models/room_booking.h"
 #include "services/api_exceptions.h"
 #include "services/api_service.h"
+#include "test_main.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QMetaEnum>
@@ -306,5 +307,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRoomBooking)
+NIMBREL_TEST_GUILESS_MAIN(TestRoomBooking)
 #include "tst_room_booking.moc"

@@ -1,5 +1,6 @@
 #include "models/user.h"
 #include "services/api_exceptions.h"
+#include "test_main.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -113,5 +114,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUser)
+NIMBREL_TEST_GUILESS_MAIN(TestUser)
 #include "tst_user.moc"

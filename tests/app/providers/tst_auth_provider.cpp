@@ -8,6 +8,7 @@
 #include "services/api_service.h"
 #include "services/preference_store.h"
 #include "services/token_storage.h"
+#include "test_main.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
@@ -192,5 +193,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAuthProvider)
+NIMBREL_TEST_GUILESS_MAIN(TestAuthProvider)
 #include "tst_auth_provider.moc"

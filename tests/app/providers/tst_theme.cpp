@@ -2,6 +2,7 @@
 #include "providers/theme_data.h"
 #include "providers/theme_provider.h"
 #include "services/preference_store.h"
+#include "test_main.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -336,5 +337,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestTheme)
+NIMBREL_TEST_MAIN(TestTheme)
 #include "tst_theme.moc"

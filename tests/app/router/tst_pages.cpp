@@ -4,6 +4,7 @@
 #include "router/app_router.h"
 #include "router/page_registry.h"
 #include "services/drawer_service.h"
+#include "test_main.h"
 #include "test_root.h"
 
 #include <QtQml/QQmlComponent>
@@ -77,5 +78,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(PagesTest)
+NIMBREL_TEST_MAIN(PagesTest)
 #include "tst_pages.moc"

@@ -3,6 +3,7 @@
 #include "services/api_service.h"
 #include "services/preference_store.h"
 #include "services/token_storage.h"
+#include "test_main.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
@@ -557,5 +558,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRouter)
+NIMBREL_TEST_GUILESS_MAIN(TestRouter)
 #include "tst_router.moc"

@@ -9,6 +9,7 @@
 #include "services/api_service_records.h"
 #include "services/preference_store.h"
 #include "services/token_storage.h"
+#include "test_main.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -406,5 +407,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestApiService)
+NIMBREL_TEST_GUILESS_MAIN(TestApiService)
 #include "tst_api_service.moc"

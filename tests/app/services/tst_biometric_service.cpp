@@ -9,10 +9,12 @@
 #include "platform/platform_registry.h"
 #include "providers/auth_provider.h"
 #include "scripted_local_authentication.h"
+#include "secret_service_probe.h"
 #include "server_process.h"
 #include "services/biometric_service.h"
 #include "services/preference_store.h"
 #include "services/token_storage.h"
+#include "test_main.h"
 #include "test_root.h"
 
 #include <QtCore/QDir>
@@ -30,11 +32,7 @@ using Credentials = BiometricService::Credentials;
 
 namespace {
 
-bool secretServiceRunning()
-{
-    return QDBusConnection::sessionBus().isConnected()
-        && QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"));
-}
+using test::secretServiceRunning;
 
 QByteArray fileBytes(const QString& path)
 {
@@ -256,5 +254,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBiometricService)
+NIMBREL_TEST_GUILESS_MAIN(TestBiometricService)
 #include "tst_biometric_service.moc"

@@ -11,6 +11,7 @@
 #include "services/api_service.h"
 #include "services/preference_store.h"
 #include "services/token_storage.h"
+#include "test_main.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -490,5 +491,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBookingApi)
+NIMBREL_TEST_GUILESS_MAIN(TestBookingApi)
 #include "tst_booking_api.moc"

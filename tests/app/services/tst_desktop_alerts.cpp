@@ -14,6 +14,7 @@
 #include "services/realtime_service.h"
 #include "services/token_storage.h"
 #include "services/unified_notification_service.h"
+#include "test_main.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
@@ -329,5 +330,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDesktopAlerts)
+NIMBREL_TEST_GUILESS_MAIN(TestDesktopAlerts)
 #include "tst_desktop_alerts.moc"

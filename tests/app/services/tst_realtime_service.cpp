@@ -10,6 +10,7 @@
 #include "services/preference_store.h"
 #include "services/realtime_service.h"
 #include "services/token_storage.h"
+#include "test_main.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -33,8 +34,8 @@ namespace {
 const QHostAddress kLoopback2(QStringLiteral("127.0.0.2"));
 
 // One client's worth of server access over its own preference file.
-struct Client {
-    explicit Client(const QString& baseUrl)
+struct RealtimeClient {
+    explicit RealtimeClient(const QString& baseUrl)
         : prefs(QDir(dir.path()).filePath(QStringLiteral("prefs.ini")))
         , tokens(nullptr, &prefs)
         , api(baseUrl, &tokens)
@@ -114,7 +115,7 @@ private:
     QString serverBaseUrl() const { return m_server.baseUrl().toString(); }
 
     // A client signed in to the real server, as the demo administrator unless named.
-    void signIn(Client& client, const QString& account = u"admin"_s)
+    void signIn(RealtimeClient& client, const QString& account = u"admin"_s)
     {
         AuthProvider auth(&client.api, &client.tokens, nullptr);
         QVERIFY(QTest::qWaitFor([&] { return !auth.isLoading(); }, 15000));
@@ -249,7 +250,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, frame);
         QFETCH(QStringList, calls);
-        Client client(QStringLiteral("http://127.0.0.2:1"));
+        RealtimeClient client(QStringLiteral("http://127.0.0.2:1"));
         Recorder recorder(client.realtime);
         client.realtime._handleMessage(frame);
         QCOMPARE(recorder.log, calls);
@@ -257,7 +258,7 @@ private Q_SLOTS:
 
     void failingListenerEndsOnlyThatMessage()
     {
-        Client client(QStringLiteral("http://127.0.0.2:1"));
+        RealtimeClient client(QStringLiteral("http://127.0.0.2:1"));
         QStringList log;
         int failuresLeft = 1;
         client.realtime.addBookingDeletedListener(
@@ -286,7 +287,7 @@ private Q_SLOTS:
 
     void listenersWithoutDuplicates()
     {
-        Client client(QStringLiteral("http://127.0.0.2:1"));
+        RealtimeClient client(QStringLiteral("http://127.0.0.2:1"));
         auto& realtime = client.realtime;
         int created = 0;
         int deleted = 0;
@@ -322,7 +323,7 @@ private Q_SLOTS:
 
     void ownerBoundListenersGoWithTheirOwner()
     {
-        Client client(QStringLiteral("http://127.0.0.2:1"));
+        RealtimeClient client(QStringLiteral("http://127.0.0.2:1"));
         auto& realtime = client.realtime;
         QStringList log;
         auto* screen = new QObject;
@@ -343,7 +344,7 @@ private Q_SLOTS:
 
     void listenerRemovedDuringDispatchIsNotCalled()
     {
-        Client client(QStringLiteral("http://127.0.0.2:1"));
+        RealtimeClient client(QStringLiteral("http://127.0.0.2:1"));
         auto& realtime = client.realtime;
         QStringList log;
         BookingListener second;
@@ -362,7 +363,7 @@ private Q_SLOTS:
 
     void handshakeWithTheSession()
     {
-        Client client(serverBaseUrl());
+        RealtimeClient client(serverBaseUrl());
         signIn(client);
         int connectedHook = 0;
         client.realtime.onConnected = [&] { ++connectedHook; };
@@ -381,7 +382,7 @@ private Q_SLOTS:
 
     void wrongSessionIsRefused()
     {
-        Client client(serverBaseUrl());
+        RealtimeClient client(serverBaseUrl());
         client.setCookie(QStringLiteral("auth_session=not-a-session"));
         int connectedHook = 0;
         client.realtime.onConnected = [&] { ++connectedHook; };
@@ -394,7 +395,7 @@ private Q_SLOTS:
 
     void keepAliveIsAnswered()
     {
-        Client client(serverBaseUrl());
+        RealtimeClient client(serverBaseUrl());
         signIn(client);
         client.realtime.setTiming({.ping = 40ms, .reconnect = 50ms, .cookieRecheck = 20ms, .handshake = 10000ms});
         QSignalSpy messages(&client.realtime, &RealtimeService::messageReceived);
@@ -405,7 +406,7 @@ private Q_SLOTS:
 
     void reconnectsAfterTheServerComesBack()
     {
-        Client client(serverBaseUrl());
+        RealtimeClient client(serverBaseUrl());
         signIn(client);
         int connectedHook = 0;
         int disconnectedHook = 0;
@@ -432,7 +433,7 @@ private Q_SLOTS:
 
     void signOutClosesTheChannel()
     {
-        Client client(serverBaseUrl());
+        RealtimeClient client(serverBaseUrl());
         signIn(client);
         int disconnectedHook = 0;
         client.realtime.onDisconnected = [&] { ++disconnectedHook; };
@@ -456,9 +457,9 @@ private Q_SLOTS:
     {
         // An administrator watches; the demo user books, the administrator
         // approves and deletes: every step arrives as its event.
-        Client admin(serverBaseUrl());
+        RealtimeClient admin(serverBaseUrl());
         signIn(admin);
-        Client owner(serverBaseUrl());
+        RealtimeClient owner(serverBaseUrl());
         signIn(owner, u"user"_s);
 
         QStringList log;
@@ -505,7 +506,7 @@ private Q_SLOTS:
     void handshakeCarriesOnlyTheSessionId()
     {
         test::ScriptedWsServer server(kLoopback2);
-        Client client(server.baseUrl());
+        RealtimeClient client(server.baseUrl());
         client.setCookie(QStringLiteral("theme=dark; auth_session=XYZ; lang=en"));
         test::await(client.realtime.connect());
         QVERIFY(client.realtime.isConnected());
@@ -529,7 +530,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, cookie);
         test::ScriptedWsServer server(kLoopback2);
-        Client client(server.baseUrl());
+        RealtimeClient client(server.baseUrl());
         if (!cookie.isEmpty())
             client.setCookie(cookie);
         client.realtime.setTiming({.ping = 30000ms, .reconnect = 60000ms, .cookieRecheck = 20ms, .handshake = 10000ms});
@@ -542,7 +543,7 @@ private Q_SLOTS:
     void cookieArrivingDuringTheSecondLookIsUsed()
     {
         test::ScriptedWsServer server(kLoopback2);
-        Client client(server.baseUrl());
+        RealtimeClient client(server.baseUrl());
         client.realtime.setTiming(
             {.ping = 30000ms, .reconnect = 60000ms, .cookieRecheck = 200ms, .handshake = 10000ms});
         auto connecting = client.realtime.connect();
@@ -555,7 +556,7 @@ private Q_SLOTS:
     void malformedFramesKeepTheChannel()
     {
         test::ScriptedWsServer server(kLoopback2);
-        Client client(server.baseUrl());
+        RealtimeClient client(server.baseUrl());
         client.setCookie(QStringLiteral("auth_session=S"));
         QStringList log;
         client.realtime.addBookingCreatedListener(makeBookingListener([&](const QJsonObject& booking) {
@@ -580,7 +581,7 @@ private Q_SLOTS:
     void pingsWhileConnected()
     {
         test::ScriptedWsServer server(kLoopback2);
-        Client client(server.baseUrl());
+        RealtimeClient client(server.baseUrl());
         client.setCookie(QStringLiteral("auth_session=S"));
         client.realtime.setTiming({.ping = 30ms, .reconnect = 60000ms, .cookieRecheck = 20ms, .handshake = 10000ms});
         test::await(client.realtime.connect());
@@ -592,7 +593,7 @@ private Q_SLOTS:
     void overlappingConnectsLeaveOneSocket()
     {
         test::ScriptedWsServer server(kLoopback2);
-        Client client(server.baseUrl());
+        RealtimeClient client(server.baseUrl());
         client.setCookie(QStringLiteral("auth_session=S"));
         int connectedHook = 0;
         client.realtime.onConnected = [&] { ++connectedHook; };
@@ -612,7 +613,7 @@ private Q_SLOTS:
     void disconnectDuringTheHandshakeLeavesNoSocket()
     {
         test::ScriptedWsServer server(kLoopback2);
-        Client client(server.baseUrl());
+        RealtimeClient client(server.baseUrl());
         client.setCookie(QStringLiteral("auth_session=S"));
         int connectedHook = 0;
         client.realtime.onConnected = [&] { ++connectedHook; };
@@ -628,7 +629,7 @@ private Q_SLOTS:
     void serverCloseRunsTheDisconnectionHandling()
     {
         test::ScriptedWsServer server(kLoopback2);
-        Client client(server.baseUrl());
+        RealtimeClient client(server.baseUrl());
         client.setCookie(QStringLiteral("auth_session=S"));
         int disconnectedHook = 0;
         client.realtime.onDisconnected = [&] { ++disconnectedHook; };
@@ -642,5 +643,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRealtimeService)
+NIMBREL_TEST_GUILESS_MAIN(TestRealtimeService)
 #include "tst_realtime_service.moc"

@@ -3,9 +3,11 @@
 
 #include "await.h"
 #include "platform/common/keychain_secure_store.h"
+#include "secret_service_probe.h"
 #include "services/api_exceptions.h"
 #include "services/preference_store.h"
 #include "services/token_storage.h"
+#include "test_main.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
@@ -37,11 +39,7 @@ private:
     QString m_text;
 };
 
-bool secretServiceRunning()
-{
-    return QDBusConnection::sessionBus().isConnected()
-        && QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"));
-}
+using test::secretServiceRunning;
 
 } // namespace
 
@@ -161,5 +159,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTokenStorage)
+NIMBREL_TEST_GUILESS_MAIN(TestTokenStorage)
 #include "tst_token_storage.moc"

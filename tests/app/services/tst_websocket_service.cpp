@@ -10,6 +10,7 @@
 #include "services/preference_store.h"
 #include "services/token_storage.h"
 #include "services/websocket_service.h"
+#include "test_main.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -27,8 +28,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Client {
-    explicit Client(const QString& baseUrl)
+struct SocketClient {
+    explicit SocketClient(const QString& baseUrl)
         : prefs(QDir(dir.path()).filePath(u"prefs.ini"_s))
         , tokens(nullptr, &prefs)
         , api(baseUrl, &tokens)
@@ -66,7 +67,7 @@ private:
     QString serverBaseUrl() const { return m_server.baseUrl().toString(); }
 
     // Signs the client in as the demo user; returns the account's id.
-    QString signIn(Client& client)
+    QString signIn(SocketClient& client)
     {
         AuthProvider auth(&client.api, &client.tokens, nullptr);
         if (!QTest::qWaitFor([&] { return !auth.isLoading(); }, 15000))
@@ -108,7 +109,7 @@ private Q_SLOTS:
 
     void streamExistsAfterTheFirstConnect()
     {
-        Client client(u"http://127.0.0.1:1"_s);
+        SocketClient client(u"http://127.0.0.1:1"_s);
         QVERIFY_THROWS_EXCEPTION(std::logic_error, client.tickets.messages());
         test::await(client.tickets.connect(u"u1"_s)); // no token: stays idle
         QVERIFY(client.tickets.messages() != nullptr);
@@ -117,7 +118,7 @@ private Q_SLOTS:
     void withoutTokenStaysIdle()
     {
         test::ScriptedWsServer server;
-        Client client(server.baseUrl());
+        SocketClient client(server.baseUrl());
         test::await(client.tickets.connect(u"u1"_s));
         QVERIFY(!client.tickets.isConnecting());
         QVERIFY(!client.tickets.isOpen());
@@ -130,7 +131,7 @@ private Q_SLOTS:
 
     void opensWithTheStoredToken()
     {
-        Client client(serverBaseUrl());
+        SocketClient client(serverBaseUrl());
         const QString userId = signIn(client);
         QVERIFY(!userId.isEmpty());
         // The stream exists as soon as connect starts: subscribe before the handshake ends.
@@ -145,7 +146,7 @@ private Q_SLOTS:
 
     void boundedRetriesAndTheCountStartingAgain()
     {
-        Client client(serverBaseUrl());
+        SocketClient client(serverBaseUrl());
         const QString userId = signIn(client);
         QVERIFY(!userId.isEmpty());
         const quint16 port = m_server.port();
@@ -180,7 +181,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, validToken);
         QFETCH(bool, ownId);
-        Client client(serverBaseUrl());
+        SocketClient client(serverBaseUrl());
         const QString userId = signIn(client);
         QVERIFY(!userId.isEmpty());
         if (!validToken)
@@ -198,7 +199,7 @@ private Q_SLOTS:
     void handshakeCarriesTokenUserAndSubprotocol()
     {
         test::ScriptedWsServer server;
-        Client client(server.baseUrl());
+        SocketClient client(server.baseUrl());
         client.setToken(u"TOKEN123"_s);
         test::await(client.tickets.connect(u"user-7"_s));
         QVERIFY(client.tickets.isOpen());
@@ -214,7 +215,7 @@ private Q_SLOTS:
     void failedHandshakesStopAfterTenRetries()
     {
         test::HangUpServer server;
-        Client client(server.baseUrl());
+        SocketClient client(server.baseUrl());
         client.setToken(u"T"_s);
         test::await(client.tickets.connect(u"u1"_s));
         QTRY_VERIFY_WITH_TIMEOUT(!client.tickets.isReconnectPending() && !client.tickets.isConnecting()
@@ -240,7 +241,7 @@ private Q_SLOTS:
             if (n <= 4)
                 socket->close();
         };
-        Client client(server.baseUrl());
+        SocketClient client(server.baseUrl());
         client.setToken(u"T"_s);
         test::await(client.tickets.connect(u"u1"_s));
         QSignalSpy stream(client.tickets.messages(), &TicketMessageStream::message);
@@ -266,7 +267,7 @@ private Q_SLOTS:
     void heartbeatSendsThePing()
     {
         test::ScriptedWsServer server;
-        Client client(server.baseUrl());
+        SocketClient client(server.baseUrl());
         client.setToken(u"T"_s);
         client.tickets.setTiming({.heartbeat = 30ms, .reconnect = 20ms, .handshake = 10000ms});
         test::await(client.tickets.connect(u"u1"_s));
@@ -280,7 +281,7 @@ private Q_SLOTS:
     void overlappingConnectsOpenOneChannel()
     {
         test::ScriptedWsServer server;
-        Client client(server.baseUrl());
+        SocketClient client(server.baseUrl());
         client.setToken(u"T"_s);
         auto first = client.tickets.connect(u"u1"_s);
         auto second = client.tickets.connect(u"u2"_s);
@@ -301,12 +302,12 @@ private Q_SLOTS:
 
     void sendWithoutChannelDoesNothing()
     {
-        Client client(u"http://127.0.0.1:1"_s);
+        SocketClient client(u"http://127.0.0.1:1"_s);
         client.tickets.sendMessage(QJsonObject {{u"type"_s, u"ping"_s}});
         QVERIFY(!client.tickets.isOpen());
         QVERIFY(!client.tickets.isReconnectPending());
     }
 };
 
-QTEST_GUILESS_MAIN(TestWebSocketService)
+NIMBREL_TEST_GUILESS_MAIN(TestWebSocketService)
 #include "tst_websocket_service.moc"

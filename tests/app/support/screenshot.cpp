@@ -19,6 +19,12 @@ QImage grabAfterFrame(QQuickWindow& window, int settleMs)
     return window.grabWindow();
 }
 
+QString screenshotPath(const QString& name)
+{
+    QDir().mkpath(QStringLiteral(NIMBREL_SCREENSHOT_DIR));
+    return QStringLiteral(NIMBREL_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
+}
+
 bool saveScreenshot(QQuickWindow& window, const QString& file, int settleMs)
 {
     const QImage image = grabAfterFrame(window, settleMs);

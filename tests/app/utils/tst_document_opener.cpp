@@ -6,6 +6,7 @@
 #include "platform/url_opener.h"
 #include "providers/theme_data.h"
 #include "screenshot.h"
+#include "test_main.h"
 #include "test_root.h"
 #include "utils/document_opener.h"
 
@@ -446,5 +447,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDocumentOpener)
+NIMBREL_TEST_MAIN(TestDocumentOpener)
 #include "tst_document_opener.moc"

@@ -1,5 +1,6 @@
 // Saving downloads into the user's folders, and the device information.
 
+#include "test_main.h"
 #include "utils/device_info_helper.h"
 #include "utils/download_file.h"
 #include "utils/text_exception.h"
@@ -216,5 +217,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDownloadsAndDevice)
+NIMBREL_TEST_GUILESS_MAIN(TestDownloadsAndDevice)
 #include "tst_downloads_and_device.moc"

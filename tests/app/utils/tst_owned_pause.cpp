@@ -3,6 +3,7 @@
 // owner is destroyed first, so the coroutine can end instead of staying
 // suspended for good.
 
+#include "test_main.h"
 #include "utils/owned_pause.h"
 
 #include <QtTest/QTest>
@@ -63,5 +64,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestOwnedPause)
+NIMBREL_TEST_GUILESS_MAIN(TestOwnedPause)
 #include "tst_owned_pause.moc"

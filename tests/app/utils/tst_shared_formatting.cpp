@@ -1,5 +1,6 @@
 // Time formatting of booking slots, file kinds and safe file names.
 
+#include "test_main.h"
 #include "utils/file_utils.h"
 #include "utils/time_formatter.h"
 
@@ -248,5 +249,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSharedFormatting)
+NIMBREL_TEST_GUILESS_MAIN(TestSharedFormatting)
 #include "tst_shared_formatting.moc"

@@ -3,6 +3,7 @@
 
 #include "providers/theme_data.h"
 #include "screenshot.h"
+#include "test_main.h"
 #include "test_root.h"
 #include "utils/toast_notification.h"
 
@@ -16,11 +17,6 @@
 using namespace nimbrel;
 
 namespace {
-
-QString screenshotPath(const QString& name)
-{
-    return QStringLiteral(NIMBREL_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
-}
 
 // Largest difference of the three channels.
 int distance(QColor a, QColor b)
@@ -107,7 +103,7 @@ private Q_SLOTS:
 
         QImage image = test::grabAfterFrame(layer.view);
         QVERIFY(!image.isNull());
-        QVERIFY(image.save(screenshotPath(name)));
+        QVERIFY(image.save(test::screenshotPath(name)));
         image = image.convertToFormat(QImage::Format_RGB32);
         const qreal dpr = image.devicePixelRatio();
         const auto pixel = [&](QPointF p) { return QColor(image.pixel(qRound(p.x() * dpr), qRound(p.y() * dpr))); };
@@ -158,7 +154,7 @@ private Q_SLOTS:
         // The newest is drawn on top.
         QQuickItem* top = layer.top();
         QCOMPARE(top->property("toastId").toInt(), newer);
-        QVERIFY(test::saveScreenshot(layer.view, screenshotPath(QStringLiteral("toast-light-two-at-once"))));
+        QVERIFY(test::saveScreenshot(layer.view, test::screenshotPath(QStringLiteral("toast-light-two-at-once"))));
 
         const QRectF cross = layer.sceneRect(layer.part(top, "toastClose"));
         QTest::mouseClick(&layer.view, Qt::LeftButton, Qt::NoModifier, cross.center().toPoint());
@@ -223,5 +219,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestToastLayer)
+NIMBREL_TEST_MAIN(TestToastLayer)
 #include "tst_toast_layer.moc"

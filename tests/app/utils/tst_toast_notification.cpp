@@ -2,6 +2,7 @@
 
 #include "providers/theme_provider.h"
 #include "services/preference_store.h"
+#include "test_main.h"
 #include "utils/toast_notification.h"
 
 #include <QtCore/QTemporaryDir>
@@ -270,5 +271,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestToastNotification)
+NIMBREL_TEST_GUILESS_MAIN(TestToastNotification)
 #include "tst_toast_notification.moc"

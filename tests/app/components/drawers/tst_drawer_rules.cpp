@@ -3,6 +3,7 @@
 #include "components/drawers/profile_drawer_controller.h"
 #include "components/drawers/sheet_geometry.h"
 #include "services/drawer_service.h"
+#include "test_main.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -271,5 +272,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDrawerRules)
+NIMBREL_TEST_MAIN(TestDrawerRules)
 #include "tst_drawer_rules.moc"

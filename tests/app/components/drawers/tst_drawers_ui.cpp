@@ -13,6 +13,7 @@
 #include "server_process.h"
 #include "services/drawer_service.h"
 #include "services/navigation_service.h"
+#include "test_main.h"
 #include "test_root.h"
 #include "utils/toast_notification.h"
 
@@ -27,20 +28,14 @@ using namespace nimbrel;
 
 namespace {
 
-QString screenshotPath(const QString& name)
-{
-    QDir().mkpath(QStringLiteral(NIMBREL_SCREENSHOT_DIR));
-    return QStringLiteral(NIMBREL_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
-}
-
 QQuickItem* find(QObject* root, const QString& name)
 {
     return root ? root->findChild<QQuickItem*>(name) : nullptr;
 }
 
 // A signed-in client root showing one QML file of the module.
-struct Client {
-    Client(const QUrl& server, std::optional<bool> dark = std::nullopt)
+struct DrawerClient {
+    DrawerClient(const QUrl& server, std::optional<bool> dark = std::nullopt)
         : root(test::TestRoot::Options {dark, 0, {QStringLiteral("--server-url"), server.toString()}})
     {
     }
@@ -85,9 +80,9 @@ private:
     test::ServerProcess m_server;
     QString m_adminPassword;
 
-    std::unique_ptr<Client> hostClient()
+    std::unique_ptr<DrawerClient> hostClient()
     {
-        auto c = std::make_unique<Client>(m_server.baseUrl());
+        auto c = std::make_unique<DrawerClient>(m_server.baseUrl());
         if (!c->signIn(QStringLiteral("admin"), m_adminPassword) || !c->show(QStringLiteral("DrawerHost.qml")))
             return nullptr;
         // The host alone stands in for the root page stack.
@@ -325,7 +320,7 @@ private Q_SLOTS:
     void notificationsScreenshot()
     {
         QFETCH(bool, dark);
-        Client c(m_server.baseUrl(), dark);
+        DrawerClient c(m_server.baseUrl(), dark);
         QVERIFY(c.signIn(QStringLiteral("admin"), m_adminPassword));
         QVERIFY(c.show(QStringLiteral("RoutedApp.qml")));
         QTRY_VERIFY(c.router()->location().startsWith(QLatin1String("/app/")));
@@ -334,7 +329,7 @@ private Q_SLOTS:
         const QColor expected = dark ? QColor(QStringLiteral("#18181B")) : QColor(Qt::white);
         QCOMPARE(find(c.sheet(), QStringLiteral("sheetCard"))->property("color").value<QColor>(), expected);
         QVERIFY(test::saveScreenshot(c.view,
-            screenshotPath(
+            test::screenshotPath(
                 QStringLiteral("notifications-sheet-") + (dark ? QStringLiteral("dark") : QStringLiteral("light"))),
             300));
         c.drawers()->closeDrawer();
@@ -345,7 +340,7 @@ private Q_SLOTS:
     // booking's sheet on top; its close control leaves the calendar shown.
     void drawerRouteShowsSheetOverCalendar()
     {
-        Client c(m_server.baseUrl());
+        DrawerClient c(m_server.baseUrl());
         QVERIFY(c.signIn(QStringLiteral("admin"), m_adminPassword));
         QVERIFY(c.show(QStringLiteral("RoutedApp.qml")));
         QTRY_VERIFY(c.router()->location().startsWith(QLatin1String("/app/")));
@@ -358,7 +353,7 @@ private Q_SLOTS:
         QVERIFY(content);
         QCOMPARE(content->property("itemId").toString(), QStringLiteral("7"));
         QVERIFY(settled(c.sheet()));
-        QVERIFY(test::saveScreenshot(c.view, screenshotPath(QStringLiteral("booking-route-sheet")), 300));
+        QVERIFY(test::saveScreenshot(c.view, test::screenshotPath(QStringLiteral("booking-route-sheet")), 300));
 
         QVERIFY(QMetaObject::invokeMethod(content, "close"));
         QCOMPARE(c.drawers()->currentDrawerName(), QString());
@@ -379,7 +374,7 @@ private Q_SLOTS:
     void toastsStayOnTopOfSheets()
     {
         QFETCH(QString, sheet);
-        Client c(m_server.baseUrl());
+        DrawerClient c(m_server.baseUrl());
         QVERIFY(c.signIn(QStringLiteral("admin"), m_adminPassword));
         QVERIFY(c.show(QStringLiteral("MyApp.qml")));
         c.view.resize(1280, 720);
@@ -416,7 +411,8 @@ private Q_SLOTS:
 
         QVERIFY(test::stackedAbove(toast, opened));
         if (sheet == QLatin1String("profile"))
-            QVERIFY(test::saveScreenshot(c.view, screenshotPath(QStringLiteral("toast-over-profile-drawer")), 100));
+            QVERIFY(
+                test::saveScreenshot(c.view, test::screenshotPath(QStringLiteral("toast-over-profile-drawer")), 100));
 
         // Its close button takes the click; the sheet stays open.
         QTest::mouseClick(&c.view, Qt::LeftButton, {}, centre.toPoint());
@@ -445,7 +441,7 @@ private Q_SLOTS:
     void drawerRouteWaitsForThePage()
     {
         QFETCH(int, transitionMs);
-        Client c(m_server.baseUrl());
+        DrawerClient c(m_server.baseUrl());
         QVERIFY(c.signIn(QStringLiteral("admin"), m_adminPassword));
         QVERIFY(c.show(QStringLiteral("RoutedApp.qml")));
         QTRY_VERIFY(c.router()->location().startsWith(QLatin1String("/app/")));
@@ -475,5 +471,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDrawersUi)
+NIMBREL_TEST_MAIN(TestDrawersUi)
 #include "tst_drawers_ui.moc"

@@ -17,6 +17,7 @@
 #include "services/navigation_service.h"
 #include "services/preference_store.h"
 #include "services/token_storage.h"
+#include "test_main.h"
 #include "test_root.h"
 #include "utils/toast_notification.h"
 
@@ -39,12 +40,6 @@
 using namespace nimbrel;
 
 namespace {
-
-QString screenshotPath(const QString& name)
-{
-    QDir().mkpath(QStringLiteral(NIMBREL_SCREENSHOT_DIR));
-    return QStringLiteral(NIMBREL_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
-}
 
 // Any item of the window by name, popups included.
 using test::findItem;
@@ -80,8 +75,8 @@ QByteArray pngOfSize(qint64 size)
     return bytes;
 }
 
-struct Client {
-    Client(const QUrl& server, std::optional<bool> dark = std::nullopt)
+struct ProfileClient {
+    ProfileClient(const QUrl& server, std::optional<bool> dark = std::nullopt)
         : root(test::TestRoot::Options {dark, 0, {QStringLiteral("--server-url"), server.toString()}})
     {
     }
@@ -149,9 +144,9 @@ private:
     QString password(const char* account) const { return m_demo.value(QString::fromLatin1(account)).password; }
     int logCount(const char* line) const { return static_cast<int>(m_server.log().count(line)); }
 
-    std::unique_ptr<Client> client(const char* account, std::optional<bool> dark = std::nullopt)
+    std::unique_ptr<ProfileClient> client(const char* account, std::optional<bool> dark = std::nullopt)
     {
-        auto c = std::make_unique<Client>(m_server.baseUrl(), dark);
+        auto c = std::make_unique<ProfileClient>(m_server.baseUrl(), dark);
         if (!c->start(QString::fromLatin1(account), password(account)))
             return nullptr;
         return c;
@@ -461,7 +456,7 @@ private Q_SLOTS:
         QVERIFY(bottomOf(logout) <= c->view.height());
         QVERIFY(bottomOf(logout) <= bottomOf(scroller) + 1);
         QVERIFY(logout->mapToScene(QPointF(0, 0)).y() >= scroller->mapToScene(QPointF(0, 0)).y());
-        QVERIFY(test::saveScreenshot(c->view, screenshotPath(QStringLiteral("profile-drawer-scrolled")), 100));
+        QVERIFY(test::saveScreenshot(c->view, test::screenshotPath(QStringLiteral("profile-drawer-scrolled")), 100));
 
         // Back up: the wheel works both ways, and stops at the top.
         turn(-60);
@@ -496,7 +491,7 @@ private Q_SLOTS:
         QString name = QStringLiteral("profile-drawer-") + (dark ? QStringLiteral("dark") : QStringLiteral("light"));
         if (size.isValid())
             name += QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
-        QVERIFY(test::saveScreenshot(c->view, screenshotPath(name), 100));
+        QVERIFY(test::saveScreenshot(c->view, test::screenshotPath(name), 100));
     }
 
     // Sign-out asks first; "Cancel" keeps the session, "Logout" ends it.
@@ -531,5 +526,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestProfileDrawer)
+NIMBREL_TEST_MAIN(TestProfileDrawer)
 #include "tst_profile_drawer.moc"

@@ -14,6 +14,7 @@
 #include "services/api_service.h"
 #include "services/navigation_service.h"
 #include "services/unified_notification_service.h"
+#include "test_main.h"
 #include "test_root.h"
 
 #include <QtCore/QDir>
@@ -30,21 +31,15 @@ namespace {
 
 using Account = test::DemoAccount;
 
-QString shotPath(const QString& name)
-{
-    QDir().mkpath(QStringLiteral(NIMBREL_SCREENSHOT_DIR));
-    return QStringLiteral(NIMBREL_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
-}
-
 using test::findItem;
 
 // A whole routed client (root page stack, layout, pages) on its own preferences.
-struct Client {
+struct LayoutClient {
     std::unique_ptr<test::TestRoot> root;
     QQuickView view;
     test::PageDriver pages {&view};
 
-    Client(const QUrl& server, bool dark, int width)
+    LayoutClient(const QUrl& server, bool dark, int width)
     {
         test::TestRoot::Options options;
         options.storedDarkTheme = dark;
@@ -195,7 +190,7 @@ private Q_SLOTS:
         QFETCH(bool, dark);
         QFETCH(QStringList, menu);
         QFETCH(QString, startPage);
-        Client c(m_server.baseUrl(), dark, width);
+        LayoutClient c(m_server.baseUrl(), dark, width);
         QVERIFY(c.signIn(m_accounts.value(account)));
         QVERIFY(QTest::qWaitFor([&] { return c.item(startPage) != nullptr; }, 10000));
         QCOMPARE(c.shownMenu(), menu);
@@ -221,15 +216,15 @@ private Q_SLOTS:
             dark ? QStringLiteral("quorin-scheduler-logo-w.svg") : QStringLiteral("quorin-scheduler-logo-b.svg"));
         QVERIFY(QTest::qWaitFor([&] { return c.settled(); }, 10000)); // transitions end before the picture
         QVERIFY(test::saveScreenshot(c.view,
-            shotPath(QStringLiteral("layout-%1-%2-%3")
-                         .arg(account)
-                         .arg(width)
-                         .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")))));
+            test::screenshotPath(QStringLiteral("layout-%1-%2-%3")
+                                     .arg(account)
+                                     .arg(width)
+                                     .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")))));
     }
 
     void activeItemFollowsThePathAndItemsNavigate()
     {
-        Client c(m_server.baseUrl(), true, 1280);
+        LayoutClient c(m_server.baseUrl(), true, 1280);
         QVERIFY(c.signIn(account("admin")));
         c.app()->navigationService()->navigateToApprovalsWithBooking(QStringLiteral("42"));
         QCOMPARE(c.router()->location(), QStringLiteral("/app/pending?bookingId=42"));
@@ -270,7 +265,7 @@ private Q_SLOTS:
 
     void themeSwitchSwapsLogoAndSymbolAtOnce()
     {
-        Client c(m_server.baseUrl(), true, 1024);
+        LayoutClient c(m_server.baseUrl(), true, 1024);
         QVERIFY(c.signIn(account("user")));
         QCOMPARE(
             c.item(QStringLiteral("themeSwitchSymbol"))->property("text").toString(), QStringLiteral("light_mode"));
@@ -283,7 +278,7 @@ private Q_SLOTS:
 
     void sidebarCollapsesWithTooltipsOnly()
     {
-        Client c(m_server.baseUrl(), false, 1024);
+        LayoutClient c(m_server.baseUrl(), false, 1024);
         QVERIFY(c.signIn(account("user")));
         QQuickItem* sidebar = c.item(QStringLiteral("sidebar"));
         QCOMPARE(sidebar->width(), 205.0);
@@ -296,7 +291,7 @@ private Q_SLOTS:
             c.item(QStringLiteral("collapseSymbol"))->property("text").toString(), QStringLiteral("chevron_right"));
         QQuickItem* rooms = c.shown(QStringLiteral("sideItem_/app/rooms"));
         QVERIFY(!findItem(rooms, QStringLiteral("sideLabel"))->isVisible());
-        QVERIFY(test::saveScreenshot(c.view, shotPath(QStringLiteral("layout-user-collapsed-light"))));
+        QVERIFY(test::saveScreenshot(c.view, test::screenshotPath(QStringLiteral("layout-user-collapsed-light"))));
         // The collapsed state survives page changes.
         c.click(rooms);
         QCOMPARE(c.router()->location(), QStringLiteral("/app/rooms"));
@@ -308,7 +303,7 @@ private Q_SLOTS:
 
     void roleSwitchRebuildsTheMenu()
     {
-        Client c(m_server.baseUrl(), true, 1280);
+        LayoutClient c(m_server.baseUrl(), true, 1280);
         QVERIFY(c.signIn(account("multi")));
         QCOMPARE(c.shownMenu(), kUserMenu);
         QCOMPARE(c.item(QStringLiteral("userChipRole"))->property("text").toString(), QStringLiteral("User"));
@@ -321,7 +316,7 @@ private Q_SLOTS:
 
     void avatarComesFromTheServerOrFallsBack()
     {
-        Client c(m_server.baseUrl(), true, 1280);
+        LayoutClient c(m_server.baseUrl(), true, 1280);
         QVERIFY(c.signIn(account("user")));
         QQuickItem* avatar = c.item(QStringLiteral("headerAvatar"));
         const QString name = c.auth()->user()->name;
@@ -344,7 +339,7 @@ private Q_SLOTS:
 
     void signOutLeavesTheLayout()
     {
-        Client c(m_server.baseUrl(), true, 1280);
+        LayoutClient c(m_server.baseUrl(), true, 1280);
         QVERIFY(c.signIn(account("manager")));
         test::await(c.auth()->logout());
         QCOMPARE(c.router()->location(), QStringLiteral("/login"));
@@ -354,7 +349,7 @@ private Q_SLOTS:
 
     void unknownPathShowsTheErrorPage()
     {
-        Client c(m_server.baseUrl(), true, 1280);
+        LayoutClient c(m_server.baseUrl(), true, 1280);
         QVERIFY(c.signIn(account("user")));
         c.app()->navigationService()->navigateTo(QStringLiteral("/app/nowhere"));
         QVERIFY(QTest::qWaitFor([&] { return c.item(QStringLiteral("routerErrorScreen")) != nullptr; }, 10000));
@@ -376,5 +371,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAppLayout)
+NIMBREL_TEST_MAIN(TestAppLayout)
 #include "tst_app_layout.moc"

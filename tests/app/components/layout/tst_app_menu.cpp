@@ -1,4 +1,5 @@
 #include "components/layout/app_menu.h"
+#include "test_main.h"
 
 #include <QtTest/QTest>
 
@@ -95,5 +96,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppMenu)
+NIMBREL_TEST_GUILESS_MAIN(TestAppMenu)
 #include "tst_app_menu.moc"

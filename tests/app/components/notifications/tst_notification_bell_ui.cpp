@@ -15,6 +15,7 @@
 #include "server_process.h"
 #include "services/api_service.h"
 #include "services/unified_notification_service.h"
+#include "test_main.h"
 #include "test_root.h"
 
 #include <QtCore/QDir>
@@ -29,20 +30,14 @@ using namespace nimbrel;
 
 namespace {
 
-QString shotPath(const QString& name)
-{
-    QDir().mkpath(QStringLiteral(NIMBREL_SCREENSHOT_DIR));
-    return QStringLiteral(NIMBREL_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
-}
-
 // A whole routed client with its own notification hub.
-struct Client {
+struct BellClient {
     UnifiedNotificationService hub;
     std::unique_ptr<test::TestRoot> root;
     QQuickView view;
     test::PageDriver pages {&view};
 
-    Client(const QUrl& server, bool dark, const QString& rootFile = QStringLiteral("RoutedApp.qml"))
+    BellClient(const QUrl& server, bool dark, const QString& rootFile = QStringLiteral("RoutedApp.qml"))
     {
         test::await(hub.initialize());
         test::TestRoot::Options options;
@@ -172,12 +167,12 @@ private Q_SLOTS:
     {
         QFETCH(bool, dark);
         // A visit booked by a user: the manager has something unread.
-        Client user(m_server.baseUrl(), dark);
+        BellClient user(m_server.baseUrl(), dark);
         QVERIFY(user.signIn(m_accounts.value(QStringLiteral("user"))));
         for (int i = 0; i < 2; ++i)
             test::await(user.api()->createBooking(visitBody(QStringLiteral("Bell Check Earlier %1").arg(i))));
 
-        Client manager(m_server.baseUrl(), dark);
+        BellClient manager(m_server.baseUrl(), dark);
         QVERIFY(manager.signIn(m_accounts.value(QStringLiteral("manager"))));
 
         // The badge shows the server's count once the channel is up.
@@ -198,7 +193,7 @@ private Q_SLOTS:
         const QList<AppNotification> shown = list->displayed();
         QVERIFY(!shown.first().isRead);
         QVERIFY(test::saveScreenshot(manager.view,
-            shotPath(
+            test::screenshotPath(
                 QStringLiteral("notifications-sheet-") + (dark ? QStringLiteral("dark") : QStringLiteral("light")))));
 
         // A tap on the first card marks it read here, on the server and on the badge.
@@ -262,7 +257,7 @@ private Q_SLOTS:
             = manager.sheet()->hasMore() ? QStringLiteral("loadMoreButton") : QStringLiteral("noMoreText");
         QTRY_VERIFY(manager.item(footer) && manager.item(footer)->isVisible());
         QVERIFY(test::saveScreenshot(manager.view,
-            shotPath(QStringLiteral("notifications-sheet-read-")
+            test::screenshotPath(QStringLiteral("notifications-sheet-read-")
                 + (dark ? QStringLiteral("dark") : QStringLiteral("light")))));
 
         // Pull to refresh: fully open, the list pulled down past its top loads
@@ -286,7 +281,7 @@ private Q_SLOTS:
     // In the whole window the sheet lies over the pages and under the toasts.
     void sheetUnderTheToasts()
     {
-        Client manager(m_server.baseUrl(), true, QStringLiteral("MyApp.qml"));
+        BellClient manager(m_server.baseUrl(), true, QStringLiteral("MyApp.qml"));
         QVERIFY(manager.signIn(m_accounts.value(QStringLiteral("manager"))));
         QVERIFY(manager.openSheet());
         QQuickItem* sheet = manager.item(QStringLiteral("notificationsSheet"));
@@ -301,7 +296,7 @@ private Q_SLOTS:
     // An account without notifications sees the empty state; no badge.
     void emptyState()
     {
-        Client admin(m_server.baseUrl(), false);
+        BellClient admin(m_server.baseUrl(), false);
         QVERIFY(admin.signIn(m_accounts.value(QStringLiteral("admin"))));
         // Clear the account's list first.
         const auto all = test::await(admin.api()->getNotifications(100, 0));
@@ -313,7 +308,8 @@ private Q_SLOTS:
         QQuickItem* empty = admin.item(QStringLiteral("notificationsEmpty"));
         QVERIFY(empty && empty->isVisible());
         QVERIFY(!admin.item(QStringLiteral("markAllReadButton"))->isVisible());
-        QVERIFY(test::saveScreenshot(admin.view, shotPath(QStringLiteral("notifications-sheet-empty-light"))));
+        QVERIFY(
+            test::saveScreenshot(admin.view, test::screenshotPath(QStringLiteral("notifications-sheet-empty-light"))));
 
         // Escape dismisses the sheet, and the bell opens it again.
         QTest::keyClick(&admin.view, Qt::Key_Escape);
@@ -322,5 +318,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestNotificationBellUi)
+NIMBREL_TEST_MAIN(TestNotificationBellUi)
 #include "tst_notification_bell_ui.moc"

@@ -9,6 +9,7 @@
 #include "scripted_client.h"
 #include "services/realtime_service.h"
 #include "services/unified_notification_service.h"
+#include "test_main.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -564,5 +565,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestNotificationsDrawer)
+NIMBREL_TEST_GUILESS_MAIN(TestNotificationsDrawer)
 #include "tst_notifications_drawer.moc"

@@ -4,6 +4,7 @@
 
 #include "components/rooms/room_booking_card.h"
 #include "components/rooms/room_booking_stepper.h"
+#include "test_main.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtTest/QSignalSpy>
@@ -153,5 +154,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRoomBookingStepper)
+NIMBREL_TEST_GUILESS_MAIN(TestRoomBookingStepper)
 #include "tst_room_booking_stepper.moc"

@@ -9,6 +9,7 @@
 #include "platform/platform_registry.h"
 #include "platform/url_opener.h"
 #include "screenshot.h"
+#include "test_main.h"
 #include "test_root.h"
 #include "utils/toast_notification.h"
 
@@ -30,12 +31,6 @@ namespace {
 const QString kSubject = QStringLiteral("Room Booking");
 const QString kText = QStringLiteral(
     "Room Booking: CONFERENCE ROOM\nDate: 2026-12-14\nTime: 09:00 - 10:30\nPurpose: Quarterly review\n");
-
-QString screenshotPath(const QString& name)
-{
-    QDir().mkpath(QStringLiteral(NIMBREL_SCREENSHOT_DIR));
-    return QStringLiteral(NIMBREL_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
-}
 
 // Opening an address would start a mail program on this machine: the opener
 // records what it was given instead, and may refuse as a system without a
@@ -252,12 +247,12 @@ private Q_SLOTS:
         QVERIFY(d.show(width, 720));
         QVERIFY(d.share());
         QVERIFY(test::saveScreenshot(d.view,
-            screenshotPath(QStringLiteral("share-sheet-%1-%2x720")
-                               .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
-                               .arg(width)),
+            test::screenshotPath(QStringLiteral("share-sheet-%1-%2x720")
+                                     .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                     .arg(width)),
             100));
     }
 };
 
-QTEST_MAIN(TestShareSheet)
+NIMBREL_TEST_MAIN(TestShareSheet)
 #include "tst_share_sheet.moc"

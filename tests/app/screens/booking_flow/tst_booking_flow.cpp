@@ -7,6 +7,7 @@
 #include "screens/booking_flow/booking_flow_service.h"
 #include "screens/booking_flow/questionnaire_drawer_controller.h"
 #include "screens/booking_flow/slot_picker_controller.h"
+#include "test_main.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -518,5 +519,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBookingFlow)
+NIMBREL_TEST_GUILESS_MAIN(TestBookingFlow)
 #include "tst_booking_flow.moc"

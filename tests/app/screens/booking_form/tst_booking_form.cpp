@@ -3,6 +3,7 @@
 // saves (never the date, start time or duration).
 
 #include "screens/booking_form/booking_form_controller.h"
+#include "test_main.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -228,5 +229,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBookingForm)
+NIMBREL_TEST_GUILESS_MAIN(TestBookingForm)
 #include "tst_booking_form.moc"

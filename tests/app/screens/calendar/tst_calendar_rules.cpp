@@ -3,6 +3,7 @@
 // month grid's cells and words, the year overview's days and the day list.
 
 #include "screens/calendar/calendar_rules.h"
+#include "test_main.h"
 
 #include <QtCore/QTimeZone>
 #include <QtTest/QTest>
@@ -362,5 +363,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCalendarRules)
+NIMBREL_TEST_GUILESS_MAIN(TestCalendarRules)
 #include "tst_calendar_rules.moc"

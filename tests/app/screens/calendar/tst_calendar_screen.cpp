@@ -19,6 +19,7 @@
 #include "services/api_exceptions.h"
 #include "services/api_service.h"
 #include "services/unified_notification_service.h"
+#include "test_main.h"
 #include "test_root.h"
 #include "utils/toast_notification.h"
 
@@ -34,12 +35,6 @@
 using namespace nimbrel;
 
 namespace {
-
-QString shotPath(const QString& name)
-{
-    QDir().mkpath(QStringLiteral(NIMBREL_SCREENSHOT_DIR));
-    return QStringLiteral(NIMBREL_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
-}
 
 struct Client {
     UnifiedNotificationService hub;
@@ -220,12 +215,12 @@ private Q_SLOTS:
         QTest::keyClick(&user.view, Qt::Key_Return); // Enter opens "New Event"
 
         QVERIFY(user.clickIn(QStringLiteral("engagementTypeDrawer"), QStringLiteral("engagementCard_QUORIN_VISIT")));
-        test::saveScreenshot(user.view, shotPath(QStringLiteral("wizard-engagement-dark")));
+        test::saveScreenshot(user.view, test::screenshotPath(QStringLiteral("wizard-engagement-dark")));
         QVERIFY(user.pages.click(QStringLiteral("engagementTypeDrawerFooter")));
         QVERIFY(user.clickIn(QStringLiteral("visitTypeDrawer"), QStringLiteral("visitCard_QUORIN_TOUR")));
         QVERIFY(user.pages.click(QStringLiteral("visitTypeDrawerFooter")));
         QVERIFY(user.clickIn(QStringLiteral("slotPickerContentWithLoading"), QStringLiteral("periodCard_AFTERNOON")));
-        test::saveScreenshot(user.view, shotPath(QStringLiteral("wizard-period-dark")));
+        test::saveScreenshot(user.view, test::screenshotPath(QStringLiteral("wizard-period-dark")));
         QVERIFY(user.pages.click(QStringLiteral("slotPickerContentWithLoadingFooter")));
         // Back from the base information, then forward again on the plain steps.
         QVERIFY(user.clickIn(QStringLiteral("baseInfoDrawer"), QStringLiteral("baseInfoDrawerBack")));
@@ -234,7 +229,7 @@ private Q_SLOTS:
         QVERIFY(user.clickIn(QStringLiteral("baseInfoDrawer"), QStringLiteral("baseInfoDrawerFooter")));
         QTRY_COMPARE(user.lastToast(), QStringLiteral("Please fill in all required fields"));
         QVERIFY(user.pages.click(QStringLiteral("baseInfoDrawerQuickFill")));
-        test::saveScreenshot(user.view, shotPath(QStringLiteral("wizard-base-info-dark")));
+        test::saveScreenshot(user.view, test::screenshotPath(QStringLiteral("wizard-base-info-dark")));
         QVERIFY(user.pages.click(QStringLiteral("baseInfoDrawerFooter")));
 
         QTRY_COMPARE_WITH_TIMEOUT(user.lastToast(), QStringLiteral("Booking created successfully!"), 10000);
@@ -386,14 +381,14 @@ private Q_SLOTS:
         QVERIFY(calendar->selectDay(day));
         QVERIFY(calendar->newEvent());
         QVERIFY(user.clickIn(QStringLiteral("engagementTypeDrawer"), QStringLiteral("engagementCard_") + engagement));
-        test::saveScreenshot(user.view, shotPath(QStringLiteral("wizard-engagement-") + theme));
+        test::saveScreenshot(user.view, test::screenshotPath(QStringLiteral("wizard-engagement-") + theme));
         QVERIFY(user.pages.click(QStringLiteral("engagementTypeDrawerFooter")));
         QVERIFY(user.clickIn(QStringLiteral("baseInfoDrawer"), QStringLiteral("baseInfoDrawerQuickFill")));
         QVERIFY(user.pages.click(QStringLiteral("baseInfoDrawerFooter")));
         QVERIFY(user.clickIn(QStringLiteral("questionnaireDrawer"), QStringLiteral("questionnaireDrawerFooter")));
         QTRY_COMPARE(user.lastToast(), QStringLiteral("Please answer all required questions"));
         QVERIFY(user.pages.click(QStringLiteral("questionnaireDrawerQuickFill")));
-        test::saveScreenshot(user.view, shotPath(QStringLiteral("wizard-questionnaire-") + theme));
+        test::saveScreenshot(user.view, test::screenshotPath(QStringLiteral("wizard-questionnaire-") + theme));
         QVERIFY(user.pages.click(QStringLiteral("questionnaireDrawerFooter")));
         QTRY_COMPARE_WITH_TIMEOUT(user.lastToast(), QStringLiteral("Booking created successfully!"), 10000);
         QTRY_VERIFY(user.app()->router()->location().startsWith(QStringLiteral("/app/my-visits?bookingId=")));
@@ -440,7 +435,7 @@ private Q_SLOTS:
         QVERIFY(user.clickIn(QStringLiteral("slotPickerContentWithLoading"), QStringLiteral("periodCard_AFTERNOON")));
         QVERIFY(!user.item(QStringLiteral("periodCard_MORNING"))->isEnabled());
         QVERIFY(user.item(QStringLiteral("periodCard_AFTERNOON"))->isEnabled());
-        test::saveScreenshot(user.view, shotPath(QStringLiteral("wizard-period-taken-light")));
+        test::saveScreenshot(user.view, test::screenshotPath(QStringLiteral("wizard-period-taken-light")));
         QTest::keyClick(&user.view, Qt::Key_Escape);
         QTRY_VERIFY(!user.visible(QStringLiteral("slotPickerContentWithLoadingSheet")));
     }
@@ -458,7 +453,7 @@ private Q_SLOTS:
         QVERIFY(user.clickIn(QStringLiteral("engagementTypeDrawer"), QStringLiteral("engagementCard_HACKATHON")));
         QVERIFY(user.pages.click(QStringLiteral("engagementTypeDrawerFooter")));
         QVERIFY(user.clickIn(QStringLiteral("baseInfoDrawer"), QStringLiteral("baseInfoDrawerQuickFill")));
-        test::saveScreenshot(user.view, shotPath(QStringLiteral("wizard-base-info-dark-700")));
+        test::saveScreenshot(user.view, test::screenshotPath(QStringLiteral("wizard-base-info-dark-700")));
         QVERIFY(user.pages.click(QStringLiteral("baseInfoDrawerFooter")));
         QVERIFY(user.clickIn(QStringLiteral("questionnaireDrawer"), QStringLiteral("questionnaireDrawerFooter")));
         auto* questionnaire = user.item(QStringLiteral("questionnaireDrawer"))
@@ -470,7 +465,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(user.visible(QStringLiteral("questionnaireRetry")), 10000);
         const QString reason = questionnaire->property("error").toString();
         QVERIFY2(reason.contains(QStringLiteral("NO_SUCH_ENGAGEMENT")), qPrintable(reason)); // the server's words
-        test::saveScreenshot(user.view, shotPath(QStringLiteral("wizard-questionnaire-error-dark-700")));
+        test::saveScreenshot(user.view, test::screenshotPath(QStringLiteral("wizard-questionnaire-error-dark-700")));
         QSignalSpy asked(questionnaire, SIGNAL(changed()));
         QVERIFY(user.pages.click(QStringLiteral("questionnaireRetry")));
         QTRY_VERIFY(asked.size() >= 2); // loading, then the answer
@@ -529,11 +524,11 @@ private Q_SLOTS:
         QTRY_VERIFY(user.item(QStringLiteral("bookingFormScroller"))->property("contentY").toDouble() > 0);
         QVERIFY(user.pages.type(QStringLiteral("attendeeName"), QStringLiteral("Bob")));
         QVERIFY(user.pages.type(QStringLiteral("attendeeEmail"), QStringLiteral("bob@acme.io")));
-        test::saveScreenshot(user.view, shotPath(QStringLiteral("booking-form-light")));
+        test::saveScreenshot(user.view, test::screenshotPath(QStringLiteral("booking-form-light")));
         QVERIFY(user.pages.click(QStringLiteral("bookingFormMain")));
         QTRY_COMPARE(form->property("step").toInt(), 4); // a full day needs the questions
         QTest::qWait(300);
-        test::saveScreenshot(user.view, shotPath(QStringLiteral("booking-form-questions-light")));
+        test::saveScreenshot(user.view, test::screenshotPath(QStringLiteral("booking-form-questions-light")));
         for (int q = 1; q <= 4; ++q)
             QVERIFY(user.pages.type(QStringLiteral("formAnswer_q%1").arg(q), QStringLiteral("answer%1").arg(q)));
         // The last one sits under the footer: Tab reaches it and the form scrolls it into view.
@@ -696,9 +691,9 @@ private Q_SLOTS:
         const QString name = QStringLiteral("calendar-%1-%2-%3")
                                  .arg(mode.toLower(), dark ? QStringLiteral("dark") : QStringLiteral("light"))
                                  .arg(size.width());
-        QVERIFY(test::saveScreenshot(manager.view, shotPath(name)));
+        QVERIFY(test::saveScreenshot(manager.view, test::screenshotPath(name)));
     }
 };
 
-QTEST_MAIN(TestCalendarScreen)
+NIMBREL_TEST_MAIN(TestCalendarScreen)
 #include "tst_calendar_screen.moc"

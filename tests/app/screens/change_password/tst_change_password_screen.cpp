@@ -7,11 +7,13 @@
 #include "await.h"
 #include "demo_accounts.h"
 #include "providers/auth_provider.h"
+#include "screenshot.h"
 #include "server_process.h"
 #include "services/api_exceptions.h"
 #include "services/api_service.h"
 #include "services/preference_store.h"
 #include "services/token_storage.h"
+#include "test_main.h"
 #include "utils/toast_notification.h"
 
 #include <QtCore/QDir>
@@ -27,11 +29,6 @@ using namespace nimbrel;
 namespace {
 
 const QString kInitialPassword = QStringLiteral("Lumo@507");
-
-QString screenshotPath(const QString& name)
-{
-    return QStringLiteral(NIMBREL_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
-}
 
 } // namespace
 
@@ -138,7 +135,7 @@ private Q_SLOTS:
             QCOMPARE(row->childItems().value(1)->property("text").toString(), texts[i]);
         }
         if (!screenshot.isEmpty())
-            QVERIFY(test::saveScreenshot(client->view(), screenshotPath(screenshot)));
+            QVERIFY(test::saveScreenshot(client->view(), test::screenshotPath(screenshot)));
     }
 
     // The validators answer on press only; nothing is sent while one does.
@@ -294,5 +291,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestChangePasswordScreen)
+NIMBREL_TEST_MAIN(TestChangePasswordScreen)
 #include "tst_change_password_screen.moc"

@@ -1,4 +1,5 @@
 #include "screens/change_password/password_requirements.h"
+#include "test_main.h"
 
 #include <QtTest/QTest>
 
@@ -89,5 +90,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPasswordRequirements)
+NIMBREL_TEST_GUILESS_MAIN(TestPasswordRequirements)
 #include "tst_password_requirements.moc"

@@ -9,12 +9,14 @@
 #include "demo_accounts.h"
 #include "platform/common/keychain_secure_store.h"
 #include "providers/auth_provider.h"
+#include "screenshot.h"
 #include "scripted_local_authentication.h"
 #include "server_process.h"
 #include "services/api_service.h"
 #include "services/biometric_service.h"
 #include "services/preference_store.h"
 #include "services/token_storage.h"
+#include "test_main.h"
 #include "utils/toast_notification.h"
 
 #include <QtCore/QDir>
@@ -42,11 +44,6 @@ QString accessibleName(QObject* item)
             return child->property("name").toString();
     }
     return {};
-}
-
-QString screenshotPath(const QString& name)
-{
-    return QStringLiteral(NIMBREL_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
 }
 
 // The facilities of one machine: the real secure store and a scripted reader.
@@ -158,7 +155,7 @@ private Q_SLOTS:
         Machine machine(Answer::no(), Result::notConfirmed());
         auto client = open(machine);
         QVERIFY(client);
-        QVERIFY(test::saveScreenshot(client->view(), screenshotPath(QStringLiteral("login-page"))));
+        QVERIFY(test::saveScreenshot(client->view(), test::screenshotPath(QStringLiteral("login-page"))));
         // Its own dark look whatever the theme: black page, the card's colour, no biometric button yet.
         const QImage image = test::grabAfterFrame(client->view()).convertToFormat(QImage::Format_RGB32);
         QCOMPARE(QColor(image.pixel(4, 4)), QColor(QStringLiteral("#000000")));
@@ -214,7 +211,8 @@ private Q_SLOTS:
         QCOMPARE(submitting.count(), 0);
         QCOMPARE(client->location(), QStringLiteral("/login"));
         if (name.isEmpty() && password.isEmpty())
-            QVERIFY(test::saveScreenshot(client->view(), screenshotPath(QStringLiteral("login-page-field-messages"))));
+            QVERIFY(test::saveScreenshot(
+                client->view(), test::screenshotPath(QStringLiteral("login-page-field-messages"))));
 
         // A correct press afterwards is the only sign-in the server sees.
         client->type(QStringLiteral("usernameField"), QStringLiteral("user"));
@@ -236,7 +234,7 @@ private Q_SLOTS:
         QVERIFY(controller->property("isSubmitting").toBool());
         QVERIFY(!client->item(QStringLiteral("usernameField"))->isEnabled());
         QVERIFY(client->item(QStringLiteral("loginProgress")));
-        QVERIFY(test::saveScreenshot(client->view(), screenshotPath(QStringLiteral("login-page-submitting")), 0));
+        QVERIFY(test::saveScreenshot(client->view(), test::screenshotPath(QStringLiteral("login-page-submitting")), 0));
         QTRY_VERIFY_WITH_TIMEOUT(!controller->property("isSubmitting").toBool(), 15000);
         QVERIFY(!client->item(QStringLiteral("loginProgress")));
         // A wrong name or password is a refusal with the server's words, not a dead session.
@@ -344,7 +342,7 @@ private Q_SLOTS:
         QVERIFY(next);
         QCOMPARE(next->item(QStringLiteral("biometricButton")) != nullptr, offered);
         if (offered)
-            QVERIFY(test::saveScreenshot(next->view(), screenshotPath(QStringLiteral("login-page-biometrics"))));
+            QVERIFY(test::saveScreenshot(next->view(), test::screenshotPath(QStringLiteral("login-page-biometrics"))));
     }
 
     void biometricSignIn_data()
@@ -424,7 +422,8 @@ private Q_SLOTS:
             QVERIFY(accessibleName(prompt).startsWith(QStringLiteral("Touch the fingerprint reader")));
         }
         if (!ownPrompt && destination == QStringLiteral("/app/schedule"))
-            QVERIFY(test::saveScreenshot(client->view(), screenshotPath(QStringLiteral("login-page-touch-reader"))));
+            QVERIFY(
+                test::saveScreenshot(client->view(), test::screenshotPath(QStringLiteral("login-page-touch-reader"))));
         client->click(QStringLiteral("biometricButton")); // does nothing while signing in
         QTRY_VERIFY_WITH_TIMEOUT(
             client->location() != QStringLiteral("/login") || !controller->property("isSubmitting").toBool(), 15000);
@@ -438,5 +437,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestLoginScreen)
+NIMBREL_TEST_MAIN(TestLoginScreen)
 #include "tst_login_screen.moc"

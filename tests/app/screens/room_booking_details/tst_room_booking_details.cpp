@@ -18,6 +18,7 @@
 #include "screenshot.h"
 #include "scripted_http_server.h"
 #include "services/drawer_service.h"
+#include "test_main.h"
 #include "test_root.h"
 #include "utils/toast_notification.h"
 
@@ -64,12 +65,6 @@ QStringList strings(std::initializer_list<const char*> items)
     for (const char* item : items)
         out << QString::fromUtf8(item);
     return out;
-}
-
-QString screenshotPath(const QString& name)
-{
-    QDir().mkpath(QStringLiteral(NIMBREL_SCREENSHOT_DIR));
-    return QStringLiteral(NIMBREL_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
 }
 
 QString compact(const QByteArray& json)
@@ -824,7 +819,7 @@ private Q_SLOTS:
                                                                          : QStringLiteral("rejected"),
                                      dark ? QStringLiteral("dark") : QStringLiteral("light"))
                                  .arg(width);
-        QVERIFY(test::saveScreenshot(c.view, screenshotPath(name), 300));
+        QVERIFY(test::saveScreenshot(c.view, test::screenshotPath(name), 300));
     }
 
     // A list of cards of every status: their texts, the muted look of those
@@ -910,12 +905,12 @@ private Q_SLOTS:
         QCOMPARE(c.view.rootObject()->property("tapped").toString(), QStringLiteral("rb-2"));
 
         QVERIFY(test::saveScreenshot(c.view,
-            screenshotPath(QStringLiteral("room-booking-cards-%1-%2x720")
-                               .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
-                               .arg(width)),
+            test::screenshotPath(QStringLiteral("room-booking-cards-%1-%2x720")
+                                     .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                     .arg(width)),
             700));
     }
 };
 
-QTEST_MAIN(TestRoomBookingDetails)
+NIMBREL_TEST_MAIN(TestRoomBookingDetails)
 #include "tst_room_booking_details.moc"

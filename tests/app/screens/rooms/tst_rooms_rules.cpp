@@ -3,6 +3,7 @@
 // wheels, checks and request body.
 
 #include "screens/rooms/rooms_rules.h"
+#include "test_main.h"
 
 #include <QtTest/QTest>
 
@@ -573,5 +574,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TestRoomsRules)
+NIMBREL_TEST_APPLESS_MAIN(TestRoomsRules)
 #include "tst_rooms_rules.moc"

@@ -19,6 +19,7 @@
 #include "server_process.h"
 #include "services/api_exceptions.h"
 #include "services/api_service.h"
+#include "test_main.h"
 #include "test_root.h"
 #include "utils/toast_notification.h"
 
@@ -41,12 +42,6 @@ namespace {
 // Wednesday 16 December 2026, 10:15.
 const QDateTime kNow(QDate(2026, 12, 16), QTime(10, 15));
 const QDate kThursday(2026, 12, 17);
-
-QString shotPath(const QString& name)
-{
-    QDir().mkpath(QStringLiteral(NIMBREL_SCREENSHOT_DIR));
-    return QStringLiteral(NIMBREL_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
-}
 
 QJsonObject bookedSlot(const char* id, const char* start, const char* end, const char* status,
     const char* purpose = nullptr, const char* bookedBy = nullptr)
@@ -95,7 +90,7 @@ QByteArray message(const char* text)
     return QJsonDocument(QJsonObject {{QStringLiteral("message"), QString::fromUtf8(text)}}).toJson();
 }
 
-QStringList texts(std::initializer_list<const char*> items)
+QStringList textList(std::initializer_list<const char*> items)
 {
     QStringList out;
     for (const char* item : items)
@@ -105,11 +100,11 @@ QStringList texts(std::initializer_list<const char*> items)
 
 // The badges of a busy day in display order, at 10:15 today and on another day.
 const QStringList kBusyTodayBadges
-    = texts({"BUSY", "5h free", "0h free", "11h free", "Available", "Available", "BUSY", "Available"});
+    = textList({"BUSY", "5h free", "0h free", "11h free", "Available", "Available", "BUSY", "Available"});
 // On another day the first booth's half hour from 10:00 books no whole hour
 // (the hours ignore minutes), so it shows "Available".
 const QStringList kBusyOtherDayBadges
-    = texts({"9h free", "5h free", "0h free", "11h free", "Available", "Available", "Available", "Available"});
+    = textList({"9h free", "5h free", "0h free", "11h free", "Available", "Available", "Available", "Available"});
 
 // The rooms page loaded on its own in a window, its server scripted and its
 // clock set to `now`.
@@ -156,7 +151,7 @@ struct Page {
     QStringList badges() const
     {
         QStringList out;
-        for (const QString& room : texts({"CONFERENCE_ROOM", "THINKING_SPACE", "AGILE_SPACE", "PODCAST_ROOM",
+        for (const QString& room : textList({"CONFERENCE_ROOM", "THINKING_SPACE", "AGILE_SPACE", "PODCAST_ROOM",
                  "IMMERSIVE_ROOM", "GREEN_ROOM", "PHONE_BOOTH_1", "PHONE_BOOTH_2"})) {
             QQuickItem* card = item(QStringLiteral("roomCard_") + room);
             QQuickItem* text = card ? test::findItem(card, QStringLiteral("roomBadgeText")) : nullptr;
@@ -647,7 +642,8 @@ private Q_SLOTS:
         QVERIFY(page.tabTo(QStringLiteral("timelineBlock_09:00")));
         QTest::keyClick(&page.view, Qt::Key_Return);
         QVERIFY(page.sheetOpen(QStringLiteral("roomSlot")));
-        QVERIFY(test::saveScreenshot(page.view, shotPath(QStringLiteral("rooms-booking-details-light-1280"))));
+        QVERIFY(
+            test::saveScreenshot(page.view, test::screenshotPath(QStringLiteral("rooms-booking-details-light-1280"))));
         QCOMPARE(page.item(QStringLiteral("roomSlotChip"))->property("text").toString(), QStringLiteral("Approved"));
         QCOMPARE(page.item(QStringLiteral("roomSlot_Date"))->property("text").toString(),
             QStringLiteral("Wed, Dec 16, 2026"));
@@ -719,7 +715,7 @@ private Q_SLOTS:
         QVERIFY(page.pages.click(QStringLiteral("roomFormEndButton")));
         QVERIFY(page.sheetOpen(QStringLiteral("roomTimeWheel")));
         QCOMPARE(page.item(QStringLiteral("roomWheelTitle"))->property("text").toString(), QStringLiteral("End Time"));
-        QVERIFY(test::saveScreenshot(page.view, shotPath(QStringLiteral("rooms-time-wheel-light-1280"))));
+        QVERIFY(test::saveScreenshot(page.view, test::screenshotPath(QStringLiteral("rooms-time-wheel-light-1280"))));
         page.item(QStringLiteral("roomWheelHours"))->setProperty("currentIndex", 1);
         page.item(QStringLiteral("roomWheelMinutes"))->setProperty("currentIndex", 1);
         QVERIFY(page.pages.click(QStringLiteral("roomWheelDone")));
@@ -791,11 +787,11 @@ private Q_SLOTS:
         const QString suffix
             = (dark ? QStringLiteral("-dark-") : QStringLiteral("-light-")) + QString::number(size.width());
         QTest::qWait(300);
-        QVERIFY(test::saveScreenshot(page.view, shotPath(QStringLiteral("rooms-busy-day") + suffix)));
+        QVERIFY(test::saveScreenshot(page.view, test::screenshotPath(QStringLiteral("rooms-busy-day") + suffix)));
 
         QVERIFY(page.pages.click(QStringLiteral("roomCard_CONFERENCE_ROOM")));
         QVERIFY(page.sheetOpen(QStringLiteral("roomDay")));
-        QVERIFY(test::saveScreenshot(page.view, shotPath(QStringLiteral("rooms-room-sheet") + suffix)));
+        QVERIFY(test::saveScreenshot(page.view, test::screenshotPath(QStringLiteral("rooms-room-sheet") + suffix)));
 
         QVERIFY(page.pages.click(QStringLiteral("roomDayBook")));
         QVERIFY(page.sheetOpen(QStringLiteral("roomBookingForm")));
@@ -804,7 +800,7 @@ private Q_SLOTS:
         QVERIFY(page.pages.click(QStringLiteral("roomFormSubmit")));
         QTRY_COMPARE(page.form()->purposeError(), QStringLiteral("Required"));
         QTest::qWait(300);
-        QVERIFY(test::saveScreenshot(page.view, shotPath(QStringLiteral("rooms-form-error") + suffix)));
+        QVERIFY(test::saveScreenshot(page.view, test::screenshotPath(QStringLiteral("rooms-form-error") + suffix)));
     }
 
     // --- the real server ------------------------------------------------------
@@ -849,7 +845,7 @@ private Q_SLOTS:
         QCOMPARE(page->slotMap().size(), 8);
         QVERIFY(page->roomCards()->index(0).data(RoomCardModel::ApprovedRole).toInt() >= 1);
         QTest::qWait(300); // the usage bars grow into place
-        QVERIFY(test::saveScreenshot(view, shotPath(QStringLiteral("rooms-demo-server-light-1280"))));
+        QVERIFY(test::saveScreenshot(view, test::screenshotPath(QStringLiteral("rooms-demo-server-light-1280"))));
 
         // A request a week ahead: taken, PENDING, in the day's answer.
         const QDate day = QDate::currentDate().addDays(8);
@@ -893,5 +889,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestRoomsScreen)
+NIMBREL_TEST_MAIN(TestRoomsScreen)
 #include "tst_rooms_screen.moc"
