@@ -8,13 +8,10 @@
 #include "demo_accounts.h"
 #include "find_item.h"
 #include "my_app.h"
-#include "page_driver.h"
-#include "providers/auth_provider.h"
-#include "router/app_router.h"
+#include "routed_client.h"
 #include "screenshot.h"
 #include "server_process.h"
 #include "services/api_service.h"
-#include "services/unified_notification_service.h"
 #include "test_main.h"
 #include "test_root.h"
 
@@ -29,91 +26,6 @@
 using namespace nimbrel;
 
 namespace {
-
-// A whole routed client with its own notification hub.
-struct BellClient {
-    UnifiedNotificationService hub;
-    std::unique_ptr<test::TestRoot> root;
-    QQuickView view;
-    test::PageDriver pages {&view};
-
-    BellClient(const QUrl& server, bool dark, const QString& rootFile = QStringLiteral("RoutedApp.qml"))
-    {
-        test::await(hub.initialize());
-        test::TestRoot::Options options;
-        options.storedDarkTheme = dark;
-        options.splashMs = 50;
-        options.arguments = {QStringLiteral("--server-url"), server.toString()};
-        options.hub = &hub;
-        root = std::make_unique<test::TestRoot>(options);
-        view.resize(1280, 800);
-        if (!root->load(view, rootFile))
-            qFatal("%s did not load", qPrintable(rootFile));
-        view.show();
-    }
-
-    MyApp* app() const { return root->root(); }
-    ApiService* api() const { return app()->apiService(); }
-    QQuickItem* item(const QString& name) const { return pages.item(name); }
-    QString badge() const
-    {
-        QQuickItem* badge = item(QStringLiteral("notificationBadge"));
-        return badge && badge->isVisible() ? item(QStringLiteral("notificationBadgeText"))->property("text").toString()
-                                           : QString();
-    }
-    NotificationsDrawerController* sheet() const
-    {
-        QQuickItem* drawer = item(QStringLiteral("notificationsDrawer"));
-        return drawer ? drawer->findChild<NotificationsDrawerController*>() : nullptr;
-    }
-    // The server's unread count for this account.
-    int serverUnread() const { return test::await(api()->getNotifications(1, 0, false)).unreadCount.value_or(-1); }
-
-    bool signIn(const test::DemoAccount& account)
-    {
-        AuthProvider* auth = app()->authProvider();
-        if (!QTest::qWaitFor([&] { return !auth->isLoading(); }, 10000))
-            return false;
-        test::await(auth->login(account.name, account.password));
-        const QString start = AppRouter::startPage(auth->user());
-        return QTest::qWaitFor(
-            [&] { return app()->router()->location() == start && item(QStringLiteral("notificationBell")); }, 5000);
-    }
-
-    // Presses the bell and waits until the sheet stands open with its first page.
-    bool openSheet()
-    {
-        if (!pages.click(QStringLiteral("notificationBell")))
-            return false;
-        return QTest::qWaitFor(
-            [&] {
-                QQuickItem* s = item(QStringLiteral("notificationsSheet"));
-                return s && qAbs(s->property("fraction").toDouble() - 0.75) < 0.001 && sheet() && !sheet()->loading();
-            },
-            5000);
-    }
-
-    // The card of that notification, once the list has made it.
-    QQuickItem* card(const QString& id) const
-    {
-        QQuickItem* found = nullptr;
-        (void)QTest::qWaitFor(
-            [&] {
-                QQuickItem* list = item(QStringLiteral("notificationsList"));
-                if (!list)
-                    return false;
-                const auto children = list->property("contentItem").value<QQuickItem*>()->childItems();
-                for (QQuickItem* c : children) {
-                    if (c->objectName() == QLatin1String("notificationCard")
-                        && c->property("notificationId").toString() == id)
-                        return (found = c) != nullptr;
-                }
-                return false;
-            },
-            3000);
-        return found;
-    }
-};
 
 QJsonObject visitBody(const QString& company)
 {
@@ -167,12 +79,12 @@ private Q_SLOTS:
     {
         QFETCH(bool, dark);
         // A visit booked by a user: the manager has something unread.
-        BellClient user(m_server.baseUrl(), dark);
+        test::RoutedClient user(m_server.baseUrl(), dark);
         QVERIFY(user.signIn(m_accounts.value(QStringLiteral("user"))));
         for (int i = 0; i < 2; ++i)
             test::await(user.api()->createBooking(visitBody(QStringLiteral("Bell Check Earlier %1").arg(i))));
 
-        BellClient manager(m_server.baseUrl(), dark);
+        test::RoutedClient manager(m_server.baseUrl(), dark);
         QVERIFY(manager.signIn(m_accounts.value(QStringLiteral("manager"))));
 
         // The badge shows the server's count once the channel is up.
@@ -281,7 +193,7 @@ private Q_SLOTS:
     // In the whole window the sheet lies over the pages and under the toasts.
     void sheetUnderTheToasts()
     {
-        BellClient manager(m_server.baseUrl(), true, QStringLiteral("MyApp.qml"));
+        test::RoutedClient manager(m_server.baseUrl(), true, QStringLiteral("MyApp.qml"));
         QVERIFY(manager.signIn(m_accounts.value(QStringLiteral("manager"))));
         QVERIFY(manager.openSheet());
         QQuickItem* sheet = manager.item(QStringLiteral("notificationsSheet"));
@@ -296,7 +208,7 @@ private Q_SLOTS:
     // An account without notifications sees the empty state; no badge.
     void emptyState()
     {
-        BellClient admin(m_server.baseUrl(), false);
+        test::RoutedClient admin(m_server.baseUrl(), false);
         QVERIFY(admin.signIn(m_accounts.value(QStringLiteral("admin"))));
         // Clear the account's list first.
         const auto all = test::await(admin.api()->getNotifications(100, 0));
