@@ -12,6 +12,7 @@
 #include "my_app.h"
 #include "page_driver.h"
 #include "providers/auth_provider.h"
+#include "providers/theme_provider.h"
 #include "screens/rooms/room_booking_form_controller.h"
 #include "screens/rooms/rooms_screen_controller.h"
 #include "screenshot.h"
@@ -846,6 +847,9 @@ private Q_SLOTS:
         QVERIFY(page->roomCards()->index(0).data(RoomCardModel::ApprovedRole).toInt() >= 1);
         QTest::qWait(300); // the usage bars grow into place
         QVERIFY(test::saveScreenshot(view, test::screenshotPath(QStringLiteral("rooms-demo-server-light-1280"))));
+        user->root()->themeProvider()->toggleTheme();
+        QVERIFY(test::saveScreenshot(view, test::screenshotPath(QStringLiteral("rooms-demo-server-dark-1280")), 800));
+        user->root()->themeProvider()->toggleTheme();
 
         // A request a week ahead: taken, PENDING, in the day's answer.
         const QDate day = QDate::currentDate().addDays(8);
