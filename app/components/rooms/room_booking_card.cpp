@@ -1,7 +1,9 @@
 #include "room_booking_card.h"
+#include "utils/keyed_rows.h"
 #include "utils/us_english.h"
 
 #include <QtCore/QLocale>
+#include <QtCore/QSet>
 
 namespace nimbrel {
 
@@ -50,11 +52,9 @@ RoomBookingListModel::RoomBookingListModel(QObject* parent)
 
 void RoomBookingListModel::setBookings(QList<RoomBooking> bookings)
 {
-    const bool countChanges = bookings.size() != m_bookings.size();
-    beginResetModel();
-    m_bookings = std::move(bookings);
-    endResetModel();
-    if (countChanges)
+    const qsizetype before = m_bookings.size();
+    KeyedRows::apply(this, m_bookings, std::move(bookings), [](const RoomBooking& b) { return b.id; });
+    if (m_bookings.size() != before)
         Q_EMIT countChanged();
 }
 
@@ -73,6 +73,8 @@ QVariant RoomBookingListModel::data(const QModelIndex& index, int role) const
         return QVariant::fromValue(booking);
     case BookingIdRole:
         return booking.id;
+    case KindRole:
+        return QStringLiteral("room");
     default:
         return {};
     }
@@ -80,7 +82,7 @@ QVariant RoomBookingListModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> RoomBookingListModel::roleNames() const
 {
-    return {{BookingRole, "booking"}, {BookingIdRole, "bookingId"}};
+    return {{BookingRole, "booking"}, {BookingIdRole, "bookingId"}, {KindRole, "kind"}};
 }
 
 } // namespace nimbrel

@@ -12,6 +12,8 @@
 
 namespace nimbrel {
 
+struct KeyedRows;
+
 namespace room_booking_card {
 
 // The room's value name with blanks, then " — " and the purpose when there is one.
@@ -52,7 +54,8 @@ private:
     RoomBooking m_booking;
 };
 
-// Room booking requests for a list of cards, in the order given.
+// Room booking requests for a list of cards, in the order given, keyed by id:
+// a new list moves, inserts, removes and updates rows rather than resetting.
 //   ListView { model: controller.roomBookings
 //              delegate: RoomBookingCard { required property roomBooking booking … } }
 class RoomBookingListModel : public QAbstractListModel {
@@ -61,11 +64,13 @@ class RoomBookingListModel : public QAbstractListModel {
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    enum Role { BookingRole = Qt::UserRole + 1, BookingIdRole };
+    // The same roles as BookingListModel's; `kind` is "room".
+    enum Role { BookingRole = Qt::UserRole + 1, BookingIdRole, KindRole };
 
     explicit RoomBookingListModel(QObject* parent = nullptr);
 
     const QList<RoomBooking>& bookings() const { return m_bookings; }
+    // Ids must be unique within `bookings`; a repeated id keeps its first row.
     void setBookings(QList<RoomBooking> bookings);
     int count() const { return static_cast<int>(m_bookings.size()); }
 
@@ -77,6 +82,7 @@ Q_SIGNALS:
     void countChanged();
 
 private:
+    friend struct KeyedRows;
     QList<RoomBooking> m_bookings;
 };
 

@@ -39,7 +39,13 @@ void TestRoot::attach(QQuickView& view)
 
 bool TestRoot::load(QQuickView& view, const QString& moduleFile)
 {
+    return load(view, moduleFile, {});
+}
+
+bool TestRoot::load(QQuickView& view, const QString& moduleFile, const QVariantMap& initialProperties)
+{
     attach(view);
+    view.setInitialProperties(initialProperties);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     // "LoginScreen.qml" or "LoginScreen": a type of the module, wherever its file sits.
     QString typeName = moduleFile;

@@ -41,6 +41,8 @@ public:
     void attach(QQuickView& view);
     // Loads a QML file of the module (e.g. "LandingScreen.qml") as the view's root.
     bool load(QQuickView& view, const QString& moduleFile);
+    // The same with properties set on the root as it is made (a page's routeParams).
+    bool load(QQuickView& view, const QString& moduleFile, const QVariantMap& initialProperties);
 
 private:
     QTemporaryDir m_dir;

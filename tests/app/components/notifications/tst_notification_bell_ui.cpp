@@ -14,6 +14,7 @@
 #include "services/api_service.h"
 #include "test_main.h"
 #include "test_root.h"
+#include "visit_request.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QJsonArray>
@@ -24,30 +25,6 @@
 #include <memory>
 
 using namespace nimbrel;
-
-namespace {
-
-QJsonObject visitBody(const QString& company)
-{
-    // A booking holds its slot: every visit gets a weekday of its own, far from the demo bookings.
-    static QDate next = QDate::currentDate().addYears(3);
-    while (next.dayOfWeek() > 5)
-        next = next.addDays(1);
-    const QDate day = next;
-    next = next.addDays(1);
-    const QJsonObject attendee {{QStringLiteral("name"), QStringLiteral("Bell Visitor")},
-        {QStringLiteral("email"), QStringLiteral("visitor@bell-check.example")},
-        {QStringLiteral("position"), QStringLiteral("Buyer")}};
-    return {{QStringLiteral("date"), day.toString(Qt::ISODate)}, {QStringLiteral("startTime"), QStringLiteral("10:00")},
-        {QStringLiteral("duration"), QStringLiteral("ONE_HOUR")},
-        {QStringLiteral("visitType"), QStringLiteral("QUORIN_TOUR")},
-        {QStringLiteral("engagementType"), QStringLiteral("QUORIN_VISIT")}, {QStringLiteral("companyName"), company},
-        {QStringLiteral("organizationType"), QStringLiteral("PROSPECT")},
-        {QStringLiteral("objectiveInterest"), QStringLiteral("A visit that rings the bell.")},
-        {QStringLiteral("expectedAttendees"), 1}, {QStringLiteral("attendees"), QJsonArray {attendee}}};
-}
-
-} // namespace
 
 class TestNotificationBellUi : public QObject {
     Q_OBJECT
@@ -82,7 +59,7 @@ private Q_SLOTS:
         test::RoutedClient user(m_server.baseUrl(), dark);
         QVERIFY(user.signIn(m_accounts.value(QStringLiteral("user"))));
         for (int i = 0; i < 2; ++i)
-            test::await(user.api()->createBooking(visitBody(QStringLiteral("Bell Check Earlier %1").arg(i))));
+            test::await(user.api()->createBooking(test::visitRequest(QStringLiteral("Bell Check Earlier %1").arg(i))));
 
         test::RoutedClient manager(m_server.baseUrl(), dark);
         QVERIFY(manager.signIn(m_accounts.value(QStringLiteral("manager"))));
@@ -127,7 +104,7 @@ private Q_SLOTS:
         // Someone else books a visit: the card arrives at the top, the badge rises.
         const QString company
             = QStringLiteral("Bell Check ") + (dark ? QStringLiteral("Dark") : QStringLiteral("Light"));
-        const QString bookingId = test::await(user.api()->createBooking(visitBody(company)));
+        const QString bookingId = test::await(user.api()->createBooking(test::visitRequest(company)));
         QTRY_COMPARE_WITH_TIMEOUT(list->count(), page.notifications.size() + 1, 5000);
         const AppNotification live = list->displayed().first();
         QCOMPARE(live.bookingId.value_or(QString()), bookingId);
