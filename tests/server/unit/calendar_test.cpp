@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -116,7 +117,9 @@ TEST_P(IcsFold, KeepsLinesTo75OctetsWithoutSplittingCharacters) {
         EXPECT_LE(line.size(), max_line_octets);
         EXPECT_TRUE(utf8(line)) << line;
         unfolded += from == 0 ? line : line.substr(1);
-        if (from > 0) EXPECT_EQ(line.front(), ' ');
+        if (from > 0) {
+            EXPECT_EQ(line.front(), ' ');
+        }
         from = end + 2;
     }
     EXPECT_EQ(unfolded, c.line);
