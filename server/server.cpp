@@ -1,6 +1,7 @@
 #include "server.h"
 
 #include "bookings/bookings.h"
+#include "calendar/calendar.h"
 #include "db/seed.h"
 #include "http/request_context.h"
 #include "http/request_log.h"
@@ -76,6 +77,7 @@ Server::Server(config::Config config)
     bookings::register_routes(router_, *services_);
     notifications::register_routes(router_, *services_);
     rooms::register_routes(router_, *services_);
+    calendar::register_routes(router_, *services_);
 }
 
 Server::~Server() {

@@ -46,13 +46,18 @@ std::string Auth::token_hash(std::string_view token) {
     return hex;
 }
 
-std::string Auth::open_session(db::Connection& connection, std::string_view user_id) {
+std::string Auth::new_token() {
+    ensure_sodium();
     unsigned char bytes[32];
     randombytes_buf(bytes, sizeof bytes);
     char token[sodium_base64_ENCODED_LEN(32, sodium_base64_VARIANT_URLSAFE_NO_PADDING)];
     sodium_bin2base64(token, sizeof token, bytes, sizeof bytes, sodium_base64_VARIANT_URLSAFE_NO_PADDING);
     sodium_memzero(bytes, sizeof bytes);
+    return token;
+}
 
+std::string Auth::open_session(db::Connection& connection, std::string_view user_id) {
+    const std::string token = new_token();
     const std::int64_t now = now_ms();
     // Ended sessions are dropped here, so the table never grows without bound.
     db::Statement sweep(connection, "DELETE FROM sessions WHERE created_at <= ?1 OR last_seen_at <= ?2");

@@ -78,6 +78,10 @@ public:
     std::string session_cookie(std::string_view token) const;
     std::string clearing_cookie() const;
 
+    // A new secret: 256 random bits from the system's cryptographic source,
+    // in base64url without padding (43 characters, safe in a URL as it is).
+    static std::string new_token();
+    // The SHA-256 of a token in hex: what the database keeps of it.
     static std::string token_hash(std::string_view token);
     // The session token of a request: the auth_session cookie, else an
     // "Authorization: Bearer" header.

@@ -57,15 +57,6 @@ bool holds_whole_days(const json::object& booking) {
     return hours > 2 || number_of(booking, "totalDays", 1) > 1 || first_held_day(booking) != last_held_day(booking);
 }
 
-std::string last_visit_day(const json::object& booking) {
-    const std::string first = day_of(booking);
-    std::string last = first;
-    if (const auto end = text_of(booking, "endDate"); end.size() >= 10) last = std::max(last, end.substr(0, 10));
-    const std::int64_t days = number_of(booking, "totalDays", 1);
-    if (days > 1) last = std::max(last, text_of_day(day_from_text(first) + std::chrono::days(days - 1)));
-    return last;
-}
-
 const std::string_view weekday_names[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 const std::string_view month_names[]
     = {"January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November", "December"};
@@ -90,6 +81,17 @@ std::string text_of_day(std::chrono::sys_days day) {
 }
 
 std::span<const Period> periods() { return period_list; }
+
+int visit_hours(std::string_view duration) { return hours_of(duration); }
+
+std::string last_visit_day(const json::object& booking) {
+    const std::string first = day_of(booking);
+    std::string last = first;
+    if (const auto end = text_of(booking, "endDate"); end.size() >= 10) last = std::max(last, end.substr(0, 10));
+    const std::int64_t days = number_of(booking, "totalDays", 1);
+    if (days > 1) last = std::max(last, text_of_day(day_from_text(first) + std::chrono::days(days - 1)));
+    return last;
+}
 
 const std::vector<std::string>& holding_statuses() {
     static const std::vector<std::string> list = {"CREATED", "UNDER_REVIEW", "NEED_EDIT", "NEED_RESCHEDULE", "APPROVED"};

@@ -35,6 +35,14 @@ std::span<const Period> periods();
 // The statuses of bookings that hold their slot.
 const std::vector<std::string>& holding_statuses();
 
+// The hours of a visit of each day, from its duration ("TWO_HOURS" -> 2); 8
+// for a name that is no duration.
+int visit_hours(std::string_view duration);
+
+// The last day ("yyyy-MM-dd") of the visit itself: the later of its end date
+// and the last of its total days (buffer days not included).
+std::string last_visit_day(const boost::json::object& booking);
+
 // The first and last day ("yyyy-MM-dd") a booking holds, buffer days included.
 std::string first_held_day(const boost::json::object& booking);
 std::string last_held_day(const boost::json::object& booking);

@@ -121,6 +121,14 @@ Setter origins(std::vector<std::string> Config::*field) {
     };
 }
 
+Setter zone_name(std::string Config::*field) {
+    return [=](Config& c, const std::string& text) -> std::string {
+        if (!is_zone_name(text)) return "expects a time zone name such as America/Sao_Paulo, got \"" + text + "\"";
+        c.*field = text;
+        return {};
+    };
+}
+
 const std::vector<Option>& options() {
     static const std::vector<Option> table = {
         {"address", Kind::text, "address to listen on (default 127.0.0.1)",
@@ -165,6 +173,12 @@ const std::vector<Option>& options() {
          "origin of the web app, whose pages may open the ticket channel with the session cookie; repeat it or "
          "separate origins with commas (default http://127.0.0.1:7777)",
          origins(&Config::web_app_origins)},
+        {"venue-time-zone", Kind::text,
+         "time zone of the venue's times in the calendar feed, such as America/Sao_Paulo (default: the server's own, "
+         "from TZ, /etc/timezone or /etc/localtime, else UTC)",
+         zone_name(&Config::venue_time_zone)},
+        {"venue-address", Kind::text, "the venue's address, the location of the calendar feed's events",
+         text([](Config& c) -> std::string& { return c.venue_address; })},
         {"current-version", Kind::text, "newest client version (default " NIMBREL_VERSION ")",
          text([](Config& c) -> std::string& { return c.version.version; })},
         {"min-version", Kind::text, "oldest supported client version (default " NIMBREL_VERSION ")",
@@ -275,6 +289,15 @@ ParseResult parse(const std::vector<std::string>& args, const EnvLookup& env) {
 
     if (result.config.data_dir.empty()) result.config.data_dir = default_data_dir(env);
     return result;
+}
+
+bool is_zone_name(std::string_view text) {
+    if (text.empty() || text.size() > 64 || text.front() == '/' || text.back() == '/'
+        || text.find("//") != std::string_view::npos)
+        return false;
+    for (char c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '/' && c != '_' && c != '-' && c != '+') return false;
+    return true;
 }
 
 std::string usage() {

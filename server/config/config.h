@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nimbrel::config {
@@ -52,6 +53,12 @@ struct Config {
     // Origins of the web app (config::normalized_origin form): the pages that
     // may open the ticket channel with the session cookie.
     std::vector<std::string> web_app_origins{"http://127.0.0.1:7777"};
+
+    // The private calendar feed: the time zone its times are written in (an
+    // IANA name; empty: the server's own zone, see calendar::local_zone_name)
+    // and the venue's address, the location of every event.
+    std::string venue_time_zone;
+    std::string venue_address = "Avenida das Nações Unidas 12901, Torre Norte, 14º andar, São Paulo - SP";
 };
 
 enum class Command { serve, seed, help };
@@ -76,5 +83,11 @@ ParseResult parse(const std::vector<std::string>& args, const EnvLookup& env);
 std::string default_data_dir(const EnvLookup& env);
 
 std::string usage();
+
+// Whether the text can be an IANA time zone name ("America/Sao_Paulo",
+// "Etc/GMT+3"). Such a name is a file under the zone folder, so it is held to
+// the letters, digits and signs these names use: no absolute path, no "." or
+// "..".
+bool is_zone_name(std::string_view text);
 
 }  // namespace nimbrel::config

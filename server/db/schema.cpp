@@ -200,6 +200,23 @@ const std::vector<Migration>& server_migrations() {
          " decidedAt TEXT);"
          "CREATE INDEX room_bookings_by_room_day ON room_bookings(room, \"date\");"
          "CREATE INDEX room_bookings_by_booker ON room_bookings(bookedById);"},
+        {6, "calendar_feeds",
+         // revision counts the changes of a booking or room booking (the
+         // SEQUENCE of its calendar event): every UPDATE of the row adds one,
+         // whichever code makes it. The trigger's own UPDATE changes revision
+         // and so does not count again (nor do recursive triggers run).
+         // calendar_feed_tokens keeps one feed per account, by the SHA-256 of
+         // its secret (hex) only.
+         "ALTER TABLE bookings ADD COLUMN revision INTEGER NOT NULL DEFAULT 0;"
+         "ALTER TABLE room_bookings ADD COLUMN revision INTEGER NOT NULL DEFAULT 0;"
+         "CREATE TRIGGER bookings_revision AFTER UPDATE ON bookings FOR EACH ROW WHEN NEW.revision = OLD.revision"
+         " BEGIN UPDATE bookings SET revision = OLD.revision + 1 WHERE id = NEW.id; END;"
+         "CREATE TRIGGER room_bookings_revision AFTER UPDATE ON room_bookings FOR EACH ROW WHEN NEW.revision = OLD.revision"
+         " BEGIN UPDATE room_bookings SET revision = OLD.revision + 1 WHERE id = NEW.id; END;"
+         "CREATE TABLE calendar_feed_tokens ("
+         " user_id TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,"
+         " token_hash TEXT NOT NULL UNIQUE,"
+         " created_at TEXT NOT NULL);"},
     };
     return list;
 }
