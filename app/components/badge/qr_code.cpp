@@ -5,6 +5,7 @@
 #include <QtCore/QDebug>
 #include <QtCore/QMetaObject>
 #include <QtQuick/QQuickWindow>
+#include <QtQuick/QSGNode>
 #include <QtQuick/QSGRectangleNode>
 
 #include <qrencode.h>
@@ -123,8 +124,23 @@ void QrCodeItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeom
 void QrCodeItem::itemChange(ItemChange change, const ItemChangeData& value)
 {
     QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange)
+        _watchWindow(value.window);
     if (change == ItemDevicePixelRatioHasChanged || change == ItemSceneChange)
         update();
+}
+
+void QrCodeItem::_watchWindow(QQuickWindow* window)
+{
+    disconnect(m_frames);
+    m_frames = {};
+    if (!window)
+        return;
+    // Before each frame's synchronisation, on this item's thread.
+    m_frames = connect(window, &QQuickWindow::afterAnimating, this, [this] {
+        if (mapToScene(QPointF(0, 0)) != m_drawnOrigin)
+            update();
+    });
 }
 
 QSGNode* QrCodeItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
@@ -135,8 +151,11 @@ QSGNode* QrCodeItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         return nullptr;
     }
     // Everything is drawn again: the code changes rarely and is a few
-    // hundred rectangles at most.
-    QSGNode* root = old ? old : new QSGNode;
+    // hundred rectangles at most. The rectangles hang under a transform node
+    // (an identity): Qt Quick's software renderer places nodes added later
+    // by their parent's recorded state, which it keeps for transform nodes
+    // but not for plain ones, and would draw them at the window's corner.
+    auto* root = old ? static_cast<QSGTransformNode*>(old) : new QSGTransformNode;
     while (QSGNode* child = root->firstChild()) {
         root->removeChildNode(child);
         delete child;
@@ -150,6 +169,7 @@ QSGNode* QrCodeItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     }
 
     const double ratio = view->effectiveDevicePixelRatio();
+    m_drawnOrigin = mapToScene(QPointF(0, 0));
     const int modules = m_matrix.size();
     const double widthPx = width() * ratio;
     const double heightPx = height() * ratio;
@@ -163,7 +183,7 @@ QSGNode* QrCodeItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         return root;
 
     // The code's corner on a whole device pixel of the window.
-    const QPointF origin = mapToScene(QPointF(0, 0)) * ratio;
+    const QPointF origin = m_drawnOrigin * ratio;
     const int side = pixels * modules;
     const double left = std::round(origin.x() + (widthPx - side) / 2) - origin.x();
     const double top = std::round(origin.y() + (heightPx - side) / 2) - origin.y();

@@ -92,8 +92,14 @@ protected:
     void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
+    // Follows the window's frames: a move of an ancestor moves the code off
+    // its whole device pixels, and this item hears of no such move.
+    void _watchWindow(QQuickWindow* window);
+
     QString m_text;
     QrMatrix m_matrix;
+    QMetaObject::Connection m_frames;
+    QPointF m_drawnOrigin; // in the scene, as last drawn
     QColor m_foreground = Qt::black;
     QColor m_background = Qt::white;
     int m_quietZone = 2;

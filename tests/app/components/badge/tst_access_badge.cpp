@@ -138,16 +138,39 @@ private Q_SLOTS:
     void qrOnScreen_data()
     {
         QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
+        // After the first frame: the whole badge moves by `shift` pixels, or
+        // the visitor is renamed (a new code replaces the drawn one).
+        QTest::addColumn<double>("shift");
+        QTest::addColumn<QString>("renamed");
+        QTest::newRow("light") << false << 0.0 << QString();
+        QTest::newRow("dark") << true << 0.0 << QString();
+        QTest::newRow("light, the badge moved by half a pixel") << false << 0.5 << QString();
+        QTest::newRow("dark, the badge moved by a third of a pixel") << true << 1.0 / 3 << QString();
+        QTest::newRow("light, renamed") << false << 0.0 << QStringLiteral("Augusta Ada King, Countess of Lovelace");
     }
     void qrOnScreen()
     {
         QFETCH(bool, dark);
+        QFETCH(double, shift);
+        QFETCH(QString, renamed);
         test::BadgeDesk d(dark);
         QVERIFY(d.show());
         QQuickItem* qr = d.item("accessBadgeQr");
         QVERIFY(qr);
+        QString ticket = kTicket;
+        if (shift != 0 || !renamed.isEmpty())
+            (void)test::grabAfterFrame(d.view, 50); // drawn once as it was
+        if (shift != 0) {
+            QObject* anchors = d.badge()->property("anchors").value<QObject*>();
+            anchors->setProperty("horizontalCenterOffset", shift);
+            d.badge()->setY(d.badge()->y() + shift);
+            QVERIFY(qr->mapToScene(QPointF(0, 0)).x() != std::floor(qr->mapToScene(QPointF(0, 0)).x()));
+        }
+        if (!renamed.isEmpty()) {
+            d.badge()->setProperty("visitorName", renamed);
+            ticket.replace(QStringLiteral("Ada Lovelace"), renamed);
+            QCOMPARE(d.controller()->ticketData(), ticket);
+        }
         const QImage window = test::grabAfterFrame(d.view, 100).convertToFormat(QImage::Format_RGB32);
         QTRY_VERIFY(qr->property("modulePixels").toInt() > 0);
 
@@ -161,7 +184,7 @@ private Q_SLOTS:
             for (int x = 0; x < area.width(); ++x)
                 if (area.pixel(x, y) == fg)
                     extent |= QRect(x, y, 1, 1);
-        const QrMatrix matrix = qr::moduleMatrix(kTicket);
+        const QrMatrix matrix = qr::moduleMatrix(ticket);
         const int pixels = qr->property("modulePixels").toInt();
         QCOMPARE(qr->property("moduleCount").toInt(), matrix.size());
         QCOMPARE(extent.width(), matrix.size() * pixels);
@@ -193,10 +216,12 @@ private Q_SLOTS:
         QImage framed(tile.width() + 40, tile.height() + 40, QImage::Format_RGB32);
         framed.fill(Qt::white);
         QPainter(&framed).drawImage(20, 20, tile);
-        const QString png
-            = test::screenshotPath(QStringLiteral("access-badge-qr-%1").arg(QLatin1String(dark ? "dark" : "light")));
+        const QString png = test::screenshotPath(
+            QStringLiteral("access-badge-qr-%1%2%3")
+                .arg(QLatin1String(dark ? "dark" : "light"), shift != 0 ? QStringLiteral("-moved") : QString(),
+                    renamed.isEmpty() ? QString() : QStringLiteral("-renamed")));
         QVERIFY(framed.save(png));
-        QCOMPARE(test::decodeQr(png), kTicket);
+        QCOMPARE(test::decodeQr(png), ticket);
     }
 
     // The printed page: one A4 page drawn in vectors only, whose code a
@@ -401,6 +426,11 @@ private Q_SLOTS:
         body->setProperty("contentY", body->property("contentHeight").toDouble() - body->height());
         QVERIFY(test::saveScreenshot(d.view,
             test::screenshotPath(QStringLiteral("access-badge-preview-back-%1-%2x720").arg(look).arg(width)), 100));
+        // "Print now": the print sheet, without printers here.
+        QMetaObject::invokeMethod(d.item("badgePrintNowButton"), "clicked");
+        QTRY_VERIFY(d.sheetStands("printSheet"));
+        QVERIFY(test::saveScreenshot(
+            d.view, test::screenshotPath(QStringLiteral("print-sheet-empty-%1-%2x720").arg(look).arg(width)), 100));
     }
 };
 
