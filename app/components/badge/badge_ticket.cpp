@@ -17,9 +17,10 @@ QString badgeJsonString(const QString& text)
     return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 
-bool badgeHasText(const std::optional<QString>& value)
+// The text of an optional field when it has one (blank counts as none).
+const QString* badgeText(const std::optional<QString>& value)
 {
-    return value && !value->trimmed().isEmpty();
+    return value && !value->trimmed().isEmpty() ? &*value : nullptr;
 }
 
 } // namespace
@@ -32,15 +33,16 @@ BadgeTicket::BadgeTicket(BadgeVisit visit, QString webAppBaseUrl)
 
 QString BadgeTicket::holderId() const
 {
-    return badgeHasText(m_visit.personId) ? *m_visit.personId : m_visit.bookingId;
+    const QString* personId = badgeText(m_visit.personId);
+    return personId ? *personId : m_visit.bookingId;
 }
 
 QString BadgeTicket::ticketData() const
 {
     // Written by hand: the readers of the code expect the keys in this
     // order, and QJsonObject would sort them.
-    const QString position
-        = badgeHasText(m_visit.position) ? badgeJsonString(*m_visit.position) : QStringLiteral("null");
+    const QString* given = badgeText(m_visit.position);
+    const QString position = given ? badgeJsonString(*given) : QStringLiteral("null");
     return QStringLiteral("{\"id\":") + badgeJsonString(holderId()) + QStringLiteral(",\"name\":")
         + badgeJsonString(m_visit.name) + QStringLiteral(",\"position\":") + position + QStringLiteral(",\"company\":")
         + badgeJsonString(m_visit.company) + QStringLiteral(",\"date\":")
@@ -55,7 +57,8 @@ QString BadgeTicket::visitorLink() const
 
 QString BadgeTicket::positionText() const
 {
-    return badgeHasText(m_visit.position) ? *m_visit.position : QStringLiteral("Visitor");
+    const QString* position = badgeText(m_visit.position);
+    return position ? *position : QStringLiteral("Visitor");
 }
 
 QString BadgeTicket::dateText() const

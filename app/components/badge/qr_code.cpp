@@ -3,13 +3,13 @@
 #include "utils/logging.h"
 
 #include <QtCore/QDebug>
-#include <QtCore/QMetaObject>
 #include <QtQuick/QQuickWindow>
 #include <QtQuick/QSGNode>
 #include <QtQuick/QSGRectangleNode>
 
 #include <qrencode.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace nimbrel {
@@ -77,6 +77,7 @@ void QrCodeItem::setText(const QString& text)
     m_matrix = text.isEmpty() ? QrMatrix() : qr::moduleMatrix(text);
     update();
     Q_EMIT textChanged();
+    _measure();
 }
 
 void QrCodeItem::setForeground(const QColor& colour)
@@ -105,6 +106,7 @@ void QrCodeItem::setQuietZone(int modules)
     m_quietZone = modules;
     update();
     Q_EMIT quietZoneChanged();
+    _measure();
 }
 
 int QrCodeItem::modulePixelsFor(double sidePixels, int modules, int quietZone)
@@ -114,11 +116,22 @@ int QrCodeItem::modulePixelsFor(double sidePixels, int modules, int quietZone)
     return static_cast<int>(std::floor(sidePixels / (modules + 2 * quietZone)));
 }
 
+void QrCodeItem::_measure()
+{
+    const double ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const int pixels = modulePixelsFor(std::min(width(), height()) * ratio, m_matrix.size(), m_quietZone);
+    if (pixels == m_modulePixels)
+        return;
+    m_modulePixels = pixels;
+    Q_EMIT modulePixelsChanged();
+}
+
 void QrCodeItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
     // A move changes where the device pixels fall.
     update();
+    _measure();
 }
 
 void QrCodeItem::itemChange(ItemChange change, const ItemChangeData& value)
@@ -126,8 +139,10 @@ void QrCodeItem::itemChange(ItemChange change, const ItemChangeData& value)
     QQuickItem::itemChange(change, value);
     if (change == ItemSceneChange)
         _watchWindow(value.window);
-    if (change == ItemDevicePixelRatioHasChanged || change == ItemSceneChange)
+    if (change == ItemDevicePixelRatioHasChanged || change == ItemSceneChange) {
         update();
+        _measure();
+    }
 }
 
 void QrCodeItem::_watchWindow(QQuickWindow* window)
@@ -173,12 +188,8 @@ QSGNode* QrCodeItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     const int modules = m_matrix.size();
     const double widthPx = width() * ratio;
     const double heightPx = height() * ratio;
-    const int pixels = modulePixelsFor(std::min(widthPx, heightPx), modules, m_quietZone);
-    if (pixels != m_modulePixels) {
-        m_modulePixels = pixels;
-        // Not from the render thread's stack: the item lives on the GUI thread.
-        QMetaObject::invokeMethod(this, &QrCodeItem::modulePixelsChanged, Qt::QueuedConnection);
-    }
+    // Measured on the GUI thread, which waits while the nodes are made.
+    const int pixels = m_modulePixels;
     if (pixels == 0)
         return root;
 

@@ -24,7 +24,10 @@ public:
 
     int size() const { return m_size; }
     bool isEmpty() const { return m_size == 0; }
-    bool dark(int x, int y) const { return m_modules[static_cast<std::size_t>(y * m_size + x)]; }
+    bool dark(int x, int y) const
+    {
+        return m_modules[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_size) + static_cast<std::size_t>(x)];
+    }
     // The dark modules joined into horizontal runs, in module units: one
     // rectangle one module high for each run of dark modules in a row.
     QList<QRect> darkRuns() const;
@@ -92,6 +95,9 @@ protected:
     void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
+    // The module size for the item's current size, device pixel ratio and
+    // code; told when it changes.
+    void _measure();
     // Follows the window's frames: a move of an ancestor moves the code off
     // its whole device pixels, and this item hears of no such move.
     void _watchWindow(QQuickWindow* window);

@@ -103,7 +103,7 @@ void PrintSheetController::present(const platform::DocumentPrinter::Document& do
 
 void PrintSheetController::printChosen()
 {
-    if (!canPrint())
+    if (!canPrint() || !m_document)
         return;
     platform::DocumentPrinter* facility = _facility();
     const auto& printer = m_printers.printers().at(m_chosen);

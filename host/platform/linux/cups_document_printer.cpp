@@ -4,7 +4,6 @@
 #include "platform/common/qt_document_printing.h"
 
 #include <QtCore/QDebug>
-#include <QtCore/QMetaObject>
 
 namespace nimbrel::host {
 
@@ -14,15 +13,18 @@ QString CupsDocumentPrinter::printDocument(const Document& document)
         qCDebug(lcPlatform).noquote() << "[CupsDocumentPrinter] No print sheet to show the request";
         return QStringLiteral("Printing is not available on this system.");
     }
-    // On the context's thread: directly when that is this one.
-    QMetaObject::invokeMethod(m_context.data(), [presenter = m_presenter, document] { presenter(document); });
+    Q_EMIT printRequested(document);
     return {};
 }
 
 void CupsDocumentPrinter::setPresenter(QObject* context, Presenter presenter)
 {
+    disconnect(m_presenter);
+    m_presenter = {};
     m_context = context;
-    m_presenter = context ? std::move(presenter) : Presenter();
+    if (!context || !presenter)
+        return;
+    m_presenter = connect(this, &CupsDocumentPrinter::printRequested, context, std::move(presenter));
 }
 
 QList<platform::DocumentPrinter::Printer> CupsDocumentPrinter::printers() const
