@@ -138,7 +138,7 @@ void AccessBadgeController::copyLink()
         return;
     }
     clipboard->setText(link);
-    // A clipboard that belongs to nobody (no display connection) keeps nothing.
+    // Read back: a display without a clipboard service drops the text silently.
     if (clipboard->text() != link) {
         showError(QStringLiteral("Error copying link: The clipboard did not keep the link."));
         return;
