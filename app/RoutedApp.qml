@@ -54,6 +54,11 @@ Rectangle {
         anchors.fill: parent
     }
 
+    // Over the routed sheets too: printing starts from one of them.
+    PrintSheetHost {
+        anchors.fill: parent
+    }
+
     Component.onCompleted: {
         NavigationService.attachContext(rootStack)
         sync()

@@ -152,6 +152,10 @@ ThemeData ThemeData::light()
     t.infoBorder = QColor(0xBF, 0xDB, 0xFE);
     t.avatarFill = QColor(0xE5, 0xE7, 0xEB);
     t.onAvatarFill = QColor(0x11, 0x18, 0x27);
+    t.badgeGradientStart = QColor(0xFF, 0xFF, 0xFF);
+    t.badgeGradientEnd = QColor(0xF4, 0xF4, 0xF5);
+    t.qrModule = QColor(0x00, 0x00, 0x00);
+    t.qrTile = QColor(0xFF, 0xFF, 0xFF);
     return withTypography(withSharedColours(t));
 }
 
@@ -214,6 +218,10 @@ ThemeData ThemeData::dark()
     t.infoBorder = QColor(0x1E, 0x3A, 0x8A);
     t.avatarFill = QColor(0x3F, 0x3F, 0x46);
     t.onAvatarFill = QColor(0xFF, 0xFF, 0xFF);
+    t.badgeGradientStart = QColor(0x27, 0x27, 0x2A);
+    t.badgeGradientEnd = QColor(0x0A, 0x0A, 0x0A);
+    t.qrModule = QColor(0xFF, 0xFF, 0xFF);
+    t.qrTile = QColor(0x00, 0x00, 0x00);
     return withTypography(withSharedColours(t));
 }
 
@@ -289,6 +297,10 @@ const QList<QColor ThemeData::*>& ThemeData::colourMembers()
         &ThemeData::landingBackground,
         &ThemeData::onLanding,
         &ThemeData::onPhoto,
+        &ThemeData::badgeGradientStart,
+        &ThemeData::badgeGradientEnd,
+        &ThemeData::qrModule,
+        &ThemeData::qrTile,
     };
     return members;
 }

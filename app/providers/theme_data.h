@@ -90,6 +90,10 @@ class ThemeData {
     Q_PROPERTY(QColor landingBackground MEMBER landingBackground)
     Q_PROPERTY(QColor onLanding MEMBER onLanding)
     Q_PROPERTY(QColor onPhoto MEMBER onPhoto)
+    Q_PROPERTY(QColor badgeGradientStart MEMBER badgeGradientStart)
+    Q_PROPERTY(QColor badgeGradientEnd MEMBER badgeGradientEnd)
+    Q_PROPERTY(QColor qrModule MEMBER qrModule)
+    Q_PROPERTY(QColor qrTile MEMBER qrTile)
     Q_PROPERTY(QString textFontFamily MEMBER textFontFamily)
     Q_PROPERTY(QString displayFontFamily MEMBER displayFontFamily)
     Q_PROPERTY(QFont displayLarge MEMBER displayLarge)
@@ -203,6 +207,10 @@ public:
     QColor landingBackground; // The public landing page, dark in both themes.
     QColor onLanding; // Text on the landing page.
     QColor onPhoto; // Text and marks over a photograph's dark gradient and on the status badges there.
+    QColor badgeGradientStart; // A visitor's access badge: the top left of its diagonal gradient.
+    QColor badgeGradientEnd; // A visitor's access badge: the bottom right of its gradient.
+    QColor qrModule; // The dark modules of a QR code on screen (light ones in the dark theme).
+    QColor qrTile; // The tile under a QR code.
     QString textFontFamily;
     QString displayFontFamily;
     QFont displayLarge;

@@ -7,8 +7,10 @@
 #include "platform/windows/data_transfer_share.h"
 #include "platform/windows/hello_local_authentication.h"
 #include "platform/windows/toast_notifications.h"
+#include "platform/windows/windows_document_printer.h"
 #else
 #include "platform/linux/client_share_sheet.h"
+#include "platform/linux/cups_document_printer.h"
 #include "platform/linux/fprintd_local_authentication.h"
 #include "platform/linux/freedesktop_notifications.h"
 #include "platform/linux/linux_permissions.h"
@@ -39,7 +41,11 @@ void registerFacilities(platform::PlatformRegistry& registry, QWindow* window)
     registry.add(std::make_unique<FreedesktopNotifications>());
     registry.add(std::make_unique<LinuxPermissions>());
 #endif
-    registry.reserve(Facility::Printing);
+#ifdef Q_OS_WIN
+    registry.add(std::make_unique<WindowsDocumentPrinter>(window));
+#else
+    registry.add(std::make_unique<CupsDocumentPrinter>());
+#endif
     registry.reserve(Facility::AudioRecording);
     registry.reserve(Facility::AnimationRuntime);
     registry.add(std::make_unique<QtScreenInfo>(window));

@@ -2,6 +2,7 @@
 #include "command_line.h"
 #include "host_window.h"
 #include "platform/common/qt_facilities.h"
+#include "platform/document_printer.h"
 #include "platform/register_facilities.h"
 #include "platform/screen_info.h"
 #include "platform/share_target.h"
@@ -41,6 +42,11 @@ private Q_SLOTS:
         QVERIFY(registry.get<platform::ScreenInfo>()->devicePixelRatio() > 0);
         QVERIFY(registry.get<platform::UrlOpener>());
         QVERIFY(registry.get<platform::ShareTarget>());
+        QVERIFY(registry.get<platform::DocumentPrinter>());
+#ifndef Q_OS_WIN
+        // A Linux desktop has no print dialog: the client's print sheet chooses the printer.
+        QVERIFY(registry.get<platform::DocumentPrinter>()->needsPresenter());
+#endif
     }
 
     void reservedAndDuplicateSlots()

@@ -229,6 +229,14 @@ private Q_SLOTS:
                                    << "#FFFFFF";
         QTest::newRow("onPhoto") << "#FFFFFF"
                                  << "#FFFFFF";
+        QTest::newRow("badgeGradientStart") << "#FFFFFF"
+                                            << "#27272A";
+        QTest::newRow("badgeGradientEnd") << "#F4F4F5"
+                                          << "#0A0A0A";
+        QTest::newRow("qrModule") << "#000000"
+                                  << "#FFFFFF";
+        QTest::newRow("qrTile") << "#FFFFFF"
+                                << "#000000";
     }
     void semanticColours()
     {
