@@ -210,7 +210,8 @@ void DrawerService::finish(int id, const QVariant& result)
         if (m_sheets.at(i).id != id)
             continue;
         const OpenSheet sheet = m_sheets.takeAt(i);
-        setCurrent(std::nullopt);
+        // A sheet stacked on another leaves that one current.
+        setCurrent(m_sheets.isEmpty() ? std::nullopt : std::optional<DrawerType>(m_sheets.last().type));
         Q_EMIT sheetClosed(id);
         // The opener goes on after the caller has finished (a close control
         // still navigates first), as with any completion.
@@ -229,7 +230,7 @@ void DrawerService::finish(int id, const QVariant& result)
 
 void DrawerService::closeDrawer(const QVariant& result)
 {
-    if (!m_current || m_sheets.isEmpty())
+    if (m_sheets.isEmpty())
         return;
     finish(m_sheets.last().id, result);
 }

@@ -123,6 +123,28 @@ private Q_SLOTS:
         QVERIFY(!service.previousRoute());
     }
 
+    // Sheets stack: closing the top one leaves the one below current, and
+    // the next close closes that one.
+    void stackedSheetsCloseInTurn()
+    {
+        DrawerService service(nullptr, nullptr);
+        QSignalSpy closed(&service, &DrawerService::sheetClosed);
+        auto first
+            = service.openDrawer(DrawerType::BookingDetails, {{QStringLiteral("bookingId"), QStringLiteral("42")}});
+        auto second = service.openDrawer(
+            DrawerType::RoomBookingDetails, {{QStringLiteral("roomBookingId"), QStringLiteral("r7")}});
+        QCOMPARE(service.openSheetCount(), 2);
+        QCOMPARE(service.currentDrawer(), DrawerType::RoomBookingDetails);
+        service.closeDrawer();
+        QCOMPARE(service.openSheetCount(), 1);
+        QCOMPARE(service.currentDrawer(), DrawerType::BookingDetails);
+        service.closeDrawer();
+        QCOMPARE(service.openSheetCount(), 0);
+        QVERIFY(!service.currentDrawer());
+        QCOMPARE(closed.count(), 2);
+        QTRY_VERIFY(first.isReady() && second.isReady());
+    }
+
     void sheetGeometry_data()
     {
         QTest::addColumn<double>("start");
