@@ -12,6 +12,7 @@
 #include "screenshot.h"
 #include "server_process.h"
 #include "services/api_service.h"
+#include "services/drawer_service.h"
 #include "services/navigation_service.h"
 #include "services/unified_notification_service.h"
 #include "test_main.h"
@@ -245,6 +246,16 @@ private Q_SLOTS:
         QCOMPARE(c.item(QStringLiteral("approvalsScreen")), pending);
         QCOMPARE(pending->property("routeParams").toMap().value(QStringLiteral("bookingId")).toString(),
             QStringLiteral("43"));
+        // The queue opens each booking's details over itself (42, then 43);
+        // closed, the menu takes clicks again.
+        auto* drawers = DrawerService::forRoot(c.app());
+        QTRY_COMPARE(drawers->openSheetCount(), 2);
+        QCOMPARE(drawers->currentDrawerName(), QStringLiteral("bookingDetails"));
+        drawers->closeDrawer();
+        QTRY_COMPARE(drawers->openSheetCount(), 1);
+        drawers->closeDrawer();
+        QTRY_COMPARE(drawers->openSheetCount(), 0);
+        QTRY_VERIFY(!c.item(QStringLiteral("routedSheet")) || !c.item(QStringLiteral("routedSheet"))->isVisible());
 
         // Pressing an item goes to its path; the new page slides and fades in.
         c.click(c.shown(QStringLiteral("sideItem_/app/agenda")));
