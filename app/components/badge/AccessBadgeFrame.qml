@@ -9,6 +9,10 @@ import Nimbrel.App
 Item {
     id: frame
 
+    // A face reads out as one group; the faces name it ("Back of the access ticket").
+    Accessible.role: Accessible.Grouping
+    Accessible.name: "Access ticket"
+
     property themeData look: Theme.light
     property real radius: 16
     // The corner triangles' legs.

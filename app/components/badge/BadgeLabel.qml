@@ -11,4 +11,6 @@ Text {
     font.weight: Font.Bold
     font.letterSpacing: 1.5
     elide: Text.ElideRight
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
 }
