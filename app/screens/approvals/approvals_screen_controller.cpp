@@ -1,11 +1,8 @@
 #include "approvals_screen_controller.h"
+#include "components/bookings/booking_pages.h"
 #include "my_app.h"
 #include "screens/my_bookings/my_bookings_rules.h"
 #include "services/api_service.h"
-#include "services/drawer_service.h"
-#include "services/realtime_service.h"
-
-#include <QtCore/QMetaObject>
 
 namespace nimbrel {
 
@@ -22,27 +19,17 @@ void ApprovalsScreenController::setBookingId(const QString& id)
         return;
     m_bookingId = id;
     Q_EMIT bookingIdChanged();
-    if (m_started && !id.isEmpty()) {
-        QMetaObject::invokeMethod(
-            this, [this] { openBooking(m_bookingId); }, Qt::QueuedConnection);
-    }
+    if (m_started && !id.isEmpty())
+        booking_pages::openBookingSheetLater(app(), id, this);
 }
 
 void ApprovalsScreenController::rootAttached()
 {
-    auto* realtime = RealtimeService::forRoot(app());
-    const auto reload = [this](const auto&) { this->reload(); };
-    realtime->addBookingCreatedListener(this, reload);
-    realtime->addBookingUpdatedListener(this, reload);
-    realtime->addBookingApprovedListener(this, reload);
-    realtime->addBookingDeletedListener(this, reload);
-    realtime->addRoomBookingChangedListener(this, reload);
+    booking_pages::followBookingEvents(app(), this, [this] { reload(); });
     m_started = true;
     _loadAllBookings();
-    if (!m_bookingId.isEmpty()) {
-        QMetaObject::invokeMethod(
-            this, [this] { openBooking(m_bookingId); }, Qt::QueuedConnection);
-    }
+    if (!m_bookingId.isEmpty())
+        booking_pages::openBookingSheetLater(app(), m_bookingId, this);
 }
 
 void ApprovalsScreenController::reload()
@@ -106,27 +93,12 @@ QCoro::Task<> ApprovalsScreenController::_loadAllBookings()
 
 void ApprovalsScreenController::openBooking(const QString& id)
 {
-    if (!app() || id.isEmpty())
-        return;
-    auto open
-        = DrawerService::forRoot(app())->openDrawer(DrawerType::BookingDetails, {{QStringLiteral("bookingId"), id}});
-    Q_UNUSED(open);
+    booking_pages::openBookingSheet(app(), id);
 }
 
 void ApprovalsScreenController::openRoomBooking(const QString& id)
 {
-    if (app() && !id.isEmpty())
-        _openRoomSheet(id);
-}
-
-QCoro::Task<> ApprovalsScreenController::_openRoomSheet(QString id)
-{
-    const auto alive = this->alive();
-    auto open = DrawerService::forRoot(app())->openDrawer(
-        DrawerType::RoomBookingDetails, {{QStringLiteral("roomBookingId"), id}});
-    co_await std::move(open);
-    if (alive)
-        reload();
+    booking_pages::openRoomBookingSheet(app(), id, this, [this] { reload(); });
 }
 
 } // namespace nimbrel

@@ -69,7 +69,6 @@ protected:
 
 private:
     QCoro::Task<> _loadAllBookings();
-    QCoro::Task<> _openRoomSheet(QString id);
 
     QString m_bookingId;
     bool m_started = false;

@@ -1,12 +1,9 @@
 #include "my_bookings_screen_controller.h"
+#include "components/bookings/booking_pages.h"
 #include "my_app.h"
 #include "my_bookings_rules.h"
 #include "services/api_service.h"
-#include "services/drawer_service.h"
-#include "services/realtime_service.h"
 #include "utils/owned_pause.h"
-
-#include <QtCore/QMetaObject>
 
 namespace nimbrel {
 
@@ -24,10 +21,8 @@ void MyBookingsScreenController::setBookingId(const QString& id)
     m_bookingId = id;
     Q_EMIT bookingIdChanged();
     // A later id (the route changed its query while the page stayed) opens too.
-    if (m_started && !id.isEmpty()) {
-        QMetaObject::invokeMethod(
-            this, [this] { openBooking(m_bookingId); }, Qt::QueuedConnection);
-    }
+    if (m_started && !id.isEmpty())
+        booking_pages::openBookingSheetLater(app(), id, this);
 }
 
 bool MyBookingsScreenController::empty() const
@@ -39,20 +34,12 @@ bool MyBookingsScreenController::empty() const
 void MyBookingsScreenController::rootAttached()
 {
     // The live listeners end with this controller; the event's content is not used.
-    auto* realtime = RealtimeService::forRoot(app());
-    const auto reload = [this](const auto&) { reloadSeamlessly(); };
-    realtime->addBookingCreatedListener(this, reload);
-    realtime->addBookingUpdatedListener(this, reload);
-    realtime->addBookingApprovedListener(this, reload);
-    realtime->addBookingDeletedListener(this, reload);
-    realtime->addRoomBookingChangedListener(this, reload);
+    booking_pages::followBookingEvents(app(), this, [this] { reloadSeamlessly(); });
     m_started = true;
     _loadBookings(false);
     // The booking handed over by the route opens once, after the first frame.
-    if (!m_bookingId.isEmpty()) {
-        QMetaObject::invokeMethod(
-            this, [this] { openBooking(m_bookingId); }, Qt::QueuedConnection);
-    }
+    if (!m_bookingId.isEmpty())
+        booking_pages::openBookingSheetLater(app(), m_bookingId, this);
 }
 
 void MyBookingsScreenController::retry()
@@ -154,27 +141,12 @@ QCoro::Task<> MyBookingsScreenController::_retryAfterPause(int retry)
 
 void MyBookingsScreenController::openBooking(const QString& id)
 {
-    if (!app() || id.isEmpty())
-        return;
-    auto open
-        = DrawerService::forRoot(app())->openDrawer(DrawerType::BookingDetails, {{QStringLiteral("bookingId"), id}});
-    Q_UNUSED(open);
+    booking_pages::openBookingSheet(app(), id);
 }
 
 void MyBookingsScreenController::openRoomBooking(const QString& id)
 {
-    if (app() && !id.isEmpty())
-        _openRoomSheet(id);
-}
-
-QCoro::Task<> MyBookingsScreenController::_openRoomSheet(QString id)
-{
-    const auto alive = this->alive();
-    auto open = DrawerService::forRoot(app())->openDrawer(
-        DrawerType::RoomBookingDetails, {{QStringLiteral("roomBookingId"), id}});
-    co_await std::move(open);
-    if (alive)
-        reloadSeamlessly();
+    booking_pages::openRoomBookingSheet(app(), id, this, [this] { reloadSeamlessly(); });
 }
 
 } // namespace nimbrel

@@ -78,7 +78,6 @@ private:
     void _loadBookings(bool seamless);
     QCoro::Task<> _load(bool seamless);
     QCoro::Task<> _retryAfterPause(int retry);
-    QCoro::Task<> _openRoomSheet(QString id);
 
     QString m_bookingId;
     bool m_started = false;
