@@ -66,17 +66,8 @@ struct BadgeDesk {
 
     bool show(int w = 1280, int h = 720)
     {
-        root->attach(view);
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        auto* component = new QQmlComponent(view.engine(), &view);
-        component->setData(kBadgeHarness, QUrl(QStringLiteral("memory:/BadgeHarness.qml")));
-        (void)QTest::qWaitFor([component] { return !component->isLoading(); }, 5000);
-        QObject* object = component->create(view.rootContext());
-        if (!object) {
-            qWarning().noquote() << component->errorString();
+        if (!root->loadQml(view, kBadgeHarness))
             return false;
-        }
-        view.setContent(QUrl(), component, object);
         view.resize(w, h);
         view.show();
         if (!QTest::qWaitForWindowExposed(&view))

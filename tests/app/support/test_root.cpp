@@ -4,8 +4,10 @@
 #include "router/page_registry.h"
 
 #include <QtCore/QDebug>
+#include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickView>
+#include <QtTest/QTest>
 
 namespace nimbrel::test {
 
@@ -62,6 +64,25 @@ bool TestRoot::load(QQuickView& view, const QString& moduleFile, const QVariantM
             qWarning().noquote() << e.toString();
         return false;
     }
+    return true;
+}
+
+bool TestRoot::loadQml(QQuickView& view, const QByteArray& qml, const QVariantMap& initialProperties)
+{
+    attach(view);
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    auto* component = new QQmlComponent(view.engine(), &view);
+    component->setData(qml, QUrl(QStringLiteral("memory:/Harness.qml")));
+    // The module's imports may load after the call returns.
+    (void)QTest::qWaitFor([component] { return !component->isLoading(); }, 5000);
+    QObject* object = component->isReady()
+        ? component->createWithInitialProperties(initialProperties, view.rootContext())
+        : nullptr;
+    if (!object) {
+        qWarning().noquote() << component->errorString();
+        return false;
+    }
+    view.setContent(QUrl(), component, object);
     return true;
 }
 

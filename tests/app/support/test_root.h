@@ -43,6 +43,8 @@ public:
     bool load(QQuickView& view, const QString& moduleFile);
     // The same with properties set on the root as it is made (a page's routeParams).
     bool load(QQuickView& view, const QString& moduleFile, const QVariantMap& initialProperties);
+    // Loads QML given as text (a test's harness around the parts it tries) as the view's root.
+    bool loadQml(QQuickView& view, const QByteArray& qml, const QVariantMap& initialProperties = {});
 
 private:
     QTemporaryDir m_dir;

@@ -73,18 +73,8 @@ struct Desktop {
 
     bool show(int w = 900, int h = 700)
     {
-        root->attach(view);
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        auto* component = new QQmlComponent(view.engine(), &view);
-        component->setData(kHarness, QUrl(QStringLiteral("memory:/ShareHarness.qml")));
-        // The module's imports may load after the call returns.
-        (void)QTest::qWaitFor([component] { return !component->isLoading(); }, 5000);
-        QObject* object = component->create(view.rootContext());
-        if (!object) {
-            qWarning().noquote() << component->errorString();
+        if (!root->loadQml(view, kHarness))
             return false;
-        }
-        view.setContent(QUrl(), component, object);
         view.resize(w, h);
         view.show();
         if (!QTest::qWaitForWindowExposed(&view))

@@ -174,20 +174,8 @@ struct Client {
     // The view shows `qml` (a harness importing the module) at w × h.
     bool show(const QByteArray& qml, int w, int h, const QVariantMap& properties = {})
     {
-        root->attach(view);
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        auto* component = new QQmlComponent(view.engine(), &view);
-        component->setData(qml, QUrl(QStringLiteral("memory:/Harness.qml")));
-        // The module's imports may load after the call returns.
-        (void)QTest::qWaitFor([component] { return !component->isLoading(); }, 5000);
-        if (!component->isReady()) {
-            qWarning().noquote() << component->errorString();
+        if (!root->loadQml(view, qml, properties))
             return false;
-        }
-        QObject* object = component->createWithInitialProperties(properties, view.rootContext());
-        if (!object)
-            return false;
-        view.setContent(QUrl(), component, object);
         view.resize(w, h);
         view.show();
         return QTest::qWaitForWindowExposed(&view);
