@@ -63,7 +63,7 @@ const QList<DrawerKind>& DrawerService::kinds()
     static const QList<DrawerKind> table {
         {DrawerType::BookingDetails, QStringLiteral("bookingDetails"), QStringLiteral("Booking Details"),
             QStringLiteral("bookingId"), QStringLiteral("Booking ID is required"), 0.75, 0.5, 0.9,
-            QStringLiteral("DrawerPlaceholderContent"), QStringLiteral("Booking details")},
+            QStringLiteral("BookingDetailsScreen"), QStringLiteral("Booking details")},
         {DrawerType::Notifications, QStringLiteral("notifications"), QStringLiteral("Notifications"), QString(),
             QString(), 0.75, 0.5, 0.9, QStringLiteral("NotificationsSheetContent"), QStringLiteral("Notifications")},
         {DrawerType::TicketDetails, QStringLiteral("ticketDetails"), QStringLiteral("Support Ticket"),

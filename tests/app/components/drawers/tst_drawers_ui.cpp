@@ -122,7 +122,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("contentName"); // objectName of the content
         QTest::newRow("booking") << "bookingDetails" << QVariantMap {{QStringLiteral("bookingId"), QStringLiteral("7")}}
                                  << ""
-                                 << "drawerPlaceholderContent";
+                                 << "bookingDetailsScreen";
         QTest::newRow("booking without id") << "bookingDetails" << QVariantMap {} << "Booking ID is required"
                                             << "";
         QTest::newRow("room booking") << "roomBookingDetails"
@@ -181,6 +181,9 @@ private Q_SLOTS:
                             ->property("text")
                             .toString()
                             .contains(arguments.value(k.idKey).toString()));
+            } else if (contentName == QLatin1String("bookingDetailsScreen")) {
+                QVERIFY(find(content, QStringLiteral("bookingCloseButton")));
+                QCOMPARE(content->property("sheet").value<QQuickItem*>(), sheet);
             } else if (contentName == QLatin1String("roomBookingDetailsScreen")) {
                 QVERIFY(find(content, QStringLiteral("roomBookingCloseButton")));
                 QCOMPARE(content->property("sheet").value<QQuickItem*>(), sheet);
@@ -245,9 +248,11 @@ private Q_SLOTS:
             QQuickItem* button = find(sheet, QStringLiteral("sheetCloseButton"));
             QTest::mouseClick(&c->view, Qt::LeftButton, {}, c->centreOf(button));
         } else {
-            QQuickItem* content = find(sheet,
-                type == QLatin1String("roomBookingDetails") ? QStringLiteral("roomBookingDetailsScreen")
-                                                            : QStringLiteral("drawerPlaceholderContent"));
+            const QString contentName = type == QLatin1String("roomBookingDetails")
+                ? QStringLiteral("roomBookingDetailsScreen")
+                : type == QLatin1String("bookingDetails") ? QStringLiteral("bookingDetailsScreen")
+                                                          : QStringLiteral("drawerPlaceholderContent");
+            QQuickItem* content = find(sheet, contentName);
             QVERIFY(QMetaObject::invokeMethod(content, "close"));
         }
         QCOMPARE(c->drawers()->currentDrawerName(), QString());
@@ -349,7 +354,7 @@ private Q_SLOTS:
         QCOMPARE(c.router()->location(), QStringLiteral("/app/schedule"));
         QCOMPARE(c.drawers()->currentDrawerName(), QStringLiteral("bookingDetails"));
         QCOMPARE(c.drawers()->previousRouteText(), QStringLiteral("/app/schedule"));
-        QQuickItem* content = find(c.sheet(), QStringLiteral("drawerPlaceholderContent"));
+        QQuickItem* content = find(c.sheet(), QStringLiteral("bookingDetailsScreen"));
         QVERIFY(content);
         QCOMPARE(content->property("itemId").toString(), QStringLiteral("7"));
         QVERIFY(settled(c.sheet()));
