@@ -110,7 +110,7 @@ Rectangle {
             interactive: carousel.count > 1
             model: carousel.holders
             // Only the page in view and its neighbours are made.
-            cacheBuffer: width
+            cacheBuffer: Math.max(0, width)
 
             onMovementEnded: carousel.controller.badgePage = Math.round(contentX / Math.max(1, width))
             onWidthChanged: if (!pageMotion.running) contentX = carousel.page * width
