@@ -17,6 +17,8 @@ ToolButton {
 
     width: 40
     height: 40
+    // A button that cannot be pressed now shows faded.
+    opacity: enabled ? 1 : 0.35
     focusPolicy: Qt.StrongFocus
     ToolTip.visible: hovered && tip !== ""
     ToolTip.text: tip
