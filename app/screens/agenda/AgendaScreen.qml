@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -11,6 +9,8 @@ import Nimbrel.App
 // AgendaScreenController; the rows come from its flat list model.
 // Keyboard: Tab reaches the month buttons and the cards, the arrows move
 // between cards, Enter opens one, Page Up/Down change the month, F5 reloads.
+// The file is not `ComponentBehavior: Bound`: Qt 6.4 refuses to make a bound
+// component through a Loader, and each row loads only the part of its kind.
 Rectangle {
     id: page
     objectName: "agendaScreen"

@@ -292,9 +292,9 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(list, "positionViewAtEnd");
         QTest::qWait(50);
         const qint64 scrolled = timer.restart();
-        QVERIFY(list->property("atYEnd").toBool());
         QVERIFY2(rowsMade() < 80, qPrintable(QString::number(rowsMade())));
-        QVERIFY(agendaCardOf(list, QStringLiteral("v1999")) || agendaCardOf(list, QStringLiteral("v1998")));
+        const QString last = c->rowsModel()->at(c->rowsModel()->count() - 1).bookingId;
+        QTRY_VERIFY(agendaCardOf(list, last));
         c->_handleRealtimeBookingUpdate(
             agendaVisit(QStringLiteral("v5"), month.addDays(5), QStringLiteral("Renamed"), QStringLiteral("09:00")));
         QCOMPARE(c->bookings().size(), 2000);
@@ -374,9 +374,11 @@ private Q_SLOTS:
         QTRY_COMPARE(manager.app()->router()->location(), QStringLiteral("/app/pending?bookingId=") + opened);
 
         // A visit three years ahead, approved while its month is open, appears live.
+        QTRY_VERIFY_WITH_TIMEOUT(!manager.view.rootObject()->findChild<AgendaScreenController*>(), 10000);
         NavigationService::forRoot(manager.app())->navigateTo(QStringLiteral("/app/agenda"));
         QTRY_VERIFY_WITH_TIMEOUT(
             (c = manager.view.rootObject()->findChild<AgendaScreenController*>()) && !c->loading(), 10000);
+        QTRY_VERIFY(manager.pages.settled());
         const QJsonObject request = test::visitRequest(QStringLiteral("Orbital Freight"));
         const QDate day = QDate::fromString(request.value(QStringLiteral("date")).toString(), Qt::ISODate);
         const QString id = test::await(manager.api()->createBooking(request));
