@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -9,8 +11,9 @@ import Nimbrel.App
 // AgendaScreenController; the rows come from its flat list model.
 // Keyboard: Tab reaches the month buttons and the cards, the arrows move
 // between cards, Enter opens one, Page Up/Down change the month, F5 reloads.
-// The file is not `ComponentBehavior: Bound`: Qt 6.4 refuses to make a bound
-// component through a Loader, and each row loads only the part of its kind.
+// A row holds both parts, the day heading and the card, and shows the one of
+// its kind: Qt 6.4 cannot load a bound component through a Loader, and the
+// hidden part costs less than a second delegate type would.
 Rectangle {
     id: page
     objectName: "agendaScreen"
@@ -83,7 +86,7 @@ Rectangle {
         ActionButton {
             objectName: "agendaToday"
             Layout.preferredWidth: 112
-            height: 40
+            Layout.preferredHeight: 40
             text: "Today"
             symbol: "today"
             outlined: true
@@ -214,8 +217,11 @@ Rectangle {
             // The keyboard starts on the first card of a list.
             onCountChanged: currentIndex = controller.rows.bookingRowNear(currentIndex)
             Connections {
-                target: controller.rows
-                function onModelReset() { timeline.currentIndex = controller.rows.bookingRowNear(-1) }
+                target: controller
+                function onStateChanged() {
+                    if (!controller.loading)
+                        timeline.currentIndex = controller.rows.bookingRowNear(timeline.currentIndex)
+                }
             }
 
             // Arrows move from card to card (the day rows are passed over).
@@ -242,20 +248,6 @@ Rectangle {
 
             // Pull down past the top and let go: the month loads again.
             onDragEnded: if (verticalOvershoot < -72) controller.retry()
-            header: Item {
-                width: timeline.width
-                height: 4
-                Text {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    anchors.bottom: parent.top
-                    anchors.bottomMargin: 12
-                    visible: timeline.verticalOvershoot < -24
-                    text: timeline.verticalOvershoot < -72 ? "Release to refresh" : "Pull to refresh"
-                    color: Theme.current.mutedForeground
-                    font.family: Theme.current.textFontFamily
-                    font.pixelSize: 12
-                }
-            }
 
             delegate: FocusScope {
                 id: row
@@ -281,7 +273,7 @@ Rectangle {
                 readonly property real gutter: page.narrow ? 56 : 72
 
                 width: ListView.view.width
-                height: part.item ? part.item.implicitHeight : 0
+                height: isDay ? 64 : card.implicitHeight
 
                 // The timeline's connector, beside the pill and down its cards.
                 Rectangle {
@@ -300,13 +292,7 @@ Rectangle {
                     visible: row.isDay && !row.lastDay
                 }
 
-                Loader {
-                    id: part
-                    x: row.gutter
-                    width: row.width - row.gutter
-                    focus: true
-                    sourceComponent: row.isDay ? dayHeading : bookingCard
-                }
+                // --- a day: the weekday pill, its date and event count -------
                 Rectangle {
                     objectName: "agendaPill"
                     visible: row.isDay
@@ -325,175 +311,179 @@ Rectangle {
                         font.bold: true
                     }
                 }
-
-                Component {
-                    id: dayHeading
-                    Item {
-                        objectName: "agendaDay"
-                        implicitHeight: 64
-                        Accessible.role: Accessible.Heading
-                        Accessible.name: row.accessibleName
-                        RowLayout {
-                            anchors.left: parent.left
-                            anchors.right: parent.right
-                            anchors.top: parent.top
-                            anchors.topMargin: 6
-                            spacing: 12
-                            Text {
-                                text: row.dayNumber
-                                color: Theme.current.onSurface
-                                font.family: Theme.current.textFontFamily
-                                font.pixelSize: 30
-                                font.bold: true
-                            }
-                            Column {
-                                Layout.fillWidth: true
-                                spacing: 4
-                                Text {
-                                    text: row.monthYear
-                                    color: Theme.current.mutedForeground
-                                    font.family: Theme.current.textFontFamily
-                                    font.pixelSize: 13
-                                }
-                                Label {
-                                    objectName: "agendaDayCount"
-                                    leftPadding: 8
-                                    rightPadding: 8
-                                    topPadding: 2
-                                    bottomPadding: 2
-                                    text: row.countText
-                                    color: Theme.current.foreground
-                                    font.family: Theme.current.textFontFamily
-                                    font.pixelSize: 11
-                                    font.weight: Font.Medium
-                                    background: Rectangle {
-                                        radius: 10
-                                        color: Theme.current.muted
-                                    }
-                                }
+                RowLayout {
+                    objectName: "agendaDay"
+                    visible: row.isDay
+                    x: row.gutter
+                    y: 6
+                    width: row.width - row.gutter
+                    spacing: 12
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: row.accessibleName
+                    Text {
+                        text: row.dayNumber
+                        color: Theme.current.onSurface
+                        font.family: Theme.current.textFontFamily
+                        font.pixelSize: 30
+                        font.bold: true
+                    }
+                    Column {
+                        Layout.fillWidth: true
+                        spacing: 4
+                        Text {
+                            text: row.monthYear
+                            color: Theme.current.mutedForeground
+                            font.family: Theme.current.textFontFamily
+                            font.pixelSize: 13
+                        }
+                        Label {
+                            objectName: "agendaDayCount"
+                            leftPadding: 8
+                            rightPadding: 8
+                            topPadding: 2
+                            bottomPadding: 2
+                            text: row.countText
+                            color: Theme.current.foreground
+                            font.family: Theme.current.textFontFamily
+                            font.pixelSize: 11
+                            font.weight: Font.Medium
+                            background: Rectangle {
+                                radius: 10
+                                color: Theme.current.muted
                             }
                         }
                     }
                 }
 
-                Component {
-                    id: bookingCard
-                    AbstractButton {
-                        id: card
-                        objectName: "agendaCard"
-                        readonly property color chipColor: row.visitTone === 2 ? Theme.current.visitExchange
-                                                         : row.visitTone === 1 ? Theme.current.visitFullday
-                                                         : Theme.current.visitTour
-                        // The booking this card opens.
-                        readonly property string bookingId: row.bookingId
-                        implicitHeight: frame.height + (row.lastOfDay ? 24 : 10)
-                        focus: true
-                        focusPolicy: Qt.StrongFocus
-                        Accessible.role: Accessible.Button
-                        Accessible.name: row.accessibleName
-                        onClicked: controller.openBooking(row.bookingId)
-                        Keys.onReturnPressed: controller.openBooking(row.bookingId)
-                        Keys.onEnterPressed: controller.openBooking(row.bookingId)
-                        onActiveFocusChanged: if (activeFocus) row.ListView.view.currentIndex = row.index
+                // --- a booking: its card --------------------------------------
+                AbstractButton {
+                    id: card
+                    objectName: "agendaCard"
+                    readonly property color chipColor: row.visitTone === 2 ? Theme.current.visitExchange
+                                                     : row.visitTone === 1 ? Theme.current.visitFullday
+                                                     : Theme.current.visitTour
+                    // The booking this card opens.
+                    readonly property string bookingId: row.bookingId
+                    visible: !row.isDay
+                    enabled: !row.isDay
+                    x: row.gutter
+                    width: row.width - row.gutter
+                    implicitHeight: frame.height + (row.lastOfDay ? 24 : 10)
+                    focus: !row.isDay
+                    focusPolicy: Qt.StrongFocus
+                    Accessible.role: Accessible.Button
+                    Accessible.name: row.accessibleName
+                    onClicked: controller.openBooking(row.bookingId)
+                    Keys.onReturnPressed: controller.openBooking(row.bookingId)
+                    Keys.onEnterPressed: controller.openBooking(row.bookingId)
+                    onActiveFocusChanged: if (activeFocus) row.ListView.view.currentIndex = row.index
 
-                        background: null
-                        contentItem: Item {
-                            Rectangle {
-                                id: frame
-                                width: parent.width
-                                height: content.implicitHeight + 24
-                                radius: 12
-                                color: card.hovered ? Theme.current.hoverSubtle : Theme.current.cardColor
-                                border.width: card.activeFocus ? 2 : 1
-                                border.color: card.activeFocus ? Theme.current.borderStrong : Theme.current.border
+                    background: null
+                    Rectangle {
+                        id: frame
+                        width: card.width
+                        height: content.implicitHeight + 24
+                        radius: 12
+                        color: card.hovered ? Theme.current.hoverSubtle : Theme.current.cardColor
+                        border.width: card.activeFocus ? 2 : 1
+                        border.color: card.activeFocus ? Theme.current.borderStrong : Theme.current.border
 
-                                ColumnLayout {
-                                    id: content
-                                    anchors.left: parent.left
-                                    anchors.right: parent.right
-                                    anchors.top: parent.top
-                                    anchors.margins: 12
-                                    spacing: 6
+                        ColumnLayout {
+                            id: content
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            anchors.top: parent.top
+                            anchors.margins: 12
+                            spacing: 6
 
-                                    RowLayout {
-                                        spacing: 6
-                                        Text {
-                                            text: "schedule"
-                                            font.family: "Material Icons"
-                                            font.pixelSize: 16
-                                            color: Theme.current.mutedForeground
-                                        }
-                                        Text {
-                                            text: row.startTime
-                                            color: Theme.current.foreground
-                                            font.family: Theme.current.textFontFamily
-                                            font.pixelSize: 13
-                                            font.weight: Font.Medium
-                                        }
-                                        Label {
-                                            leftPadding: 6
-                                            rightPadding: 6
-                                            topPadding: 1
-                                            bottomPadding: 1
-                                            text: row.duration
-                                            color: Theme.current.textSecondary
-                                            font.family: Theme.current.textFontFamily
-                                            font.pixelSize: 11
-                                            font.weight: Font.Medium
-                                            background: Rectangle {
-                                                radius: 6
-                                                color: Theme.current.muted
-                                            }
-                                        }
+                            RowLayout {
+                                spacing: 6
+                                Text {
+                                    text: "schedule"
+                                    font.family: "Material Icons"
+                                    font.pixelSize: 16
+                                    color: Theme.current.mutedForeground
+                                }
+                                Text {
+                                    text: row.startTime
+                                    color: Theme.current.foreground
+                                    font.family: Theme.current.textFontFamily
+                                    font.pixelSize: 13
+                                    font.weight: Font.Medium
+                                }
+                                Label {
+                                    leftPadding: 6
+                                    rightPadding: 6
+                                    topPadding: 1
+                                    bottomPadding: 1
+                                    text: row.duration
+                                    color: Theme.current.textSecondary
+                                    font.family: Theme.current.textFontFamily
+                                    font.pixelSize: 11
+                                    font.weight: Font.Medium
+                                    background: Rectangle {
+                                        radius: 6
+                                        color: Theme.current.muted
                                     }
-                                    Text {
-                                        Layout.fillWidth: true
-                                        text: row.company
-                                        color: Theme.current.onSurface
-                                        font.family: Theme.current.textFontFamily
-                                        font.pixelSize: 15
-                                        font.bold: true
-                                        elide: Text.ElideRight
+                                }
+                            }
+                            Text {
+                                Layout.fillWidth: true
+                                text: row.company
+                                color: Theme.current.onSurface
+                                font.family: Theme.current.textFontFamily
+                                font.pixelSize: 15
+                                font.bold: true
+                                elide: Text.ElideRight
+                            }
+                            RowLayout {
+                                Layout.fillWidth: true
+                                spacing: 6
+                                Label {
+                                    objectName: "agendaVisitChip"
+                                    leftPadding: 8
+                                    rightPadding: 8
+                                    topPadding: 3
+                                    bottomPadding: 3
+                                    text: row.visitLabel
+                                    color: card.chipColor
+                                    font.family: Theme.current.textFontFamily
+                                    font.pixelSize: 11
+                                    font.weight: Font.DemiBold
+                                    background: Rectangle {
+                                        radius: 10
+                                        color: Theme.withAlpha(card.chipColor, 0.15)
                                     }
-                                    RowLayout {
-                                        Layout.fillWidth: true
-                                        spacing: 6
-                                        Label {
-                                            objectName: "agendaVisitChip"
-                                            leftPadding: 8
-                                            rightPadding: 8
-                                            topPadding: 3
-                                            bottomPadding: 3
-                                            text: row.visitLabel
-                                            color: card.chipColor
-                                            font.family: Theme.current.textFontFamily
-                                            font.pixelSize: 11
-                                            font.weight: Font.DemiBold
-                                            background: Rectangle {
-                                                radius: 10
-                                                color: Theme.withAlpha(card.chipColor, 0.15)
-                                            }
-                                        }
-                                        Item { Layout.fillWidth: true }
-                                        Text {
-                                            text: "people"
-                                            font.family: "Material Icons"
-                                            font.pixelSize: 16
-                                            color: Theme.current.mutedForeground
-                                        }
-                                        Text {
-                                            text: row.attendees
-                                            color: Theme.current.textSecondary
-                                            font.family: Theme.current.textFontFamily
-                                            font.pixelSize: 12
-                                        }
-                                    }
+                                }
+                                Item { Layout.fillWidth: true }
+                                Text {
+                                    text: "people"
+                                    font.family: "Material Icons"
+                                    font.pixelSize: 16
+                                    color: Theme.current.mutedForeground
+                                }
+                                Text {
+                                    text: row.attendees
+                                    color: Theme.current.textSecondary
+                                    font.family: Theme.current.textFontFamily
+                                    font.pixelSize: 12
                                 }
                             }
                         }
                     }
                 }
             }
+        }
+
+        // The pull-to-refresh hint above the list's first row.
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 4
+            visible: timeline.visible && timeline.verticalOvershoot < -24
+            text: timeline.verticalOvershoot < -72 ? "Release to refresh" : "Pull to refresh"
+            color: Theme.current.mutedForeground
+            font.family: Theme.current.textFontFamily
+            font.pixelSize: 12
         }
     }
 }

@@ -33,8 +33,8 @@ QList<AgendaRow> AgendaRowsModel::rowsFor(const QList<Booking>& bookings, QDate 
         head.dayNumber = QString::number(day.date.day());
         head.monthYear = agenda::monthTitle(day.date);
         head.countText = agenda::eventCountText(int(day.bookings.size()));
-        head.accessibleName = usEnglish().toString(day.date, QStringLiteral("dddd, MMMM d, yyyy")) + QStringLiteral(", ")
-            + head.countText + (head.today ? QStringLiteral(", today") : QString());
+        head.accessibleName = usEnglish().toString(day.date, QStringLiteral("dddd, MMMM d, yyyy"))
+            + QStringLiteral(", ") + head.countText + (head.today ? QStringLiteral(", today") : QString());
         rows.append(head);
         for (qsizetype i = 0; i < day.bookings.size(); ++i) {
             const Booking& b = bookings.at(day.bookings.at(i));
@@ -132,11 +132,11 @@ QVariant AgendaRowsModel::data(const QModelIndex& index, int role) const
 QHash<int, QByteArray> AgendaRowsModel::roleNames() const
 {
     return {{KindRole, "kind"}, {KeyRole, "rowKey"}, {DateRole, "date"}, {TodayRole, "today"},
-        {FirstDayRole, "firstDay"}, {LastDayRole, "lastDay"}, {WeekdayRole, "weekday"},
-        {DayNumberRole, "dayNumber"}, {MonthYearRole, "monthYear"}, {CountTextRole, "countText"},
-        {BookingIdRole, "bookingId"}, {StartTimeRole, "startTime"}, {DurationRole, "duration"},
-        {CompanyRole, "company"}, {VisitLabelRole, "visitLabel"}, {VisitToneRole, "visitTone"},
-        {AttendeesRole, "attendees"}, {LastOfDayRole, "lastOfDay"}, {AccessibleNameRole, "accessibleName"}};
+        {FirstDayRole, "firstDay"}, {LastDayRole, "lastDay"}, {WeekdayRole, "weekday"}, {DayNumberRole, "dayNumber"},
+        {MonthYearRole, "monthYear"}, {CountTextRole, "countText"}, {BookingIdRole, "bookingId"},
+        {StartTimeRole, "startTime"}, {DurationRole, "duration"}, {CompanyRole, "company"},
+        {VisitLabelRole, "visitLabel"}, {VisitToneRole, "visitTone"}, {AttendeesRole, "attendees"},
+        {LastOfDayRole, "lastOfDay"}, {AccessibleNameRole, "accessibleName"}};
 }
 
 int AgendaRowsModel::bookingRowFrom(int row, int step) const

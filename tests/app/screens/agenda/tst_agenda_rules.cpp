@@ -20,8 +20,10 @@ QJsonObject agendaJson(const char* id, QDate day, const char* start = "09:00", c
 {
     return {{QStringLiteral("id"), QString::fromUtf8(id)},
         {QStringLiteral("date"), QString(day.toString(Qt::ISODate) + QStringLiteral("T00:00:00"))},
-        {QStringLiteral("startTime"), QString::fromUtf8(start)}, {QStringLiteral("duration"), QStringLiteral("TWO_HOURS")},
-        {QStringLiteral("visitType"), QStringLiteral("QUORIN_TOUR")}, {QStringLiteral("status"), QString::fromUtf8(status)},
+        {QStringLiteral("startTime"), QString::fromUtf8(start)},
+        {QStringLiteral("duration"), QStringLiteral("TWO_HOURS")},
+        {QStringLiteral("visitType"), QStringLiteral("QUORIN_TOUR")},
+        {QStringLiteral("status"), QString::fromUtf8(status)},
         {QStringLiteral("companyName"), QString::fromUtf8(company)}, {QStringLiteral("expectedAttendees"), 4},
         {QStringLiteral("createdAt"), QStringLiteral("2025-01-01T08:00:00.000Z")},
         {QStringLiteral("updatedAt"), QStringLiteral("2025-01-01T08:00:00.000Z")}};
@@ -74,14 +76,18 @@ private Q_SLOTS:
         QTest::addColumn<QDate>("expected");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("title");
-        QTest::newRow("back from January") << QDate(2025, 1, 15) << -1 << QDate(2024, 12, 1) << "2024-12" << "December 2024";
-        QTest::newRow("on from December") << QDate(2024, 12, 31) << 1 << QDate(2025, 1, 1) << "2025-01" << "January 2025";
+        QTest::newRow("back from January") << QDate(2025, 1, 15) << -1 << QDate(2024, 12, 1) << "2024-12"
+                                           << "December 2024";
+        QTest::newRow("on from December") << QDate(2024, 12, 31) << 1 << QDate(2025, 1, 1) << "2025-01"
+                                          << "January 2025";
         QTest::newRow("from the 31st to February") << QDate(2025, 3, 31) << -1 << QDate(2025, 2, 1) << "2025-02"
                                                    << "February 2025";
         QTest::newRow("many years back") << QDate(2025, 6, 10) << -30 << QDate(2022, 12, 1) << "2022-12"
                                          << "December 2022";
-        QTest::newRow("no step") << QDate(2025, 6, 10) << 0 << QDate(2025, 6, 1) << "2025-06" << "June 2025";
-        QTest::newRow("far ahead") << QDate(2025, 6, 10) << 1200 << QDate(2125, 6, 1) << "2125-06" << "June 2125";
+        QTest::newRow("no step") << QDate(2025, 6, 10) << 0 << QDate(2025, 6, 1) << "2025-06"
+                                 << "June 2025";
+        QTest::newRow("far ahead") << QDate(2025, 6, 10) << 1200 << QDate(2125, 6, 1) << "2125-06"
+                                   << "June 2125";
     }
     void monthStepping()
     {
@@ -117,7 +123,8 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         QList<Booking> bookings;
         for (int d : days)
-            bookings << agendaBooking(QByteArray("b" + QByteArray::number(bookings.size())).constData(), QDate(2025, 3, d));
+            bookings << agendaBooking(
+                QByteArray("b" + QByteArray::number(bookings.size())).constData(), QDate(2025, 3, d));
         QCOMPARE(daysText(agenda::groupDays(bookings, QDate(2025, 3, 1), today)), expected);
     }
 
@@ -125,8 +132,7 @@ private Q_SLOTS:
     void loadOrder()
     {
         QList<Booking> bookings {agendaBooking("late", QDate(2025, 3, 4), "14:00"),
-            agendaBooking("next", QDate(2025, 3, 5), "09:00"),
-            agendaBooking("early", QDate(2025, 3, 4), "09:00"),
+            agendaBooking("next", QDate(2025, 3, 5), "09:00"), agendaBooking("early", QDate(2025, 3, 4), "09:00"),
             agendaBooking("first", QDate(2025, 3, 1), "16:00")};
         agenda::sortBookings(bookings);
         QCOMPARE(agendaIds(bookings), agendaList({"first", "early", "late", "next"}));
@@ -181,14 +187,14 @@ private Q_SLOTS:
         const auto none = int(agenda::Change::None);
         const QStringList unchanged = agendaList({"a", "b", "c"});
         const QString acme = QStringLiteral("Acme");
-        QTest::newRow("approved, new, in the month") << agendaJson("n", QDate(2025, 3, 20), "08:00") << QString()
-                                                     << int(agenda::Change::Added) << agendaList({"a", "b", "c", "n"})
-                                                     << acme;
-        QTest::newRow("approved, new, between days") << agendaJson("n", QDate(2025, 3, 5)) << QString()
-                                                     << int(agenda::Change::Added) << agendaList({"a", "n", "b", "c"})
-                                                     << acme;
-        QTest::newRow("approved, next month") << agendaJson("n", QDate(2025, 4, 2)) << QString() << none << unchanged
-                                              << acme;
+        QTest::newRow("approved, new, in the month")
+            << agendaJson("n", QDate(2025, 3, 20), "08:00") << QString() << int(agenda::Change::Added)
+            << agendaList({"a", "b", "c", "n"}) << acme;
+        QTest::newRow("approved, new, between days")
+            << agendaJson("n", QDate(2025, 3, 5)) << QString() << int(agenda::Change::Added)
+            << agendaList({"a", "n", "b", "c"}) << acme;
+        QTest::newRow("approved, next month")
+            << agendaJson("n", QDate(2025, 4, 2)) << QString() << none << unchanged << acme;
         QTest::newRow("approved, listed: in place")
             << agendaJson("a", QDate(2025, 3, 3), "09:00", "APPROVED", "Renamed") << QString()
             << int(agenda::Change::Replaced) << unchanged << "Renamed";
@@ -199,8 +205,8 @@ private Q_SLOTS:
         QTest::newRow("not approved, other month, listed")
             << agendaJson("c", QDate(2025, 7, 1), "09:00", "NOT_APPROVED") << QString() << int(agenda::Change::Removed)
             << agendaList({"a", "b"}) << acme;
-        QTest::newRow("created, unknown") << agendaJson("z", QDate(2025, 3, 20), "09:00", "CREATED") << QString() << none
-                                          << unchanged << acme;
+        QTest::newRow("created, unknown")
+            << agendaJson("z", QDate(2025, 3, 20), "09:00", "CREATED") << QString() << none << unchanged << acme;
         QTest::newRow("unreadable") << QJsonObject {{QStringLiteral("id"), QStringLiteral("a")}} << QString() << none
                                     << unchanged << acme;
         QTest::newRow("deleted, listed") << QJsonObject() << "b" << int(agenda::Change::Removed)
@@ -214,8 +220,7 @@ private Q_SLOTS:
         QFETCH(int, change);
         QFETCH(QStringList, after);
         QFETCH(QString, companyOfA);
-        QList<Booking> list {agendaBooking("a", QDate(2025, 3, 3)),
-            agendaBooking("b", QDate(2025, 3, 20), "10:00"),
+        QList<Booking> list {agendaBooking("a", QDate(2025, 3, 3)), agendaBooking("b", QDate(2025, 3, 20), "10:00"),
             agendaBooking("c", QDate(2025, 3, 20), "11:00")};
         const QDate march(2025, 3, 1);
         const agenda::Change done
@@ -231,8 +236,7 @@ private Q_SLOTS:
     void timelineRows()
     {
         const QDate tenth(2025, 3, 10);
-        QList<Booking> list {agendaBooking("a", QDate(2025, 3, 3)),
-            agendaBooking("b", QDate(2025, 3, 20), "10:00"),
+        QList<Booking> list {agendaBooking("a", QDate(2025, 3, 3)), agendaBooking("b", QDate(2025, 3, 20), "10:00"),
             agendaBooking("c", QDate(2025, 3, 20), "11:00")};
         const QList<AgendaRow> rows = AgendaRowsModel::rowsFor(list, QDate(2025, 3, 1), tenth);
         QStringList keys;

@@ -10,13 +10,14 @@
 #include "my_app.h"
 #include "page_driver.h"
 #include "providers/theme_provider.h"
-#include "router/app_router.h"
 #include "routed_client.h"
+#include "router/app_router.h"
 #include "screens/agenda/agenda_rules.h"
 #include "screens/agenda/agenda_screen_controller.h"
 #include "screenshot.h"
 #include "server_process.h"
 #include "services/api_service.h"
+#include "services/drawer_service.h"
 #include "services/navigation_service.h"
 #include "services/realtime_service.h"
 #include "test_main.h"
@@ -98,10 +99,12 @@ private:
 
 QJsonObject agendaVisit(const QString& id, QDate day, const QString& company, const QString& start)
 {
-    return {{QStringLiteral("id"), id}, {QStringLiteral("date"), QString(day.toString(Qt::ISODate) + QStringLiteral("T00:00:00"))},
+    return {{QStringLiteral("id"), id},
+        {QStringLiteral("date"), QString(day.toString(Qt::ISODate) + QStringLiteral("T00:00:00"))},
         {QStringLiteral("startTime"), start}, {QStringLiteral("duration"), QStringLiteral("TWO_HOURS")},
-        {QStringLiteral("visitType"), QStringLiteral("QUORIN_TOUR")}, {QStringLiteral("status"), QStringLiteral("APPROVED")},
-        {QStringLiteral("companyName"), company}, {QStringLiteral("expectedAttendees"), 6},
+        {QStringLiteral("visitType"), QStringLiteral("QUORIN_TOUR")},
+        {QStringLiteral("status"), QStringLiteral("APPROVED")}, {QStringLiteral("companyName"), company},
+        {QStringLiteral("expectedAttendees"), 6},
         {QStringLiteral("createdAt"), QStringLiteral("2025-01-01T08:00:00.000Z")},
         {QStringLiteral("updatedAt"), QStringLiteral("2025-01-01T08:00:00.000Z")}};
 }
@@ -181,11 +184,14 @@ private Q_SLOTS:
         const QDate today = QDate::currentDate();
         const QDate now = agenda::monthOf(today);
         QVERIFY(page.requests(1));
-        QCOMPARE(page.server.targetAt(0), "/api/bookings?month=" + agenda::monthKey(now).toLatin1() + "&status=APPROVED");
+        QCOMPARE(
+            page.server.targetAt(0), "/api/bookings?month=" + agenda::monthKey(now).toLatin1() + "&status=APPROVED");
         QVERIFY(c->loading());
         QVERIFY(page.visible(QStringLiteral("agendaLoading")));
         QVERIFY(!page.item(QStringLiteral("agendaToday"))->isEnabled());
-        page.server.answer(0, 200, agendaAnswer({agendaVisit(QStringLiteral("now"), now, QStringLiteral("Now Ltd"), QStringLiteral("09:00"))}));
+        page.server.answer(0, 200,
+            agendaAnswer(
+                {agendaVisit(QStringLiteral("now"), now, QStringLiteral("Now Ltd"), QStringLiteral("09:00"))}));
         QTRY_VERIFY(!c->loading());
         QCOMPARE(agendaIdsOf(c->bookings()), QStringList {QStringLiteral("now")});
 
@@ -194,15 +200,18 @@ private Q_SLOTS:
         QVERIFY(page.pages().click(QStringLiteral("agendaNext")));
         QVERIFY(page.pages().click(QStringLiteral("agendaNext")));
         QVERIFY(page.requests(3));
-        QCOMPARE(page.server.targetAt(2), "/api/bookings?month=" + agenda::monthKey(after).toLatin1() + "&status=APPROVED");
+        QCOMPARE(
+            page.server.targetAt(2), "/api/bookings?month=" + agenda::monthKey(after).toLatin1() + "&status=APPROVED");
         QCOMPARE(c->focusedMonth(), after);
         QCOMPARE(page.item(QStringLiteral("agendaMonthTitle"))->property("text").toString(), agenda::monthTitle(after));
         QVERIFY(page.item(QStringLiteral("agendaToday"))->isEnabled());
         page.server.answer(2, 200,
-            agendaAnswer({agendaVisit(QStringLiteral("after"), after.addDays(3), QStringLiteral("After Co"), QStringLiteral("10:00"))}));
+            agendaAnswer({agendaVisit(
+                QStringLiteral("after"), after.addDays(3), QStringLiteral("After Co"), QStringLiteral("10:00"))}));
         QTRY_VERIFY(!c->loading());
         page.server.answer(1, 200,
-            agendaAnswer({agendaVisit(QStringLiteral("next"), next.addDays(3), QStringLiteral("Next Co"), QStringLiteral("10:00"))}));
+            agendaAnswer({agendaVisit(
+                QStringLiteral("next"), next.addDays(3), QStringLiteral("Next Co"), QStringLiteral("10:00"))}));
         QTest::qWait(200); // the stale answer has arrived and been dropped
         QCOMPARE(agendaIdsOf(c->bookings()), QStringList {QStringLiteral("after")});
         QCOMPARE(c->focusedMonth(), after);
@@ -211,10 +220,13 @@ private Q_SLOTS:
         // and the answer was read before the approval.
         QVERIFY(page.pages().click(QStringLiteral("agendaPrevious")));
         QVERIFY(page.requests(4));
-        QCOMPARE(page.server.targetAt(3), "/api/bookings?month=" + agenda::monthKey(next).toLatin1() + "&status=APPROVED");
-        c->_handleRealtimeBookingUpdate(agendaVisit(QStringLiteral("live"), next.addDays(9), QStringLiteral("Live Inc"), QStringLiteral("09:00")));
+        QCOMPARE(
+            page.server.targetAt(3), "/api/bookings?month=" + agenda::monthKey(next).toLatin1() + "&status=APPROVED");
+        c->_handleRealtimeBookingUpdate(
+            agendaVisit(QStringLiteral("live"), next.addDays(9), QStringLiteral("Live Inc"), QStringLiteral("09:00")));
         page.server.answer(3, 200,
-            agendaAnswer({agendaVisit(QStringLiteral("next"), next.addDays(3), QStringLiteral("Next Co"), QStringLiteral("10:00"))}));
+            agendaAnswer({agendaVisit(
+                QStringLiteral("next"), next.addDays(3), QStringLiteral("Next Co"), QStringLiteral("10:00"))}));
         QTRY_VERIFY(!c->loading());
         QCOMPARE(agendaIdsOf(c->bookings()), (QStringList {QStringLiteral("next"), QStringLiteral("live")}));
         QCOMPARE(c->rowsModel()->count(), 4); // two days, a card each
@@ -249,7 +261,8 @@ private Q_SLOTS:
         QTRY_VERIFY(page.visible(QStringLiteral("agendaEmpty")));
         QVERIFY(c->empty() && c->errorText().isEmpty());
         QCOMPARE(page.item(QStringLiteral("agendaEmptyDetail"))->property("text").toString(),
-            QStringLiteral("Confirmed bookings for ") + QLocale(QLocale::English).monthName(QDate::currentDate().month())
+            QStringLiteral("Confirmed bookings for ")
+                + QLocale(QLocale::English).monthName(QDate::currentDate().month())
                 + QStringLiteral(" will appear here"));
         // A live approval fills the empty month.
         c->_handleRealtimeBookingUpdate(agendaVisit(
@@ -349,7 +362,8 @@ private Q_SLOTS:
         QCOMPARE(c->lastRequestedMonth(), agenda::monthKey(agenda::stepMonth(today, 1)));
         QTRY_VERIFY(!c->loading());
         QCOMPARE(agendaIdsOf(c->bookings()),
-            agendaIdsOf(test::await(manager.api()->getConfirmedBookings(agenda::monthKey(agenda::stepMonth(today, 1))))));
+            agendaIdsOf(
+                test::await(manager.api()->getConfirmedBookings(agenda::monthKey(agenda::stepMonth(today, 1))))));
         QVERIFY(manager.pages.click(QStringLiteral("agendaToday")));
         QTRY_VERIFY(!c->loading());
         QVERIFY(c->isCurrentMonth());
@@ -372,6 +386,12 @@ private Q_SLOTS:
         const QString opened = c->rowsModel()->at(first).bookingId;
         QTest::keyClick(&manager.view, Qt::Key_Return);
         QTRY_COMPARE(manager.app()->router()->location(), QStringLiteral("/app/pending?bookingId=") + opened);
+        // The approvals open the booking's sheet; Escape closes it.
+        auto* drawers = DrawerService::forRoot(manager.app());
+        QTRY_COMPARE_WITH_TIMEOUT(drawers->openSheetCount(), 1, 10000);
+        QTest::qWait(400);
+        QTest::keyClick(&manager.view, Qt::Key_Escape);
+        QTRY_COMPARE(drawers->openSheetCount(), 0);
 
         // A visit three years ahead, approved while its month is open, appears live.
         QTRY_VERIFY_WITH_TIMEOUT(!manager.view.rootObject()->findChild<AgendaScreenController*>(), 10000);
@@ -387,7 +407,8 @@ private Q_SLOTS:
         QCOMPARE(c->lastRequestedMonth(), agenda::monthKey(day));
         QVERIFY(c->empty());
         QTRY_VERIFY(manager.item(QStringLiteral("agendaEmpty"))->isVisible());
-        QVERIFY(test::saveScreenshot(manager.view, test::screenshotPath(QStringLiteral("agenda-empty-dark-1280")), 300));
+        QVERIFY(
+            test::saveScreenshot(manager.view, test::screenshotPath(QStringLiteral("agenda-empty-dark-1280")), 300));
         QTRY_VERIFY_WITH_TIMEOUT(RealtimeService::forRoot(manager.app())->isConnected(), 10000);
         const int loads = c->loadsSent();
         test::await(manager.api()->approveBooking(id));
