@@ -88,6 +88,11 @@ ThemeData ThemeData::withSharedColours(ThemeData t)
     t.landingBackground = QColor(0x0A, 0x0A, 0x0A);
     t.onLanding = QColor(0xFF, 0xFF, 0xFF);
     t.onPhoto = QColor(0xFF, 0xFF, 0xFF);
+    t.visitTour = QColor(0x3B, 0x82, 0xF6);
+    t.visitFullday = QColor(0x8B, 0x5C, 0xF6);
+    t.visitExchange = QColor(0x06, 0xB6, 0xD4);
+    t.todayPill = QColor(0x3B, 0x82, 0xF6);
+    t.onDayPill = QColor(0xFF, 0xFF, 0xFF);
     // Follows the theme's own primary colour.
     t.primaryPressed = t.primary.darker(115);
     return t;
@@ -156,6 +161,7 @@ ThemeData ThemeData::light()
     t.badgeGradientEnd = QColor(0xF4, 0xF4, 0xF5);
     t.qrModule = QColor(0x00, 0x00, 0x00);
     t.qrTile = QColor(0xFF, 0xFF, 0xFF);
+    t.dayPill = QColor(0x9C, 0xA3, 0xAF);
     return withTypography(withSharedColours(t));
 }
 
@@ -222,6 +228,7 @@ ThemeData ThemeData::dark()
     t.badgeGradientEnd = QColor(0x0A, 0x0A, 0x0A);
     t.qrModule = QColor(0xFF, 0xFF, 0xFF);
     t.qrTile = QColor(0x00, 0x00, 0x00);
+    t.dayPill = QColor(0x52, 0x52, 0x5B);
     return withTypography(withSharedColours(t));
 }
 
@@ -301,6 +308,12 @@ const QList<QColor ThemeData::*>& ThemeData::colourMembers()
         &ThemeData::badgeGradientEnd,
         &ThemeData::qrModule,
         &ThemeData::qrTile,
+        &ThemeData::visitTour,
+        &ThemeData::visitFullday,
+        &ThemeData::visitExchange,
+        &ThemeData::todayPill,
+        &ThemeData::dayPill,
+        &ThemeData::onDayPill,
     };
     return members;
 }

@@ -94,6 +94,12 @@ class ThemeData {
     Q_PROPERTY(QColor badgeGradientEnd MEMBER badgeGradientEnd)
     Q_PROPERTY(QColor qrModule MEMBER qrModule)
     Q_PROPERTY(QColor qrTile MEMBER qrTile)
+    Q_PROPERTY(QColor visitTour MEMBER visitTour)
+    Q_PROPERTY(QColor visitFullday MEMBER visitFullday)
+    Q_PROPERTY(QColor visitExchange MEMBER visitExchange)
+    Q_PROPERTY(QColor todayPill MEMBER todayPill)
+    Q_PROPERTY(QColor dayPill MEMBER dayPill)
+    Q_PROPERTY(QColor onDayPill MEMBER onDayPill)
     Q_PROPERTY(QString textFontFamily MEMBER textFontFamily)
     Q_PROPERTY(QString displayFontFamily MEMBER displayFontFamily)
     Q_PROPERTY(QFont displayLarge MEMBER displayLarge)
@@ -211,6 +217,12 @@ public:
     QColor badgeGradientEnd; // A visitor's access badge: the bottom right of its gradient.
     QColor qrModule; // The dark modules of a QR code on screen (light ones in the dark theme).
     QColor qrTile; // The tile under a QR code.
+    QColor visitTour; // A Quorin Tour: its chip's text, and its fill at low opacity.
+    QColor visitFullday; // A full-day Quorin visit: its chip.
+    QColor visitExchange; // An Innovation Exchange: its chip.
+    QColor todayPill; // The agenda: today's weekday pill.
+    QColor dayPill; // The agenda: the weekday pill of any other day.
+    QColor onDayPill; // The weekday on either pill.
     QString textFontFamily;
     QString displayFontFamily;
     QFont displayLarge;
