@@ -11,7 +11,9 @@ Rectangle {
     objectName: "badgeCarousel"
 
     required property BookingDetailsController controller
-    readonly property var holders: controller.badgeHolders
+    // Off: no badge is made (a card of the list that shows something else).
+    property bool active: true
+    readonly property var holders: active ? controller.badgeHolders : []
     readonly property int count: holders.length
     readonly property int page: controller.badgePage
 

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import Nimbrel.App
@@ -284,454 +286,412 @@ Item {
             }
         }
 
-        header: Item {
-            width: scroller.width
-            height: controller.refreshing || scroller.pulled ? 40 : 0
-            BusyIndicator {
-                objectName: "bookingDetailsRefreshing"
-                anchors.centerIn: parent
-                width: 28
-                height: 28
-                visible: parent.height > 0
-                running: controller.refreshing
-            }
-        }
-
         delegate: CardSlot {
             id: cardSlot
             objectName: "bookingSection_" + sectionKey
             x: content.columnX
             width: content.columnWidth
-            height: cardLoader.implicitHeight
+            height: stepperCard.visible ? stepperCard.implicitHeight : notice.visible ? notice.implicitHeight : rowsCard.visible ? rowsCard.implicitHeight : notes.visible ? notes.implicitHeight : answers.visible ? answers.implicitHeight : files.visible ? files.implicitHeight : guests.visible ? guests.implicitHeight : access.visible ? access.implicitHeight : decisions.visible ? decisions.implicitHeight : 0
 
-            Loader {
-                id: cardLoader
-                width: parent.width
-                sourceComponent: {
-                    switch (cardSlot.kind) {
-                    case "stepper": return stepperCard
-                    case "notice": return noticeCard
-                    case "answers": return answersCard
-                    case "attachments": return attachmentsCard
-                    case "attendees": return attendeesCard
-                    case "text": return textCard
-                    case "access": return accessCard
-                    default: return rowsCard
-                    }
-                }
-                onLoaded: item.slot = cardSlot
-            }
 
-            Component {
+            Rectangle {
                 id: stepperCard
-                Rectangle {
-                    property CardSlot slot
-                    implicitHeight: 88
-                    radius: 12
-                    color: Theme.current.muted
-                    BookingStatusStepper {
-                        objectName: "bookingDetailsStepper"
-                        x: 16
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: parent.width - 32
-                        status: controller.status
-                        animate: content.visible && !(content.sheet && content.sheet.closing)
+                visible: cardSlot.kind === "stepper"
+                width: parent.width
+                property CardSlot slot: cardSlot
+                implicitHeight: 88
+                radius: 12
+                color: Theme.current.muted
+                BookingStatusStepper {
+                    objectName: "bookingDetailsStepper"
+                    x: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - 32
+                    status: controller.status
+                    animate: content.visible && !(content.sheet && content.sheet.closing)
+                }
+            }
+
+            Rectangle {
+                id: notice
+                visible: cardSlot.kind === "notice"
+                width: parent.width
+                property CardSlot slot: cardSlot
+                readonly property color toneColour: content.toneColor(slot ? slot.tone : "")
+                implicitHeight: noticeColumn.implicitHeight + 28
+                radius: 12
+                color: Theme.withAlpha(toneColour, 0.1)
+                border.width: 1
+                border.color: Theme.withAlpha(toneColour, 0.4)
+                Accessible.role: Accessible.StaticText
+                Accessible.name: slot ? slot.title + ": " + slot.text : ""
+
+                Row {
+                    x: 14
+                    y: 14
+                    width: parent.width - 28
+                    spacing: 10
+                    Text {
+                        text: notice.slot && notice.slot.tone === "danger" ? "cancel" : "info"
+                        font.family: "Material Icons"
+                        font.pixelSize: 20
+                        color: notice.toneColour
+                    }
+                    Column {
+                        id: noticeColumn
+                        width: parent.width - 30
+                        spacing: 4
+                        Text {
+                            objectName: "noticeTitle"
+                            width: parent.width
+                            text: notice.slot ? notice.slot.title : ""
+                            wrapMode: Text.Wrap
+                            color: notice.toneColour
+                            font.family: Theme.current.textFontFamily
+                            font.pixelSize: 14
+                            font.weight: Font.DemiBold
+                        }
+                        Text {
+                            objectName: "noticeText"
+                            width: parent.width
+                            text: notice.slot ? notice.slot.text : ""
+                            wrapMode: Text.Wrap
+                            color: Theme.current.foreground
+                            font.family: Theme.current.textFontFamily
+                            font.pixelSize: 14
+                        }
+                        Text {
+                            objectName: "noticeFooter"
+                            width: parent.width
+                            visible: text.length > 0
+                            text: notice.slot ? notice.slot.footer : ""
+                            wrapMode: Text.Wrap
+                            color: Theme.current.mutedForeground
+                            font.family: Theme.current.textFontFamily
+                            font.pixelSize: 12
+                        }
                     }
                 }
             }
 
-            Component {
-                id: noticeCard
-                Rectangle {
-                    id: notice
-                    property CardSlot slot
-                    readonly property color toneColour: content.toneColor(slot ? slot.tone : "")
-                    implicitHeight: noticeColumn.implicitHeight + 28
-                    radius: 12
-                    color: Theme.withAlpha(toneColour, 0.1)
-                    border.width: 1
-                    border.color: Theme.withAlpha(toneColour, 0.4)
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: slot ? slot.title + ": " + slot.text : ""
+            BookingDetailCard {
+                id: rowsCard
+                visible: cardSlot.kind === "rows" || cardSlot.kind === "metadata"
+                width: parent.width
+                property CardSlot slot: cardSlot
+                key: slot ? slot.sectionKey : ""
+                title: slot ? slot.title : ""
+                rows: visible && slot ? slot.rows : []
+                chips: visible && slot ? slot.chips : []
+                chipsLabel: "Target Audience"
+            }
 
-                    Row {
-                        x: 14
-                        y: 14
-                        width: parent.width - 28
-                        spacing: 10
+            BookingDetailCard {
+                id: notes
+                visible: cardSlot.kind === "text"
+                width: parent.width
+                property CardSlot slot: cardSlot
+                key: slot ? slot.sectionKey : ""
+                title: slot ? slot.title : ""
+                TextEdit {
+                    objectName: "notesText"
+                    width: parent.width
+                    text: notes.slot ? notes.slot.text : ""
+                    readOnly: true
+                    selectByMouse: true
+                    activeFocusOnPress: false
+                    wrapMode: Text.Wrap
+                    color: Theme.current.foreground
+                    selectionColor: Theme.current.selection
+                    font.family: Theme.current.textFontFamily
+                    font.pixelSize: 14
+                }
+            }
+
+            BookingDetailCard {
+                id: answers
+                visible: cardSlot.kind === "answers"
+                width: parent.width
+                property CardSlot slot: cardSlot
+                key: slot ? slot.sectionKey : ""
+                title: slot ? slot.title : ""
+
+                Text {
+                    width: parent.width
+                    visible: answers.slot !== null && answers.slot.text.length > 0
+                    text: answers.slot ? answers.slot.text : ""
+                    color: Theme.current.mutedForeground
+                    font.family: Theme.current.textFontFamily
+                    font.pixelSize: 14
+                }
+                Repeater {
+                    model: answers.slot ? answers.slot.rows : []
+                    delegate: Column {
+                        id: answer
+                        required property var modelData
+                        objectName: "answer_" + modelData.key
+                        width: parent ? parent.width : 0
+                        spacing: 6
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: modelData.label + ": " + modelData.value
                         Text {
-                            text: notice.slot && notice.slot.tone === "danger" ? "cancel" : "info"
-                            font.family: "Material Icons"
-                            font.pixelSize: 20
-                            color: notice.toneColour
+                            width: parent.width
+                            text: answer.modelData.label
+                            wrapMode: Text.Wrap
+                            color: Theme.current.mutedForeground
+                            font.family: Theme.current.textFontFamily
+                            font.pixelSize: 12
+                            font.weight: Font.DemiBold
                         }
-                        Column {
-                            id: noticeColumn
-                            width: parent.width - 30
-                            spacing: 4
+                        Rectangle {
+                            width: parent.width
+                            height: answerText.implicitHeight + 20
+                            radius: 8
+                            color: Theme.current.cardColor
+                            border.width: 1
+                            border.color: Theme.current.border
                             Text {
-                                objectName: "noticeTitle"
-                                width: parent.width
-                                text: notice.slot ? notice.slot.title : ""
-                                wrapMode: Text.Wrap
-                                color: notice.toneColour
-                                font.family: Theme.current.textFontFamily
-                                font.pixelSize: 14
-                                font.weight: Font.DemiBold
-                            }
-                            Text {
-                                objectName: "noticeText"
-                                width: parent.width
-                                text: notice.slot ? notice.slot.text : ""
+                                id: answerText
+                                x: 10
+                                y: 10
+                                width: parent.width - 20
+                                text: answer.modelData.value
                                 wrapMode: Text.Wrap
                                 color: Theme.current.foreground
                                 font.family: Theme.current.textFontFamily
                                 font.pixelSize: 14
                             }
-                            Text {
-                                objectName: "noticeFooter"
-                                width: parent.width
-                                visible: text.length > 0
-                                text: notice.slot ? notice.slot.footer : ""
-                                wrapMode: Text.Wrap
+                        }
+                    }
+                }
+            }
+
+            BookingDetailCard {
+                id: files
+                visible: cardSlot.kind === "attachments"
+                width: parent.width
+                property CardSlot slot: cardSlot
+                key: slot ? slot.sectionKey : ""
+                title: slot ? slot.title : ""
+
+                Grid {
+                    id: grid
+                    objectName: "attachmentGrid"
+                    width: parent.width
+                    columns: 3
+                    spacing: 8
+                    readonly property real tile: (width - 2 * spacing) / 3
+
+                    Repeater {
+                        model: files.slot ? files.slot.attachments : []
+                        delegate: Rectangle {
+                            id: tile
+                            required property var modelData
+                            required property int index
+                            objectName: "attachment" + index
+                            width: grid.tile
+                            height: grid.tile
+                            radius: 10
+                            clip: true
+                            color: Theme.current.cardColor
+                            border.width: tile.activeFocus ? 2 : 1
+                            border.color: tile.activeFocus ? Theme.current.accent : Theme.current.border
+                            activeFocusOnTab: true
+                            Accessible.role: Accessible.Button
+                            Accessible.name: "Open " + modelData.fileName
+                            Keys.onReturnPressed: content.openAttachment(modelData)
+                            Keys.onEnterPressed: content.openAttachment(modelData)
+                            Keys.onSpacePressed: content.openAttachment(modelData)
+
+                            Image {
+                                id: picture
+                                anchors.fill: parent
+                                visible: tile.modelData.image && status === Image.Ready
+                                source: tile.modelData.image ? tile.modelData.url : ""
+                                sourceSize.width: 2 * grid.tile
+                                fillMode: Image.PreserveAspectCrop
+                                asynchronous: true
+                            }
+                            ProgressCircle {
+                                anchors.centerIn: parent
+                                width: 24
+                                height: 24
+                                visible: picture.status === Image.Loading
                                 color: Theme.current.mutedForeground
-                                font.family: Theme.current.textFontFamily
-                                font.pixelSize: 12
+                            }
+                            Column {
+                                anchors.centerIn: parent
+                                width: parent.width - 12
+                                spacing: 4
+                                visible: !tile.modelData.image || picture.status === Image.Error
+                                Text {
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    text: FileUtils.getFileIcon(tile.modelData.url)
+                                    font.family: "Material Icons"
+                                    font.pixelSize: 36
+                                    color: FileUtils.getFileIconColor(tile.modelData.url)
+                                }
+                                Text {
+                                    width: parent.width
+                                    horizontalAlignment: Text.AlignHCenter
+                                    text: tile.modelData.fileName
+                                    elide: Text.ElideMiddle
+                                    color: Theme.current.mutedForeground
+                                    font.family: Theme.current.textFontFamily
+                                    font.pixelSize: 11
+                                }
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: content.openAttachment(tile.modelData)
                             }
                         }
                     }
                 }
             }
 
-            Component {
-                id: rowsCard
-                BookingDetailCard {
-                    property CardSlot slot
-                    key: slot ? slot.sectionKey : ""
-                    title: slot ? slot.title : ""
-                    rows: slot ? slot.rows : []
-                    chips: slot ? slot.chips : []
-                    chipsLabel: "Target Audience"
-                }
-            }
+            BookingDetailCard {
+                id: guests
+                visible: cardSlot.kind === "attendees"
+                width: parent.width
+                property CardSlot slot: cardSlot
+                key: slot ? slot.sectionKey : ""
+                title: slot ? slot.title : ""
 
-            Component {
-                id: textCard
-                BookingDetailCard {
-                    id: notes
-                    property CardSlot slot
-                    key: slot ? slot.sectionKey : ""
-                    title: slot ? slot.title : ""
-                    TextEdit {
-                        objectName: "notesText"
-                        width: parent.width
-                        text: notes.slot ? notes.slot.text : ""
-                        readOnly: true
-                        selectByMouse: true
-                        activeFocusOnPress: false
-                        wrapMode: Text.Wrap
-                        color: Theme.current.foreground
-                        selectionColor: Theme.current.selection
-                        font.family: Theme.current.textFontFamily
-                        font.pixelSize: 14
-                    }
-                }
-            }
+                Repeater {
+                    model: guests.slot ? guests.slot.attendees : []
+                    delegate: Rectangle {
+                        id: guest
+                        required property var modelData
+                        required property int index
+                        objectName: "attendeeCard" + index
+                        width: parent ? parent.width : 0
+                        height: guestColumn.implicitHeight + 24
+                        radius: 10
+                        color: Theme.current.cardColor
+                        border.width: 1
+                        border.color: Theme.current.border
+                        Accessible.role: Accessible.Grouping
+                        Accessible.name: modelData.name
 
-            Component {
-                id: answersCard
-                BookingDetailCard {
-                    id: answers
-                    property CardSlot slot
-                    key: slot ? slot.sectionKey : ""
-                    title: slot ? slot.title : ""
+                        Column {
+                            id: guestColumn
+                            x: 12
+                            y: 12
+                            width: parent.width - 24
+                            spacing: 10
 
-                    Text {
-                        width: parent.width
-                        visible: answers.slot !== null && answers.slot.text.length > 0
-                        text: answers.slot ? answers.slot.text : ""
-                        color: Theme.current.mutedForeground
-                        font.family: Theme.current.textFontFamily
-                        font.pixelSize: 14
-                    }
-                    Repeater {
-                        model: answers.slot ? answers.slot.rows : []
-                        delegate: Column {
-                            id: answer
-                            required property var modelData
-                            objectName: "answer_" + modelData.key
-                            width: parent.width
-                            spacing: 6
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: modelData.label + ": " + modelData.value
-                            Text {
+                            Row {
+                                spacing: 10
                                 width: parent.width
-                                text: answer.modelData.label
-                                wrapMode: Text.Wrap
-                                color: Theme.current.mutedForeground
-                                font.family: Theme.current.textFontFamily
-                                font.pixelSize: 12
-                                font.weight: Font.DemiBold
+                                Text {
+                                    text: "person"
+                                    font.family: "Material Icons"
+                                    font.pixelSize: 28
+                                    color: Theme.current.accent
+                                }
+                                Column {
+                                    width: parent.width - 38
+                                    Text {
+                                        objectName: "attendeeName"
+                                        width: parent.width
+                                        text: guest.modelData.name
+                                        elide: Text.ElideRight
+                                        color: Theme.current.foreground
+                                        font.family: Theme.current.textFontFamily
+                                        font.pixelSize: 15
+                                        font.weight: Font.DemiBold
+                                    }
+                                    Text {
+                                        objectName: "attendeeEmail"
+                                        width: parent.width
+                                        text: guest.modelData.email
+                                        elide: Text.ElideRight
+                                        color: Theme.current.mutedForeground
+                                        font.family: Theme.current.textFontFamily
+                                        font.pixelSize: 13
+                                    }
+                                }
                             }
                             Rectangle {
                                 width: parent.width
-                                height: answerText.implicitHeight + 20
-                                radius: 8
-                                color: Theme.current.cardColor
-                                border.width: 1
-                                border.color: Theme.current.border
-                                Text {
-                                    id: answerText
-                                    x: 10
-                                    y: 10
-                                    width: parent.width - 20
-                                    text: answer.modelData.value
-                                    wrapMode: Text.Wrap
-                                    color: Theme.current.foreground
-                                    font.family: Theme.current.textFontFamily
-                                    font.pixelSize: 14
-                                }
+                                height: 1
+                                color: Theme.current.border
+                                visible: guest.modelData.rows.length > 0 || guest.modelData.linkedinProfile.length > 0
                             }
-                        }
-                    }
-                }
-            }
-
-            Component {
-                id: attachmentsCard
-                BookingDetailCard {
-                    id: files
-                    property CardSlot slot
-                    key: slot ? slot.sectionKey : ""
-                    title: slot ? slot.title : ""
-
-                    Grid {
-                        id: grid
-                        objectName: "attachmentGrid"
-                        width: parent.width
-                        columns: 3
-                        spacing: 8
-                        readonly property real tile: (width - 2 * spacing) / 3
-
-                        Repeater {
-                            model: files.slot ? files.slot.attachments : []
-                            delegate: Rectangle {
-                                id: tile
-                                required property var modelData
-                                required property int index
-                                objectName: "attachment" + index
-                                width: grid.tile
-                                height: grid.tile
-                                radius: 10
-                                clip: true
-                                color: Theme.current.cardColor
-                                border.width: tile.activeFocus ? 2 : 1
-                                border.color: tile.activeFocus ? Theme.current.accent : Theme.current.border
-                                activeFocusOnTab: true
-                                Accessible.role: Accessible.Button
-                                Accessible.name: "Open " + modelData.fileName
-                                Keys.onReturnPressed: content.openAttachment(modelData)
-                                Keys.onEnterPressed: content.openAttachment(modelData)
-                                Keys.onSpacePressed: content.openAttachment(modelData)
-
-                                Image {
-                                    id: picture
-                                    anchors.fill: parent
-                                    visible: tile.modelData.image && status === Image.Ready
-                                    source: tile.modelData.image ? tile.modelData.url : ""
-                                    sourceSize.width: 2 * grid.tile
-                                    fillMode: Image.PreserveAspectCrop
-                                    asynchronous: true
-                                }
-                                ProgressCircle {
-                                    anchors.centerIn: parent
-                                    width: 24
-                                    height: 24
-                                    visible: picture.status === Image.Loading
-                                    color: Theme.current.mutedForeground
-                                }
-                                Column {
-                                    anchors.centerIn: parent
-                                    width: parent.width - 12
-                                    spacing: 4
-                                    visible: !tile.modelData.image || picture.status === Image.Error
+                            Repeater {
+                                model: guest.modelData.rows
+                                delegate: Column {
+                                    id: fact
+                                    required property var modelData
+                                    objectName: "attendeeRow_" + modelData.key
+                                    width: guestColumn.width
+                                    spacing: 1
+                                    Accessible.role: Accessible.StaticText
+                                    Accessible.name: modelData.label + ": " + modelData.value
                                     Text {
-                                        anchors.horizontalCenter: parent.horizontalCenter
-                                        text: FileUtils.getFileIcon(tile.modelData.url)
-                                        font.family: "Material Icons"
-                                        font.pixelSize: 36
-                                        color: FileUtils.getFileIconColor(tile.modelData.url)
+                                        width: parent.width
+                                        text: fact.modelData.label
+                                        color: Theme.current.mutedForeground
+                                        font.family: Theme.current.textFontFamily
+                                        font.pixelSize: 12
                                     }
                                     Text {
                                         width: parent.width
-                                        horizontalAlignment: Text.AlignHCenter
-                                        text: tile.modelData.fileName
-                                        elide: Text.ElideMiddle
-                                        color: Theme.current.mutedForeground
+                                        text: fact.modelData.value
+                                        wrapMode: Text.Wrap
+                                        color: Theme.current.foreground
                                         font.family: Theme.current.textFontFamily
-                                        font.pixelSize: 11
+                                        font.pixelSize: 14
                                     }
                                 }
-                                MouseArea {
-                                    anchors.fill: parent
-                                    cursorShape: Qt.PointingHandCursor
-                                    onClicked: content.openAttachment(tile.modelData)
-                                }
+                            }
+                            TextButton {
+                                objectName: "linkedinLink"
+                                visible: guest.modelData.linkedinProfile.length > 0
+                                text: "View LinkedIn Profile"
+                                textColor: Theme.current.accent
+                                onClicked: Qt.openUrlExternally(guest.modelData.linkedinProfile)
                             }
                         }
                     }
                 }
             }
 
-            Component {
-                id: attendeesCard
+            Column {
+                id: access
+                visible: cardSlot.kind === "access"
+                width: parent.width
+                property CardSlot slot: cardSlot
+                spacing: 12
+
                 BookingDetailCard {
-                    id: guests
-                    property CardSlot slot
-                    key: slot ? slot.sectionKey : ""
-                    title: slot ? slot.title : ""
-
-                    Repeater {
-                        model: guests.slot ? guests.slot.attendees : []
-                        delegate: Rectangle {
-                            id: guest
-                            required property var modelData
-                            required property int index
-                            objectName: "attendeeCard" + index
-                            width: parent.width
-                            height: guestColumn.implicitHeight + 24
-                            radius: 10
-                            color: Theme.current.cardColor
-                            border.width: 1
-                            border.color: Theme.current.border
-                            Accessible.role: Accessible.Grouping
-                            Accessible.name: modelData.name
-
-                            Column {
-                                id: guestColumn
-                                x: 12
-                                y: 12
-                                width: parent.width - 24
-                                spacing: 10
-
-                                Row {
-                                    spacing: 10
-                                    width: parent.width
-                                    Text {
-                                        text: "person"
-                                        font.family: "Material Icons"
-                                        font.pixelSize: 28
-                                        color: Theme.current.accent
-                                    }
-                                    Column {
-                                        width: parent.width - 38
-                                        Text {
-                                            objectName: "attendeeName"
-                                            width: parent.width
-                                            text: guest.modelData.name
-                                            elide: Text.ElideRight
-                                            color: Theme.current.foreground
-                                            font.family: Theme.current.textFontFamily
-                                            font.pixelSize: 15
-                                            font.weight: Font.DemiBold
-                                        }
-                                        Text {
-                                            objectName: "attendeeEmail"
-                                            width: parent.width
-                                            text: guest.modelData.email
-                                            elide: Text.ElideRight
-                                            color: Theme.current.mutedForeground
-                                            font.family: Theme.current.textFontFamily
-                                            font.pixelSize: 13
-                                        }
-                                    }
-                                }
-                                Rectangle {
-                                    width: parent.width
-                                    height: 1
-                                    color: Theme.current.border
-                                    visible: guest.modelData.rows.length > 0 || guest.modelData.linkedinProfile.length > 0
-                                }
-                                Repeater {
-                                    model: guest.modelData.rows
-                                    delegate: Column {
-                                        id: fact
-                                        required property var modelData
-                                        objectName: "attendeeRow_" + modelData.key
-                                        width: guestColumn.width
-                                        spacing: 1
-                                        Accessible.role: Accessible.StaticText
-                                        Accessible.name: modelData.label + ": " + modelData.value
-                                        Text {
-                                            width: parent.width
-                                            text: fact.modelData.label
-                                            color: Theme.current.mutedForeground
-                                            font.family: Theme.current.textFontFamily
-                                            font.pixelSize: 12
-                                        }
-                                        Text {
-                                            width: parent.width
-                                            text: fact.modelData.value
-                                            wrapMode: Text.Wrap
-                                            color: Theme.current.foreground
-                                            font.family: Theme.current.textFontFamily
-                                            font.pixelSize: 14
-                                        }
-                                    }
-                                }
-                                TextButton {
-                                    objectName: "linkedinLink"
-                                    visible: guest.modelData.linkedinProfile.length > 0
-                                    text: "View LinkedIn Profile"
-                                    textColor: Theme.current.accent
-                                    onClicked: Qt.openUrlExternally(guest.modelData.linkedinProfile)
-                                }
-                            }
-                        }
-                    }
+                    id: accessRows
+                    width: parent.width
+                    height: implicitHeight
+                    key: access.slot ? access.slot.sectionKey : ""
+                    title: access.slot ? access.slot.title : ""
+                    rows: access.visible && access.slot ? access.slot.rows : []
+                }
+                BookingBadgeCarousel {
+                    id: carousel
+                    width: parent.width
+                    height: implicitHeight
+                    controller: content.controller
+                    active: access.visible
                 }
             }
-
-            Component {
-                id: accessCard
-                Column {
-                    id: access
-                    property CardSlot slot
-                    spacing: 12
-
-                    BookingDetailCard {
-                        id: accessRows
-                        width: parent.width
-                        height: implicitHeight
-                        key: access.slot ? access.slot.sectionKey : ""
-                        title: access.slot ? access.slot.title : ""
-                        rows: access.slot ? access.slot.rows : []
-                    }
-                    BookingBadgeCarousel {
-                        id: carousel
-                        width: parent.width
-                        height: implicitHeight
-                        controller: content.controller
-                    }
-                }
-            }
-        }
-
-        footer: Item {
-            width: scroller.width
-            height: decisions.visible ? decisions.implicitHeight + 12 : 0
 
             Column {
                 id: decisions
                 objectName: "bookingDecisions"
-                x: content.columnX
-                y: 12
-                width: content.columnWidth
+                visible: cardSlot.kind === "decisions"
+                width: parent.width
                 spacing: 10
-                visible: controller.actionRows.length > 0
 
                 Repeater {
-                    model: controller.actionRows
+                    model: decisions.visible ? controller.actionRows : []
 
                     delegate: Row {
                         id: buttonRow
@@ -765,6 +725,18 @@ Item {
                 }
             }
         }
+    }
+
+    // A reload over a shown booking, or the list pulled far enough to reload.
+    BusyIndicator {
+        objectName: "bookingDetailsRefreshing"
+        anchors.top: body.top
+        anchors.topMargin: 8
+        anchors.horizontalCenter: body.horizontalCenter
+        width: 28
+        height: 28
+        visible: controller.hasBooking && (controller.refreshing || scroller.pulled)
+        running: visible
     }
 
     BookingDecisionDialog {

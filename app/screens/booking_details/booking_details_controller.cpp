@@ -127,6 +127,8 @@ QString BookingDetailSections::kindName(Section::Kind kind)
         return QStringLiteral("access");
     case Section::Kind::Metadata:
         return QStringLiteral("metadata");
+    case Section::Kind::Decisions:
+        return QStringLiteral("decisions");
     }
     return QString();
 }
@@ -192,7 +194,7 @@ void BookingDetailsController::rootAttached()
     // What the viewer may do follows the active role (a switch while the sheet is open).
     connect(root->authProvider(), &AuthProvider::changed, this, [this] {
         if (m_booking)
-            m_sections.setSections(booking_details::sections(*m_booking, viewer(), venue()));
+            m_sections.setSections(cards());
         Q_EMIT permissionsChanged();
     });
     // The live changes of this booking, for as long as the screen lives. The
@@ -369,11 +371,24 @@ QCoro::Task<> BookingDetailsController::_loadBookingDetails()
     Q_EMIT stateChanged();
 }
 
+QList<Section> BookingDetailsController::cards() const
+{
+    QList<Section> all = booking_details::sections(*m_booking, viewer(), venue());
+    // The decisions follow the last card, in the same list.
+    if (booking_details::showsDecisions(*m_booking, viewer())) {
+        Section decisions;
+        decisions.kind = Section::Kind::Decisions;
+        decisions.key = QStringLiteral("decisions");
+        all.append(decisions);
+    }
+    return all;
+}
+
 void BookingDetailsController::_show(Booking booking)
 {
     const bool first = !m_booking;
     m_booking = std::move(booking);
-    m_sections.setSections(booking_details::sections(*m_booking, viewer(), venue()));
+    m_sections.setSections(cards());
     if (first)
         setBadgePage(0);
     Q_EMIT bookingChanged();

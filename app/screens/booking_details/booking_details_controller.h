@@ -149,6 +149,8 @@ protected:
     void rootAttached() override;
 
 private:
+    // The cards of the shown booking, the decisions last.
+    QList<booking_details::Section> cards() const;
     void _show(Booking booking);
     void _setProcessing(bool processing);
     void _toast(const QString& text, const QString& type) const;

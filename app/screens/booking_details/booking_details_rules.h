@@ -72,6 +72,7 @@ struct Section {
         Text, // the additional notes
         Access, // the access information rows, then the badge carousel
         Metadata,
+        Decisions, // the decision buttons of an administrator or a manager
     };
     Kind kind = Kind::Rows;
     QString key; // "stepper", "cancellation", "requester", …

@@ -123,11 +123,17 @@ struct Window {
         const auto& all = details()->sections()->sections();
         for (int i = 0; i < all.size(); ++i) {
             if (all.at(i).key == key) {
-                QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, i), Q_ARG(int, 1));
+                QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, i), Q_ARG(int, 0));
                 return true;
             }
         }
         return false;
+    }
+    // An item of the access information's card, once the list has made it.
+    QQuickItem* inAccessCard(const QString& name) const
+    {
+        QQuickItem* card = client.item(QStringLiteral("bookingSection_access"));
+        return card ? test::findItem(card, name) : nullptr;
     }
     // Scrolls to the decisions below the last card.
     void scrollToEnd()
@@ -368,12 +374,17 @@ private Q_SLOTS:
         QVERIFY(sectionKeys(c).contains(QStringLiteral("metadata")));
         QVERIFY(c->canEdit()); // an administrator edits at any time
         QVERIFY(admin.scrollTo(QStringLiteral("access")));
-        QTRY_VERIFY(admin.client.item(QStringLiteral("nextBadgeButton")));
-        QQuickItem* previous = admin.client.item(QStringLiteral("previousBadgeButton"));
-        QQuickItem* next = admin.client.item(QStringLiteral("nextBadgeButton"));
+        QTRY_VERIFY(admin.inAccessCard(QStringLiteral("nextBadgeButton")));
+        QQuickItem* previous = admin.inAccessCard(QStringLiteral("previousBadgeButton"));
+        QQuickItem* next = admin.inAccessCard(QStringLiteral("nextBadgeButton"));
         QVERIFY(!previous->isEnabled());
         QVERIFY(next->isEnabled());
         QVERIFY(admin.shots(QStringLiteral("booking-details-admin-badges")));
+        // The pictures resized the window: the cards may have been made anew.
+        QVERIFY(admin.scrollTo(QStringLiteral("access")));
+        QTRY_VERIFY(admin.inAccessCard(QStringLiteral("nextBadgeButton")));
+        previous = admin.inAccessCard(QStringLiteral("previousBadgeButton"));
+        next = admin.inAccessCard(QStringLiteral("nextBadgeButton"));
         QVERIFY(admin.client.pages.click(next));
         QTRY_COMPARE(c->badgePage(), 1);
         QVERIFY(admin.client.pages.click(next));
