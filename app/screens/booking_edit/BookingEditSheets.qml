@@ -68,13 +68,17 @@ Item {
             id: editLoader
             anchors.fill: parent
             active: false
-            sourceComponent: EditBookingDrawer {
-                booking: host.editBooking
-                onCancelled: editFrame.close()
-                onDone: {
-                    editFrame.close()
-                    host.edited()
-                }
+            sourceComponent: EditBookingDrawer {}
+            onLoaded: host.editDrawer.booking = host.editBooking
+        }
+        Connections {
+            target: host.editDrawer
+            function onCancelled() {
+                editFrame.close()
+            }
+            function onDone() {
+                editFrame.close()
+                host.edited()
             }
         }
     }
@@ -94,11 +98,17 @@ Item {
             id: rescheduleLoader
             anchors.fill: parent
             active: false
-            sourceComponent: RescheduleDrawer {
-                booking: host.rescheduleBooking
-                onCancelled: rescheduleFrame.close()
-                // The wizard goes on to the new booking.
-                onRescheduled: rescheduleFrame.close()
+            sourceComponent: RescheduleDrawer {}
+            onLoaded: host.rescheduleDrawer.booking = host.rescheduleBooking
+        }
+        Connections {
+            target: host.rescheduleDrawer
+            function onCancelled() {
+                rescheduleFrame.close()
+            }
+            // The wizard goes on to the new booking.
+            function onRescheduled() {
+                rescheduleFrame.close()
             }
         }
     }

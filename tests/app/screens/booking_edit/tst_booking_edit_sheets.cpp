@@ -11,6 +11,8 @@
 #include "providers/auth_provider.h"
 #include "providers/theme_provider.h"
 #include "screens/booking_edit/edit_booking_controller.h"
+#include "screens/calendar/calendar_rules.h"
+#include "screens/calendar/calendar_screen_controller.h"
 #include "screenshot.h"
 #include "server_process.h"
 #include "services/api_service.h"
@@ -373,6 +375,18 @@ private Q_SLOTS:
         QVERIFY(test::saveScreenshot(view, test::screenshotPath(u"booking-reschedule-" + theme + u"-1280"), 400));
         view.resize(700, 720);
         QVERIFY(test::saveScreenshot(view, test::screenshotPath(u"booking-reschedule-" + theme + u"-700"), 400));
+
+        // A bookable day and "New Event" start the wizard above the sheet.
+        QDate day = calendar::minimumBookableDate(QDateTime::currentDateTime());
+        auto* calendarController
+            = qobject_cast<CalendarScreenController*>(calendar->property("controller").value<QObject*>());
+        while (!calendarController->selectDay(day) || !calendarController->newEvent())
+            day = day.addDays(1);
+        QTRY_VERIFY(item(view, "engagementTypeDrawer") && item(view, "engagementTypeDrawer")->isVisible());
+        QCOMPARE(calendarController->flow()->step(), BookingFlowService::Step::Engagement);
+        calendarController->flow()->dismiss();
+        QTRY_VERIFY(!item(view, "engagementTypeDrawer") || !item(view, "engagementTypeDrawer")->isVisible());
+        calendar->forceActiveFocus();
 
         QTest::keyClick(&view, Qt::Key_Escape);
         QTRY_VERIFY(!sheets->property("rescheduleOpen").toBool());
