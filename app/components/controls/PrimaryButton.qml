@@ -15,8 +15,9 @@ Button {
     property themeData theme: Theme.current
     property bool prominent: false
     property bool busy: false
-    // A Material Icons name before the text; none when empty.
+    // A Material Icons name before the text (after it with symbolTrailing); none when empty.
     property string symbol
+    property bool symbolTrailing: false
     readonly property color foreground: prominent ? theme.buttonForeground : theme.onAccent
     // The objectName of the progress circle, for an owner (or a test) that looks for it.
     property string progressName
@@ -45,6 +46,7 @@ Button {
             anchors.centerIn: parent
             spacing: 8
             visible: !button.busy
+            layoutDirection: button.symbolTrailing ? Qt.RightToLeft : Qt.LeftToRight
 
             Text {
                 anchors.verticalCenter: parent.verticalCenter

@@ -23,7 +23,8 @@ ComboBox {
     model: options
     textRole: "label"
     valueRole: "value"
-    currentIndex: indexOfValue(value)
+    // Asked again once the model has its rows: a value set before the options shows too.
+    currentIndex: count > 0 ? indexOfValue(value) : -1
     displayText: currentIndex < 0 ? placeholderText : currentText
     Accessible.name: placeholderText
     onActivated: index => field.activatedValue(field.valueAt(index))

@@ -16,12 +16,6 @@ Rectangle {
     // The page closes; `saved` after a successful update.
     signal closed(bool saved)
 
-    // The error under a field (checked on submit), or nothing.
-    function errorText(field: string): string {
-        const errors = controller.errors
-        return errors[field] ?? ""
-    }
-
     BookingFormController {
         id: controller
         objectName: "bookingFormController"
@@ -48,8 +42,8 @@ Rectangle {
     }
     // Brings a newly added attendee's card to the top of the view.
     function showAttendee(row) {
-        const card = attendeeCards.itemAt(row)
-        baseColumn.forceLayout()
+        const card = baseSection.attendeeCard(row)
+        baseSection.forceLayout()
         column.forceLayout()
         if (card)
             scroller.contentY = Math.min(Math.max(0, scroller.contentHeight - scroller.height),
@@ -76,18 +70,6 @@ Rectangle {
 
     Keys.onEscapePressed: if (!controller.saving) page.closed(false)
     Component.onCompleted: forceActiveFocus()
-
-    component Labeled: Column {
-        id: labeled
-        property alias label: name.text
-        property string error
-        default property alias field: holder.data
-        width: parent ? parent.width : 0
-        spacing: 6
-        FieldLabel { id: name }
-        Item { id: holder; width: parent.width; height: childrenRect.height }
-        FieldError { text: labeled.error }
-    }
 
     // The title bar.
     Rectangle {
@@ -169,151 +151,19 @@ Rectangle {
             }
 
             // Step 3: base information and attendees.
-            Column {
-                id: baseColumn
+            BookingBaseInfoSection {
+                id: baseSection
                 width: parent.width
-                spacing: 14
                 visible: controller.step === 3
-
-                Labeled {
-                    label: "Your Name"
-                    error: page.errorText("name")
-                    FormField { objectName: "formRequesterName"; placeholderText: "Enter your full name"; Accessible.name: "Your Name"
-                        text: controller.name; onTextEdited: controller.name = text }
-                }
-                Labeled {
-                    label: "Employee ID"
-                    error: page.errorText("employeeId")
-                    FormField { objectName: "formEmployeeId"; placeholderText: "Enter your Zelvan employee ID"; Accessible.name: "Employee ID"
-                        text: controller.employeeId; onTextEdited: controller.employeeId = text }
-                }
-                Labeled {
-                    label: "Vertical"
-                    error: page.errorText("vertical")
-                    SelectField { objectName: "formVertical"; placeholderText: "Vertical"; options: controller.verticalOptions
-                        value: controller.vertical; onActivatedValue: value => controller.vertical = value }
-                }
-                Labeled {
-                    label: "Organization Name"
-                    error: page.errorText("organizationName")
-                    FormField { objectName: "formOrganizationName"; placeholderText: "Enter the organization/company name"
-                        Accessible.name: "Organization Name"
-                        text: controller.organizationName; onTextEdited: controller.organizationName = text }
-                }
-                Labeled {
-                    label: "Organization Type"
-                    error: page.errorText("organizationType")
-                    SelectField { objectName: "formOrganizationType"; placeholderText: "Organization Type"
-                        options: controller.organizationTypeOptions
-                        value: controller.organizationType; onActivatedValue: value => controller.organizationType = value }
-                }
-                Labeled {
-                    visible: controller.organizationType === "OTHER"
-                    label: "Specify Organization Type"
-                    error: page.errorText("organizationTypeOther")
-                    FormField { placeholderText: "Please specify the type"; Accessible.name: "Specify Organization Type"
-                        text: controller.organizationTypeOther; onTextEdited: controller.organizationTypeOther = text }
-                }
-                Labeled {
-                    label: "Organization Description (optional)"
-                    AreaField { placeholderText: "Brief description of the organization"; Accessible.name: "Organization Description"
-                        text: controller.description
-                        onTextChanged: if (text !== controller.description) controller.description = text }
-                }
-                Labeled {
-                    label: "Objective / Interest in Quorin (optional)"
-                    AreaField { placeholderText: "What do you hope to learn or achieve?"; Accessible.name: "Objective / Interest in Quorin"
-                        text: controller.objective
-                        onTextChanged: if (text !== controller.objective) controller.objective = text }
-                }
-                Labeled {
-                    label: "Target Audience"
-                    MultiChoiceField {
-                        objectName: "formAudience"
-                        placeholderText: "Select target audience"
-                        dialogTitle: "Select Target Audience"
-                        confirmText: "Confirm"
-                        options: controller.audienceOptions
-                        chosen: controller.targetAudience
-                        onApplied: values => controller.targetAudience = values
-                        onRemoved: value => controller.removeAudience(value)
-                    }
-                }
-
-                // Attendees.
-                Item {
-                    width: parent.width
-                    height: 40
-                    Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "Attendees (Optional)"
-                        color: Theme.current.onSurface
-                        font.family: Theme.current.textFontFamily
-                        font.pixelSize: 16
-                        font.bold: true
-                    }
-                    TextButton {
-                        objectName: "addAttendeeButton"
-                        anchors.right: parent.right
-                        anchors.verticalCenter: parent.verticalCenter
-                        visible: controller.attendees.count < 10
-                        text: "Add Attendee"
-                        textColor: Theme.current.onSurface
-                        onClicked: {
-                            if (controller.addAttendee())
-                                revealTimer.restart()
-                        }
-                    }
-                }
-                Text {
-                    width: parent.width
-                    text: "Add information about attendees for this visit (optional)"
-                    color: Theme.current.mutedForeground
-                    font.family: Theme.current.textFontFamily
-                    font.pixelSize: 13
-                    wrapMode: Text.Wrap
-                }
-                Text {
-                    objectName: "noAttendees"
-                    width: parent.width
-                    visible: controller.attendees.count === 0
-                    text: "No attendees added yet. Click \"Add Attendee\" to add visitor information."
-                    color: Theme.current.mutedForeground
-                    font.family: Theme.current.textFontFamily
-                    font.pixelSize: 13
-                    wrapMode: Text.Wrap
-                }
-                Repeater {
-                    id: attendeeCards
-                    model: controller.attendees
-                    delegate: AttendeeCard {
-                        forms: controller.attendees
-                        supporterOptions: controller.supporterOptions
-                        onRemoveClicked: controller.removeAttendee(index)
-                    }
-                }
+                controller: page.controller
+                onAttendeeAdded: revealTimer.restart()
             }
 
             // Step 4: the five questions.
-            Column {
+            BookingQuestionsSection {
                 width: parent.width
-                spacing: 14
                 visible: controller.step === 4
-                Repeater {
-                    model: controller.questions
-                    delegate: Labeled {
-                        id: question
-                        required property var modelData
-                        label: modelData.text
-                        AreaField {
-                            objectName: "formAnswer_" + question.modelData.key
-                            placeholderText: "Your answer..."
-                            Accessible.name: question.modelData.text
-                            text: controller.answers[question.modelData.key] ?? ""
-                            onTextChanged: controller.setAnswer(question.modelData.key, text)
-                        }
-                    }
-                }
+                controller: page.controller
             }
         }
     }
