@@ -100,7 +100,8 @@ QCoro::Task<> BookingAlertActions::approve(QJsonObject notification)
     const std::optional<User>& user = m_app->authProvider()->user();
     if (!isReviewer(user->role)) {
         // The role changed since the alert: the server is not asked.
-        toasts->show(QStringLiteral("Error approving booking: only a manager or an administrator can approve bookings."),
+        toasts->show(
+            QStringLiteral("Error approving booking: only a manager or an administrator can approve bookings."),
             ToastType::Error);
         Q_EMIT approvalFinished(id, false);
         co_return;

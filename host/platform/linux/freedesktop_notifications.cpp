@@ -59,8 +59,12 @@ void FreedesktopNotifications::_onActionInvoked(uint serviceId, const QString& a
 {
     // The signal goes to every client of the service: only our own alerts count.
     const auto it = m_open.constFind(serviceId);
-    if (it == m_open.cend())
+    if (it == m_open.cend()) {
+        // It may be one whose number is still on its way to us.
+        if (m_showing > 0 && m_early.size() < kEarlyLimit)
+            m_early.append({serviceId, actionKey});
         return;
+    }
     const QString alertId = it.value();
     Q_EMIT actionInvoked(alertId, actionKey);
 }
@@ -68,7 +72,31 @@ void FreedesktopNotifications::_onActionInvoked(uint serviceId, const QString& a
 void FreedesktopNotifications::_onNotificationClosed(uint serviceId, uint reason)
 {
     Q_UNUSED(reason);
-    m_open.remove(serviceId);
+    if (m_open.remove(serviceId) == 0 && m_showing > 0 && m_early.size() < kEarlyLimit)
+        m_early.append({serviceId, QString()});
+}
+
+void FreedesktopNotifications::noteShown(uint serviceId, const QString& alertId)
+{
+    // Signals about it that came before its number: picks go out now, a close
+    // means it is already gone.
+    bool closed = false;
+    QStringList picked;
+    for (qsizetype i = 0; i < m_early.size();) {
+        if (m_early.at(i).first != serviceId) {
+            ++i;
+            continue;
+        }
+        if (m_early.at(i).second.isEmpty())
+            closed = true;
+        else
+            picked << m_early.at(i).second;
+        m_early.removeAt(i);
+    }
+    if (!closed)
+        m_open.insert(serviceId, alertId);
+    for (const QString& key : std::as_const(picked))
+        Q_EMIT actionInvoked(alertId, key);
 }
 
 bool FreedesktopNotifications::serviceAvailable(const QDBusConnection& bus)
@@ -135,17 +163,23 @@ QCoro::Task<bool> FreedesktopNotifications::show(Alert alert)
     call << m_applicationName << quint32(0) << QString() << alert.title
          << (m_markup ? alert.body.toHtmlEscaped() : alert.body) << actions << hints << qint32(-1);
     const Alive self = alive();
+    const bool tracked = !actions.isEmpty();
+    if (tracked)
+        ++m_showing;
     QDBusPendingCall pending = m_bus.asyncCall(call, 5000);
     auto wait = qCoro(pending).waitForFinished();
     co_await std::move(wait);
     if (!self)
         co_return false;
     const QDBusPendingReply<uint> reply(pending);
-    if (reply.isError())
-        co_return false;
-    if (!actions.isEmpty())
-        m_open.insert(reply.value(), alert.id);
-    co_return true;
+    if (tracked) {
+        --m_showing;
+        if (!reply.isError())
+            noteShown(reply.value(), alert.id);
+        if (m_showing == 0)
+            m_early.clear();
+    }
+    co_return !reply.isError();
 }
 
 } // namespace nimbrel::host

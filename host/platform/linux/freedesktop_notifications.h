@@ -3,6 +3,7 @@
 #include "platform/desktop_notifications.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QList>
 #include <QtCore/QMetaObject>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -14,7 +15,8 @@ namespace nimbrel::host {
 // (org.freedesktop.Notifications) on the session bus. Actions travel in the
 // `actions` array of `Notify` when the service reports the "actions"
 // capability; its `ActionInvoked` signal names the alert by the service's own
-// number, which is mapped back to the alert's id until `NotificationClosed`.
+// number, which is mapped back to the alert's id until `NotificationClosed`
+// (a signal that outruns the answer to `Notify` waits for that answer).
 class FreedesktopNotifications final : public QObject, public platform::DesktopNotifications {
     Q_OBJECT
 
@@ -45,6 +47,11 @@ private Q_SLOTS:
 
 private:
     void listen(bool on);
+    // The service numbered an alert with actions.
+    void noteShown(uint serviceId, const QString& alertId);
+
+    // Signals kept while alerts are on their way, at most.
+    static constexpr int kEarlyLimit = 32;
 
     QDBusConnection m_bus;
     QString m_applicationName;
@@ -54,6 +61,10 @@ private:
     bool m_listening = false;
     QHash<uint, QString> m_open; // the service's number -> the alert's id, for alerts with actions
     QMetaObject::Connection m_handler;
+    // Alerts with actions waiting for their number, and the signals that came
+    // meanwhile for numbers not known yet (the action's key; empty: closed).
+    int m_showing = 0;
+    QList<std::pair<uint, QString>> m_early;
 };
 
 } // namespace nimbrel::host

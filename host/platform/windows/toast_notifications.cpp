@@ -128,8 +128,8 @@ QCoro::Task<bool> ToastNotifications::show(Alert alert)
             // a thread of the system's: the key goes over to the facility's thread.
             const Alive self = alive();
             const QString alertId = alert.id;
-            toast.Activated([this, self, alertId](
-                                const notifications::ToastNotification&, const winrt::Windows::Foundation::IInspectable& args) {
+            toast.Activated([this, self, alertId](const notifications::ToastNotification&,
+                                const winrt::Windows::Foundation::IInspectable& args) {
                 if (!self)
                     return;
                 const auto activated = args.try_as<notifications::ToastActivatedEventArgs>();
