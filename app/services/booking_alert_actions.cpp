@@ -91,13 +91,13 @@ QCoro::Task<> BookingAlertActions::approve(QJsonObject notification)
     const QString id = bookingIdOf(notification);
     if (!m_app || id.isEmpty())
         co_return;
-    if (!mayAct(notification)) {
+    const std::optional<User>& user = m_app->authProvider()->user();
+    if (!user || !mayAct(notification)) {
         qCDebug(lcNotifications).noquote() << "[BookingAlertActions] Approval from an alert of another session ignored";
         Q_EMIT approvalFinished(id, false);
         co_return;
     }
     ToastNotification* toasts = ToastNotification::forRoot(m_app);
-    const std::optional<User>& user = m_app->authProvider()->user();
     if (!isReviewer(user->role)) {
         // The role changed since the alert: the server is not asked.
         toasts->show(
@@ -138,7 +138,7 @@ void BookingAlertActions::open(const QJsonObject& notification)
     }
     const std::optional<User>& user = m_app->authProvider()->user();
     const QString id = bookingIdOf(notification);
-    if (id.isEmpty() || !mayAct(notification) || !isReviewer(user->role))
+    if (id.isEmpty() || !user || !mayAct(notification) || !isReviewer(user->role))
         return; // the window comes forward as it is
     NavigationService::forRoot(m_app)->navigateToApprovalsWithBooking(id);
 }

@@ -65,7 +65,8 @@ void FreedesktopNotifications::_onActionInvoked(uint serviceId, const QString& a
             m_early.append({serviceId, actionKey});
         return;
     }
-    const QString alertId = it.value();
+    // A copy: the handler may show another alert, which changes the table.
+    const QString alertId = it.value(); // NOLINT(performance-unnecessary-copy-initialization)
     Q_EMIT actionInvoked(alertId, actionKey);
 }
 
