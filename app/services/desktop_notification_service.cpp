@@ -56,7 +56,9 @@ QCoro::Task<> DesktopNotificationService::showNotification(
     alert.title = std::move(title);
     alert.body = std::move(body);
     alert.silent = false;
-    alert.actions = std::move(actions);
+    // A notifier that shows no actions gets none, and nothing is kept for them.
+    if (m_notifier->showsActions())
+        alert.actions = std::move(actions);
     if (!alert.actions.isEmpty()) {
         // Remembered before the alert is up: the user may pick an action at once.
         m_alerts.append({alert.id, std::move(context)});

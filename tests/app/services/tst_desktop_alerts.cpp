@@ -169,6 +169,26 @@ private Q_SLOTS:
         QCOMPARE(picked.count(), 2);
     }
 
+    // Only the newest alerts are kept for their actions: a pick on an older
+    // one does nothing.
+    void oldAlertsAreForgotten()
+    {
+        RecorderOnBus service(QStringLiteral("recorder-9"));
+        host::FreedesktopNotifications notifier;
+        DesktopNotificationService desktop(&notifier);
+        test::await(desktop.initialize());
+        QSignalSpy picked(&desktop, &DesktopNotificationService::actionInvoked);
+        const QList<DesktopNotificationService::Action> actions {{QStringLiteral("open"), QStringLiteral("Open")}};
+        const int shown = DesktopNotificationService::kRememberedAlerts + 1;
+        for (int n = 1; n <= shown; ++n)
+            test::await(desktop.showNotification(QStringLiteral("T"), QString(), actions, {{QStringLiteral("n"), n}}));
+        QTRY_COMPARE(notifier.openAlertsWithActions(), shown);
+        QVERIFY(service.invokeAction(1, QStringLiteral("open")));
+        QVERIFY(service.invokeAction(2, QStringLiteral("open")));
+        QTRY_COMPARE(picked.count(), 1);
+        QCOMPARE(picked.at(0).at(1).toJsonObject().value(QStringLiteral("n")).toInt(), 2);
+    }
+
     // A pick after the client's service is gone reaches nobody (the sanitizer
     // build reports a call into the freed service).
     void pickAfterTheClientIsGone()
