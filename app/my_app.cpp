@@ -10,6 +10,7 @@
 #include "providers/auth_provider.h"
 #include "providers/theme_provider.h"
 #include "services/api_service.h"
+#include "services/booking_alert_actions.h"
 #include "services/realtime_service.h"
 #include "services/token_storage.h"
 #include "services/unified_notification_service.h"
@@ -91,6 +92,9 @@ AuthProvider* MyApp::authProvider()
         if (m_hub)
             m_hub->attachRealtime(RealtimeService::forRoot(this), apiService());
         m_authProvider = new AuthProvider(apiService(), tokenStorage(), m_hub, this);
+        // A new booking request's desktop alert acts on this root's session.
+        if (m_hub)
+            m_hub->attachAlertActions(new BookingAlertActions(this));
     }
     return m_authProvider;
 }

@@ -1,26 +1,33 @@
 #pragma once
 
+#include "platform/desktop_notifications.h"
+
+#include <QtCore/QJsonObject>
+#include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
 #include <QCoro/QCoroTask>
 
-namespace nimbrel {
+#include <utility>
 
-class MyApp;
-namespace platform {
-class DesktopNotifications;
-class PlatformRegistry;
-} // namespace platform
+namespace nimbrel {
 
 // Shows desktop alerts through the operating system's notifier. One per
 // process (the hub owns it); without a notifier, or after a failed set-up, it
 // shows nothing.
+//
+// An alert may carry actions and a context (what the alert is about); when
+// the user picks an action, `actionInvoked` names its key with that context.
 class DesktopNotificationService : public QObject {
     Q_OBJECT
 
 public:
+    using Action = platform::DesktopNotifications::Action;
+
     static inline const QString kApplicationName = QStringLiteral("Quorin Scheduler");
+    // How many alerts with actions are remembered for their actions; older ones are forgotten.
+    static constexpr int kRememberedAlerts = 64;
 
     // `notifier` may be null: no alerts.
     explicit DesktopNotificationService(platform::DesktopNotifications* notifier, QObject* parent = nullptr);
@@ -31,10 +38,20 @@ public:
     QCoro::Task<> initialize();
     // One alert with a new random identifier, sound on; failures are ignored.
     QCoro::Task<> showNotification(QString title, QString body);
+    // The same with actions; `context` comes back with a picked action.
+    QCoro::Task<> showNotification(QString title, QString body, QList<Action> actions, QJsonObject context);
+
+Q_SIGNALS:
+    // The user picked `actionKey` on an alert shown with `context`.
+    void actionInvoked(const QString& actionKey, const QJsonObject& context);
 
 private:
+    void _onAction(const QString& alertId, const QString& actionKey);
+
     platform::DesktopNotifications* m_notifier;
     bool m_initialized = false;
+    // Alerts shown with actions, oldest first: their id and context.
+    QList<std::pair<QString, QJsonObject>> m_alerts;
 };
 
 } // namespace nimbrel

@@ -2,6 +2,7 @@
 
 #include "services/api_exceptions.h"
 #include "services/api_service.h"
+#include "services/booking_alert_actions.h"
 #include "services/desktop_notification_service.h"
 #include "services/realtime_service.h"
 
@@ -20,6 +21,8 @@ UnifiedNotificationService::UnifiedNotificationService(DesktopNotificationServic
     : QObject(parent)
     , m_desktop(desktop)
 {
+    if (desktop)
+        connect(desktop, &DesktopNotificationService::actionInvoked, this, &UnifiedNotificationService::_onAlertAction);
 }
 
 template <class Fn> void UnifiedNotificationService::later(Fn fn)
@@ -48,6 +51,18 @@ void UnifiedNotificationService::attachRealtime(RealtimeService* realtime, ApiSe
     m_api = api;
     if (m_initialized)
         fillHooks();
+}
+
+void UnifiedNotificationService::attachAlertActions(BookingAlertActions* actions)
+{
+    m_alertActions = actions;
+}
+
+void UnifiedNotificationService::_onAlertAction(const QString& actionKey, const QJsonObject& notification)
+{
+    // An alert of a root that is gone, or shown before any root was attached, does nothing.
+    if (QPointer<BookingAlertActions> actions = m_alertActions)
+        actions->invoke(actionKey, notification);
 }
 
 void UnifiedNotificationService::fillHooks()
@@ -150,7 +165,9 @@ void UnifiedNotificationService::_onNotification(const QJsonObject& data)
             Q_EMIT self->notification(data);
     });
     if (const auto alert = alertFor(data); alert && m_desktop) {
-        auto show = m_desktop->showNotification(alert->title, alert->body);
+        const QList<DesktopNotificationService::Action> actions
+            = m_alertActions ? m_alertActions->actionsFor(data) : QList<DesktopNotificationService::Action>();
+        auto show = m_desktop->showNotification(alert->title, alert->body, actions, data);
         Q_UNUSED(show);
     }
     setCount(m_unreadCount + 1);

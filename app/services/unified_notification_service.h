@@ -11,13 +11,15 @@
 namespace nimbrel {
 
 class ApiService;
+class BookingAlertActions;
 class DesktopNotificationService;
 class RealtimeService;
 
 // The notification hub: the unread count the bell shows, desktop alerts for
 // the "notification" events of the booking channel, and the streams that
 // republish those events. One per process; each root attaches its booking
-// channel and its server access.
+// channel, its server access and what it does with the actions of alerts
+// (a new booking request's alert lets a reviewer approve or open it).
 //
 // Streams are signals delivered after the current step of the event loop
 // (never during the call that publishes).
@@ -41,6 +43,8 @@ public:
 
     // The booking channel and server access of the current root.
     void attachRealtime(RealtimeService* realtime, ApiService* api = nullptr);
+    // What the current root does with the actions of desktop alerts (none: alerts without actions).
+    void attachAlertActions(BookingAlertActions* actions);
 
     // After a sign-in or a restored session: starts the channel's connect and a
     // count refresh, waits for neither; false only when starting them fails.
@@ -75,11 +79,13 @@ private:
     QCoro::Task<bool> _sendMark(QCoro::Task<> request);
     void setCount(int count, bool publishAlways = false);
     void _onNotification(const QJsonObject& data);
+    void _onAlertAction(const QString& actionKey, const QJsonObject& notification);
     template <class Fn> void later(Fn fn);
 
     QPointer<DesktopNotificationService> m_desktop;
     QPointer<RealtimeService> m_realtime;
     QPointer<ApiService> m_api;
+    QPointer<BookingAlertActions> m_alertActions;
     bool m_initialized = false;
     int m_unreadCount = 0;
 };

@@ -2,6 +2,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QMetaObject>
 #include <QtCore/QStandardPaths>
 
 #include <windows.h>
@@ -25,6 +27,8 @@ using Microsoft::WRL::ComPtr;
 namespace notifications = winrt::Windows::UI::Notifications;
 
 const wchar_t kAppId[] = L"Zelvan.NimbrelScheduler";
+// The activation arguments of an action's button: this prefix and the key.
+const QString kActionArgument = QStringLiteral("action=");
 
 QString escapeXml(const QString& text)
 {
@@ -86,20 +90,59 @@ QCoro::Task<bool> ToastNotifications::initialize(QString applicationName, Shortc
     co_return true;
 }
 
+void ToastNotifications::setActionHandler(QObject* context, ActionHandler handler)
+{
+    m_context = context;
+    m_handler = context ? std::move(handler) : ActionHandler();
+}
+
+void ToastNotifications::deliver(const QString& alertId, const QString& actionKey)
+{
+    if (m_context && m_handler)
+        m_handler(alertId, actionKey);
+}
+
 QCoro::Task<bool> ToastNotifications::show(Alert alert)
 {
     if (!m_ready)
         co_return false;
     try {
+        // Each action is a button whose activation arguments name its key.
+        QString buttons;
+        for (const Action& action : std::as_const(alert.actions))
+            buttons += QStringLiteral("<action content=\"%1\" arguments=\"%2%3\" activationType=\"foreground\"/>")
+                           .arg(escapeXml(action.label), kActionArgument, escapeXml(action.key));
+        if (!buttons.isEmpty())
+            buttons = QStringLiteral("<actions>") + buttons + QStringLiteral("</actions>");
         const QString xml
             = QStringLiteral("<toast><visual><binding template=\"ToastGeneric\"><text>%1</text><text>%2</text>"
-                             "</binding></visual>%3</toast>")
-                  .arg(escapeXml(alert.title), escapeXml(alert.body),
+                             "</binding></visual>%3%4</toast>")
+                  .arg(escapeXml(alert.title), escapeXml(alert.body), buttons,
                       alert.silent ? QStringLiteral("<audio silent=\"true\"/>") : QString());
         winrt::Windows::Data::Xml::Dom::XmlDocument doc;
         doc.LoadXml(winrt::hstring(xml.toStdWString()));
         notifications::ToastNotification toast(doc);
         toast.Tag(winrt::hstring(alert.id.left(64).toStdWString()));
+        if (!alert.actions.isEmpty()) {
+            // A button of a running program's toast activates it in-process, on
+            // a thread of the system's: the key goes over to the facility's thread.
+            const Alive self = alive();
+            const QString alertId = alert.id;
+            toast.Activated([this, self, alertId](const notifications::ToastNotification&,
+                                const winrt::Windows::Foundation::IInspectable& args) {
+                if (!self)
+                    return;
+                const auto activated = args.try_as<notifications::ToastActivatedEventArgs>();
+                if (!activated)
+                    return;
+                const QString arguments = QString::fromStdWString(std::wstring(activated.Arguments()));
+                if (!arguments.startsWith(kActionArgument))
+                    return; // the body was clicked: no action
+                const QString key = arguments.mid(kActionArgument.size());
+                QMetaObject::invokeMethod(
+                    this, [this, alertId, key] { deliver(alertId, key); }, Qt::QueuedConnection);
+            });
+        }
         notifications::ToastNotificationManager::CreateToastNotifier(winrt::hstring(m_appId.toStdWString()))
             .Show(toast);
         co_return true;

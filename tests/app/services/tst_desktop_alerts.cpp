@@ -90,7 +90,7 @@ private Q_SLOTS:
         QVERIFY(test::await(notifier.initialize(
             QStringLiteral("Quorin Scheduler"), platform::DesktopNotifications::ShortcutPolicy::RequireCreate)));
         QVERIFY(test::await(
-            notifier.show({QStringLiteral("id"), QStringLiteral("T"), QStringLiteral("A & B <i>x</i>"), false})));
+            notifier.show({QStringLiteral("id"), QStringLiteral("T"), QStringLiteral("A & B <i>x</i>"), false, {}})));
         QCOMPARE(service.recorder.calls.first().body, QStringLiteral("A &amp; B &lt;i&gt;x&lt;/i&gt;"));
     }
 
@@ -105,6 +105,113 @@ private Q_SLOTS:
             QStringLiteral("Quorin Scheduler"), platform::DesktopNotifications::ShortcutPolicy::RequireCreate);
         notifier.reset();
         QVERIFY(!test::await(std::move(setUp)));
+    }
+
+    // Actions go to a service that shows them as key, label pairs, and the
+    // picked one comes back with the context the alert was shown with; a
+    // service without the capability gets the alert without them.
+    void actionsTravelWithTheAlert_data()
+    {
+        QTest::addColumn<bool>("serviceShowsActions");
+        QTest::newRow("service with actions") << true;
+        QTest::newRow("service without actions") << false;
+    }
+    void actionsTravelWithTheAlert()
+    {
+        QFETCH(bool, serviceShowsActions);
+        RecorderOnBus service(QStringLiteral("recorder-7"));
+        if (!serviceShowsActions)
+            service.recorder.capabilities.removeAll(QStringLiteral("actions"));
+        host::FreedesktopNotifications notifier;
+        DesktopNotificationService desktop(&notifier);
+        test::await(desktop.initialize());
+        QCOMPARE(notifier.showsActions(), serviceShowsActions);
+        QSignalSpy picked(&desktop, &DesktopNotificationService::actionInvoked);
+        const QJsonObject context {{QStringLiteral("bookingId"), QStringLiteral("b1")}};
+        const QList<DesktopNotificationService::Action> actions {
+            {QStringLiteral("approve"), QStringLiteral("Approve")}, {QStringLiteral("open"), QStringLiteral("Open")}};
+        test::await(
+            desktop.showNotification(QStringLiteral("New booking request"), QStringLiteral("B"), actions, context));
+        // A plain alert carries no actions and is not kept for them.
+        test::await(desktop.showNotification(QStringLiteral("Plain"), QStringLiteral("B")));
+        QTRY_COMPARE(service.recorder.calls.size(), 2);
+        QCOMPARE(service.recorder.calls.at(0).summary, QStringLiteral("New booking request"));
+        QCOMPARE(service.recorder.calls.at(0).actions,
+            serviceShowsActions ? (QStringList {
+                QStringLiteral("approve"), QStringLiteral("Approve"), QStringLiteral("open"), QStringLiteral("Open")})
+                                : QStringList());
+        QVERIFY(service.recorder.calls.at(1).actions.isEmpty());
+        QCOMPARE(notifier.openAlertsWithActions(), serviceShowsActions ? 1 : 0);
+        if (!serviceShowsActions)
+            return;
+
+        // Another program's alert number and the plain alert: not ours to report.
+        QVERIFY(service.invokeAction(99, QStringLiteral("approve")));
+        QVERIFY(service.invokeAction(2, QStringLiteral("open")));
+        QVERIFY(service.invokeAction(1, QStringLiteral("open")));
+        QTRY_COMPARE(picked.count(), 1);
+        QCOMPARE(picked.at(0).at(0).toString(), QStringLiteral("open"));
+        QCOMPARE(picked.at(0).at(1).toJsonObject(), context);
+        // The service closed it after the action: forgotten, a second pick of it is nobody's.
+        QTRY_COMPARE(notifier.openAlertsWithActions(), 0);
+        QVERIFY(service.invokeAction(1, QStringLiteral("approve")));
+        // Signals arrive in order: once the next alert's pick is in, the stale one was dropped.
+        test::await(desktop.showNotification(QStringLiteral("Next"), QString(), actions, context));
+        QTRY_COMPARE(notifier.openAlertsWithActions(), 1);
+        QVERIFY(service.invokeAction(3, QStringLiteral("approve")));
+        QTRY_COMPARE(picked.count(), 2);
+        QCOMPARE(picked.at(1).at(0).toString(), QStringLiteral("approve"));
+        // An alert dismissed without a pick is forgotten as well.
+        test::await(desktop.showNotification(QStringLiteral("Dismissed"), QString(), actions, context));
+        QTRY_COMPARE(notifier.openAlertsWithActions(), 1);
+        QVERIFY(service.close(4));
+        QTRY_COMPARE(notifier.openAlertsWithActions(), 0);
+        QCOMPARE(picked.count(), 2);
+    }
+
+    // Only the newest alerts are kept for their actions: a pick on an older
+    // one does nothing.
+    void oldAlertsAreForgotten()
+    {
+        RecorderOnBus service(QStringLiteral("recorder-9"));
+        host::FreedesktopNotifications notifier;
+        DesktopNotificationService desktop(&notifier);
+        test::await(desktop.initialize());
+        QSignalSpy picked(&desktop, &DesktopNotificationService::actionInvoked);
+        const QList<DesktopNotificationService::Action> actions {{QStringLiteral("open"), QStringLiteral("Open")}};
+        const int shown = DesktopNotificationService::kRememberedAlerts + 1;
+        for (int n = 1; n <= shown; ++n)
+            test::await(desktop.showNotification(QStringLiteral("T"), QString(), actions, {{QStringLiteral("n"), n}}));
+        QTRY_COMPARE(notifier.openAlertsWithActions(), shown);
+        QVERIFY(service.invokeAction(1, QStringLiteral("open")));
+        QVERIFY(service.invokeAction(2, QStringLiteral("open")));
+        QTRY_COMPARE(picked.count(), 1);
+        QCOMPARE(picked.at(0).at(1).toJsonObject().value(QStringLiteral("n")).toInt(), 2);
+    }
+
+    // A pick after the client's service is gone reaches nobody (the sanitizer
+    // build reports a call into the freed service).
+    void pickAfterTheClientIsGone()
+    {
+        RecorderOnBus service(QStringLiteral("recorder-8"));
+        host::FreedesktopNotifications notifier;
+        auto desktop = std::make_unique<DesktopNotificationService>(&notifier);
+        test::await(desktop->initialize());
+        const QList<DesktopNotificationService::Action> actions {{QStringLiteral("open"), QStringLiteral("Open")}};
+        test::await(desktop->showNotification(QStringLiteral("T"), QString(), actions, {}));
+        QTRY_COMPARE(notifier.openAlertsWithActions(), 1);
+        desktop.reset();
+        QVERIFY(service.invokeAction(1, QStringLiteral("open")));
+        QTRY_COMPARE(notifier.openAlertsWithActions(), 0);
+
+        // The facility goes away before the service has answered: the alert
+        // ends with "no" instead of being noted in the freed facility.
+        auto gone = std::make_unique<host::FreedesktopNotifications>();
+        QVERIFY(test::await(gone->initialize(
+            QStringLiteral("Quorin Scheduler"), platform::DesktopNotifications::ShortcutPolicy::RequireCreate)));
+        auto show = gone->show({QStringLiteral("id"), QStringLiteral("T"), QString(), false, actions});
+        gone.reset();
+        QVERIFY(!test::await(std::move(show)));
     }
 
     // No service on the bus: set-up fails, and the service stays silent for good.

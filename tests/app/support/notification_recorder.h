@@ -11,7 +11,8 @@
 namespace nimbrel::test {
 
 // Answers as org.freedesktop.Notifications and keeps every alert it is given,
-// with the moment it arrived.
+// with the moment it arrived. Alert n (from 1) is the n-th call; its actions
+// are kept as the key, label pairs they came in.
 class NotificationRecorder : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
@@ -21,12 +22,17 @@ public:
         QString appName;
         QString summary;
         QString body;
+        QStringList actions; // key, label, key, label…
         QVariantMap hints;
         int timeout = 0;
         std::chrono::steady_clock::time_point at;
     };
     QList<Call> calls;
-    QStringList capabilities {QStringLiteral("body")};
+    QStringList capabilities {QStringLiteral("body"), QStringLiteral("actions")};
+
+    // The keys of a call's actions, in order.
+    static QStringList actionKeys(const Call& call);
+    static QStringList actionLabels(const Call& call);
 
 public Q_SLOTS:
     uint Notify(const QString& appName, uint replacesId, const QString& appIcon, const QString& summary,
@@ -50,6 +56,12 @@ public:
 
     // The service name is ours (false when another service holds it, or there is no bus).
     bool isRegistered() const { return m_registered; }
+
+    // As the user picking an action of alert `id` (a number `Notify` answered):
+    // `ActionInvoked`, then `NotificationClosed` (dismissed), as desktops do.
+    bool invokeAction(uint id, const QString& actionKey);
+    // `NotificationClosed` alone, for the reason given (1 expired, 2 dismissed, 3 closed by a call).
+    bool close(uint id, uint reason = 2);
 
     NotificationRecorder recorder;
 
