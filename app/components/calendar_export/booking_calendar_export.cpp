@@ -93,11 +93,10 @@ QString summaryOf(const Booking& b)
     return QStringLiteral("Visit");
 }
 
+// As the server's feed describes the visit, so both give the same event.
 QString descriptionOf(const Booking& b)
 {
     QString text = QStringLiteral("Visit type: ") + displayName(b.visitType);
-    if (b.engagementType)
-        text += QStringLiteral("\nEngagement: ") + engagementTypeLabel(*b.engagementType);
     QStringList names;
     for (const Attendee& attendee : b.attendees.value_or(QList<Attendee>())) {
         if (!attendee.name.trimmed().isEmpty())
@@ -369,9 +368,9 @@ bool BookingCalendarExport::open(MyApp* app, const Booking& booking, const QStri
     const platform::PlatformRegistry* registry = app->registry();
     platform::UrlOpener* opener = registry ? registry->get<platform::UrlOpener>() : nullptr;
     if (!opener)
-        return fail(QStringLiteral("opening files is not available on this system."));
+        return fail(QStringLiteral("Opening files is not available on this system."));
     if (!opener->open(QUrl::fromLocalFile(path)))
-        return fail(QStringLiteral("no calendar program opened \"%1\".").arg(QFileInfo(path).fileName()));
+        return fail(QStringLiteral("No calendar program opened \"%1\".").arg(QFileInfo(path).fileName()));
     return true;
 }
 
