@@ -45,6 +45,8 @@ const QList<AppConfig::Setting>& AppConfig::settings()
         {"venue_address", "venue-address", "NIMBREL_VENUE_ADDRESS",
             "Avenida das Nações Unidas 12901, Torre Norte, 14º andar"},
         {"venue_city", "venue-city", "NIMBREL_VENUE_CITY", "São Paulo - SP"},
+        // The zone of the venue's times (a booking's start time is one), for calendar files.
+        {"venue_time_zone", "venue-time-zone", "NIMBREL_VENUE_TIME_ZONE", "America/Sao_Paulo"},
         {"reception_phone", "reception-phone", "NIMBREL_RECEPTION_PHONE", "+55 11 3500-5070"},
         {"guest_wifi_password", "guest-wifi-password", "NIMBREL_GUEST_WIFI_PASSWORD", "Lighthouse5817"},
         {"initial_user_password", "initial-password", "NIMBREL_INITIAL_PASSWORD", "Lumo@507"},

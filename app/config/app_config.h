@@ -42,6 +42,8 @@ public:
     QString webAppBaseUrl() const { return value("web_app_base_url"); }
     QString venueAddress() const { return value("venue_address"); }
     QString venueCity() const { return value("venue_city"); }
+    // An IANA zone name ("America/Sao_Paulo").
+    QString venueTimeZone() const { return value("venue_time_zone"); }
     QString receptionPhone() const { return value("reception_phone"); }
     QString guestWifiPassword() const { return value("guest_wifi_password"); }
     QString initialUserPassword() const { return value("initial_user_password"); }

@@ -559,7 +559,7 @@ namespace {
     X(attachments) X(approvedAt) X(rejectionReason) X(rejectedAt) X(editRequestMessage) X(rescheduleRequestMessage)    \
     X(cancellationReason) X(cancelledAt) X(interestArea) X(businessGoal) X(additionalNotes) X(attendees)               \
     X(createdById) X(createdAt) X(updatedAt) X(approvedById) X(rejectedById) X(cancelledById) X(originalBookingId)     \
-    X(rescheduledToId)
+    X(rescheduledToId) X(revision)
 // clang-format on
 
 enum class Key : quint8 {
@@ -810,6 +810,9 @@ template <class V> void readBookingInto(Booking& b, const V& object, BookingList
             break;
         case Key::updatedAt:
             b.updatedAt = f.requiredDateTime(name, v);
+            break;
+        case Key::revision:
+            b.revision = f.optionalInteger(name, v);
             break;
         // Sent by the server, kept by nobody, but they must still be texts or null.
         case Key::approvedById:

@@ -342,6 +342,9 @@ public:
     std::optional<QString> createdById; // the owner
     QDateTime createdAt;
     QDateTime updatedAt;
+    // How many times the server has changed the booking (from 0), when it says;
+    // the SEQUENCE of its calendar event. Read only, never written.
+    std::optional<int> revision;
 
     // Reads a booking object; throws RecordFormatException when a required key
     // is missing, a value has the wrong type, a name is unknown (aliases

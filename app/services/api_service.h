@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QDate>
+#include <QtCore/QDateTime>
 #include <QtCore/QHash>
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>
@@ -54,7 +55,8 @@ struct ApiConfig {
 // JsonFormatException, SecureStoreException).
 // One class, implemented by area: transport and the request rules in
 // api_service.cpp, then api_service_auth.cpp, api_service_bookings.cpp,
-// api_service_notifications.cpp, api_service_rooms.cpp and api_service_uploads.cpp.
+// api_service_notifications.cpp, api_service_rooms.cpp, api_service_calendar.cpp
+// and api_service_uploads.cpp.
 class ApiService : public QObject {
     Q_OBJECT
 
@@ -155,6 +157,25 @@ public:
     QCoro::Task<> approveRoomBooking(QString id);
     // POST "/api/rooms/<id>/reject" with {"rejectionReason"} (may be empty).
     QCoro::Task<> rejectRoomBooking(QString id, QString reason);
+
+    // --- calendar feed ----------------------------------------------------------
+    // The signed-in account's private calendar feed, which calendar programs
+    // subscribe to; its address carries a secret token (api_service_calendar.cpp).
+    struct CalendarFeedState {
+        bool active = false;
+        std::optional<QDateTime> createdAt; // when the current address was made
+    };
+    struct CalendarFeedLink {
+        QString token; // the secret: shown once, never logged or stored
+        QString url; // the feed's address with the token
+    };
+    // GET "/api/calendar/feed-token": whether there is a feed and since when (never the secret).
+    QCoro::Task<CalendarFeedState> getCalendarFeed();
+    // POST "/api/calendar/feed-token" with {}: a new address, which ends the one
+    // before; the only answer that carries the secret.
+    QCoro::Task<CalendarFeedLink> createCalendarFeed();
+    // DELETE "/api/calendar/feed-token": the feed ends (also when there was none).
+    QCoro::Task<> deleteCalendarFeed();
 
     QCoro::Task<QJsonObject> uploadAvatar(QByteArray bytes, QString fileName);
     QCoro::Task<QJsonObject> uploadAttachment(QByteArray bytes, QString fileName);

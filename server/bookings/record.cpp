@@ -317,6 +317,8 @@ const std::string& select_list() {
         std::string text;
         for (auto column : server_columns) text += (text.empty() ? "" : ", ") + ("b." + quoted(column));
         for (const auto& field : booking_fields()) text += ", b." + quoted(field.key);
+        // Last: read_booking takes it after the fields.
+        text += ", b.revision";
         return text;
     }();
     return list;
@@ -351,6 +353,10 @@ json::object read_booking(db::Statement& row) {
         if (!row.is_null(column)) booking[field.key] = read_cell(field, row, column);
         ++column;
     }
+    // How many times the row has changed (a trigger counts every UPDATE): the
+    // SEQUENCE of the booking's calendar event, in the feed and in a file the
+    // client exports alike.
+    booking["revision"] = row.column_int64(column);
     booking["attendees"] = json::array();
     return booking;
 }

@@ -535,6 +535,12 @@ Item {
                         }
                     }
 
+                    // The account's calendar feed.
+                    CalendarFeedSection {
+                        objectName: "calendarSection"
+                        controller: controller
+                    }
+
                     // 5. Sign-out.
                     Rectangle {
                         objectName: "logoutRow"

@@ -49,9 +49,9 @@ void ProfileDrawerController::setPicker(ImagePicker* picker)
 
 // --- rules -------------------------------------------------------------------
 
-double ProfileDrawerController::fractionFor(bool accountExpanded, bool securityExpanded)
+double ProfileDrawerController::fractionFor(bool accountExpanded, bool securityExpanded, bool calendarExpanded)
 {
-    return accountExpanded || securityExpanded ? kOpenSectionFraction : kClosedFraction;
+    return accountExpanded || securityExpanded || calendarExpanded ? kOpenSectionFraction : kClosedFraction;
 }
 
 std::optional<QString> ProfileDrawerController::passwordChangeProblem(
@@ -196,6 +196,8 @@ void ProfileDrawerController::opened()
     m_obscureCurrent = m_obscureNew = m_obscureConfirm = true;
     Q_EMIT fieldsChanged();
     setSections(false, false, false);
+    setCalendarExpanded(false, false);
+    resetFeed();
     if (!m_shown) {
         m_shown = true;
         Q_EMIT shownChanged();
@@ -205,6 +207,7 @@ void ProfileDrawerController::opened()
 void ProfileDrawerController::closed()
 {
     ++m_generation; // whatever is still running belongs to the closed sheet
+    resetFeed(); // the feed's secret goes with the sheet
     if (m_shown) {
         m_shown = false;
         Q_EMIT shownChanged();

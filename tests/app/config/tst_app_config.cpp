@@ -14,9 +14,11 @@ class TestAppConfig : public QObject {
 private:
     QTemporaryDir m_dir;
 
-    QString writeSettings(const QByteArray& content)
+    // QSettings keeps what it read of a file and reads it again only when its
+    // size or time stamp changed: files written within a second need names of their own.
+    QString writeSettings(const QByteArray& content, const QString& name = QStringLiteral("settings"))
     {
-        const QString path = m_dir.filePath(QStringLiteral("settings.ini"));
+        const QString path = m_dir.filePath(name + QStringLiteral(".ini"));
         QFile f(path);
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
         f.write(content);
@@ -69,7 +71,7 @@ private Q_SLOTS:
             const QString envValue = QStringLiteral("456");
             const QString flagValue = QStringLiteral("789");
             const QString file
-                = writeSettings(inFile ? (key + QStringLiteral("=") + fileValue).toUtf8() : QByteArray());
+                = writeSettings(inFile ? (key + QStringLiteral("=") + fileValue).toUtf8() : QByteArray(), key);
             QHash<QString, QString> env;
             if (inEnv)
                 env.insert(QString::fromLatin1(s.environment), envValue);

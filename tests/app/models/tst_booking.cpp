@@ -87,6 +87,8 @@ QString probe(const Booking& b, const QString& key)
         {QStringLiteral("createdAt"), [](const Booking& r) { return r.createdAt.toString(Qt::ISODateWithMs); }},
         {QStringLiteral("updatedAt"), [](const Booking& r) { return r.updatedAt.toString(Qt::ISODateWithMs); }},
         {QStringLiteral("date.instant"), [](const Booking& r) { return r.date.toString(Qt::ISODateWithMs); }},
+        {QStringLiteral("revision"),
+            [](const Booking& r) { return r.revision ? QString::number(*r.revision) : QStringLiteral("<none>"); }},
     };
     if (const auto it = unwritten.constFind(key); it != unwritten.cend())
         return (*it)(b);
@@ -518,6 +520,12 @@ private Q_SLOTS:
         QTest::newRow("createdById null") << R"("createdById":null)"
                                           << "createdById"
                                           << "<none>";
+        QTest::newRow("revision read") << R"("revision":4)"
+                                       << "revision"
+                                       << "4";
+        QTest::newRow("revision absent") << ""
+                                         << "revision"
+                                         << "<none>";
         QTest::newRow("approvedAt read") << R"("approvedAt":"2026-03-05T10:00:00.000Z")"
                                          << "approvedAt"
                                          << "2026-03-05T10:00:00.000Z";
@@ -596,6 +604,7 @@ private Q_SLOTS:
         QTest::newRow("status unknown") << with(R"("status":"PENDING")");
         QTest::newRow("visitType unknown") << with(R"("visitType":"TOUR")");
         QTest::newRow("visitType a number") << with(R"("visitType":1)");
+        QTest::newRow("revision a text") << with(R"("revision":"4")");
         QTest::newRow("engagementType lower-case alias") << with(R"("engagementType":"visit")");
         QTest::newRow("vertical unknown") << with(R"("vertical":"FINANCE")");
         QTest::newRow("organizationType unknown") << with(R"("organizationType":"NGO")");

@@ -385,6 +385,7 @@ TEST_F(Bookings, ANewBookingComesBackWithEveryFieldItWasGivenAndTheServerKeptOne
     EXPECT_EQ(booking.at("attachHeadApproval"), false);
     EXPECT_EQ(booking.at("attachments"), json::parse(R"(["/uploads/a.pdf"])"));
     EXPECT_EQ(booking.at("createdAt"), booking.at("updatedAt"));
+    EXPECT_EQ(booking.at("revision"), 0);
     EXPECT_FALSE(booking.contains("approvedAt"));
     EXPECT_FALSE(booking.contains("endDate"));
 
@@ -408,12 +409,16 @@ TEST_F(Bookings, AnEditReplacesTheAttendeesOnlyWhenItNamesThem) {
     EXPECT_EQ(after.at("venue"), "Hall B");
     EXPECT_FALSE(after.contains("additionalNotes"));
     EXPECT_EQ(after.at("attendees"), created.at("attendees"));
+    // Every change counts, so a calendar program replaces its copy of the event.
+    const std::int64_t first_revision = after.at("revision").as_int64();
+    EXPECT_GT(first_revision, 0);
 
     reply = api().call_json(verb::patch, path, R"({"attendees":[{"name":"Cy Noor","email":"cy@x.example"}]})", as(Who::admin));
     ASSERT_EQ(reply.result_int(), 200) << reply.body();
     after = json_of(reply).as_object();
     ASSERT_EQ(after.at("attendees").as_array().size(), 1u);
     EXPECT_EQ(after.at("attendees").as_array()[0].at("name"), "Cy Noor");
+    EXPECT_GT(after.at("revision").as_int64(), first_revision);
 }
 
 TEST_F(Bookings, AUserListsOwnBookingsAndReviewersListEveryone) {

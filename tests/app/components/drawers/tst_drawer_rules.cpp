@@ -201,6 +201,7 @@ private Q_SLOTS:
         QCOMPARE(ProfileDrawerController::fractionFor(true, false), 0.82);
         QCOMPARE(ProfileDrawerController::fractionFor(false, true), 0.82);
         QCOMPARE(ProfileDrawerController::fractionFor(true, true), 0.82);
+        QCOMPARE(ProfileDrawerController::fractionFor(false, false, true), 0.82); // the Calendar feed section
     }
 
     void avatarSizeRule()

@@ -25,11 +25,16 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonObject>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimeZone>
+#include <QtCore/QUrlQuery>
+#include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtGui/QWheelEvent>
+#include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickView>
@@ -119,6 +124,39 @@ struct ProfileClient {
             at = QPointF(target->width() / 2, target->height() / 2);
         QTest::mouseClick(&view, Qt::LeftButton, {}, target->mapToScene(at).toPoint());
     }
+    // Scrolls the sheet so that `target` is in view (the lower sections start below the fold).
+    void reveal(QQuickItem* target)
+    {
+        QQuickItem* scroller = item("profileScroller");
+        auto* content = scroller->property("contentItem").value<QQuickItem*>();
+        const double top = target->mapToItem(content, QPointF(0, 0)).y();
+        const double y = scroller->property("contentY").toDouble();
+        if (top >= y && top + target->height() <= y + scroller->height())
+            return;
+        const double most = qMax(0.0, scroller->property("contentHeight").toDouble() - scroller->height());
+        scroller->setProperty("contentY", qBound(0.0, top + target->height() - scroller->height() + 16, most));
+    }
+    // Waits for the sections to stop growing or shrinking (each frame the same sheet).
+    bool settled()
+    {
+        QQuickItem* scroller = item("profileScroller");
+        double last = -1;
+        int same = 0;
+        return QTest::qWaitFor(
+            [&] {
+                const double now = scroller->property("contentHeight").toDouble();
+                same = now == last ? same + 1 : 0;
+                last = now;
+                return same >= 5;
+            },
+            5000);
+    }
+    void press(const char* name)
+    {
+        settled();
+        reveal(item(name));
+        click(item(name));
+    }
     QString lastToast()
     {
         auto* toasts = ToastNotification::forRoot(root.root());
@@ -131,6 +169,26 @@ struct ProfileClient {
     FilePicker picker;
     ProfileDrawerController* controller = nullptr;
 };
+
+// The status of a plain GET, as a calendar program fetches the feed.
+int statusOf(const QUrl& url)
+{
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(url)));
+    if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 15000))
+        return -1;
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+// Every line the client writes while it lives, to check that no secret is among them.
+QStringList g_logged;
+QtMessageHandler g_previousHandler = nullptr;
+void recordMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    g_logged << text;
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
+}
 
 } // namespace
 
@@ -523,6 +581,165 @@ private Q_SLOTS:
         QTRY_VERIFY(!prefs->readString(TokenStorage::kSessionCookieKey));
         QVERIFY(!prefs->readString(TokenStorage::kTokenKey));
         QTRY_COMPARE(c->root.root()->router()->location(), QStringLiteral("/login"));
+    }
+
+    // The Calendar feed section against the server: make the address (its
+    // secret shown once and copied), renew it after the question (the old
+    // address then answers 404), and turn the feed off. The secret is never logged.
+    void calendarFeedCreateCopyRenewTurnOff()
+    {
+        auto c = client("user");
+        QVERIFY(c);
+        auto request = c->root.root()->apiService()->deleteCalendarFeed(); // a clean start
+        test::await(std::move(request));
+        QVERIFY(c->open());
+        g_logged.clear();
+        g_previousHandler = qInstallMessageHandler(recordMessage);
+        const auto restore = qScopeGuard([] { qInstallMessageHandler(g_previousHandler); });
+
+        c->press("calendarSectionHeader");
+        QVERIFY(c->fractionReaches(0.82));
+        QTRY_VERIFY(c->controller->feedKnown());
+        QCOMPARE(c->item("calendarFeedStatus")->property("text").toString(), QStringLiteral("No calendar feed yet."));
+        QCOMPARE(c->item("calendarFeedCreateButton")->property("text").toString(), QStringLiteral("Create link"));
+        QVERIFY(!c->item("calendarFeedCopyButton")->isEnabled());
+        QVERIFY(!c->item("calendarFeedTurnOffButton")->isVisible());
+
+        c->press("calendarFeedCreateButton");
+        QTRY_VERIFY(!c->controller->feedUrl().isEmpty());
+        const QUrl first(c->controller->feedUrl());
+        QCOMPARE(c->lastToast(), QStringLiteral("Calendar link created"));
+        QVERIFY(c->controller->feedActive());
+        QVERIFY(c->controller->feedStatusText().startsWith(QStringLiteral("Your calendar feed is on (link made ")));
+        QCOMPARE(c->item("calendarFeedLink")->property("text").toString(), first.toString());
+        QCOMPARE(first.path(), QStringLiteral("/api/calendar/feed.ics"));
+        QCOMPARE(first.port(), c->root.root()->apiService()->baseUrl().section(QLatin1Char(':'), -1).toInt());
+        QCOMPARE(statusOf(first), 200);
+
+        QTRY_VERIFY(c->item("calendarFeedCopyButton")->isEnabled());
+        c->press("calendarFeedCopyButton");
+        QCOMPARE(QGuiApplication::clipboard()->text(), first.toString());
+        QCOMPARE(c->lastToast(), QStringLiteral("Link copied"));
+
+        // Renewing asks first; "Cancel" keeps the address.
+        QCOMPARE(c->item("calendarFeedCreateButton")->property("text").toString(), QStringLiteral("Renew link"));
+        c->press("calendarFeedCreateButton");
+        QTRY_VERIFY(c->item("renewFeedConfirmButton") && c->item("renewFeedConfirmButton")->isVisible());
+        QCOMPARE(c->item("renewFeedDialogTitle")->property("text").toString(), QStringLiteral("Renew link?"));
+        QTest::qWait(200); // the dialog has finished appearing
+        c->click(c->item("renewFeedCancelButton"));
+        QTRY_VERIFY(!c->item("renewFeedConfirmButton") || !c->item("renewFeedConfirmButton")->isVisible());
+        QCOMPARE(c->controller->feedUrl(), first.toString());
+        QCOMPARE(statusOf(first), 200);
+
+        c->press("calendarFeedCreateButton");
+        QTRY_VERIFY(c->item("renewFeedConfirmButton") && c->item("renewFeedConfirmButton")->isVisible());
+        QTest::qWait(200);
+        c->click(c->item("renewFeedConfirmButton"));
+        QTRY_VERIFY(c->controller->feedUrl() != first.toString() && !c->controller->feedUrl().isEmpty());
+        const QUrl second(c->controller->feedUrl());
+        QCOMPARE(c->lastToast(), QStringLiteral("Calendar link renewed. The old link no longer works."));
+        QCOMPARE(statusOf(first), 404);
+        QCOMPARE(statusOf(second), 200);
+
+        // Closing the sheet forgets the secret; opening it again shows only that the feed is on.
+        c->controller->toggleCalendar();
+        QMetaObject::invokeMethod(c->view.rootObject(), "close");
+        QTRY_VERIFY(!c->controller->shown());
+        QVERIFY(c->controller->feedUrl().isEmpty());
+        QVERIFY(c->open());
+        c->press("calendarSectionHeader");
+        QTRY_VERIFY(c->controller->feedKnown());
+        QVERIFY(c->controller->feedActive());
+        QVERIFY(c->controller->feedUrl().isEmpty());
+        QVERIFY(c->item("calendarFeedHiddenNote")->isVisible());
+        QVERIFY(!c->item("calendarFeedCopyButton")->isEnabled());
+
+        c->press("calendarFeedTurnOffButton");
+        QTRY_VERIFY(!c->controller->feedActive());
+        QCOMPARE(c->lastToast(), QStringLiteral("Calendar feed turned off"));
+        QCOMPARE(c->controller->feedStatusText(), QStringLiteral("No calendar feed yet."));
+        QCOMPARE(statusOf(second), 404);
+
+        for (const QUrl& url : {first, second}) {
+            const QString token = QUrlQuery(url).queryItemValue(QStringLiteral("token"));
+            QVERIFY(token.size() >= 40);
+            for (const QString& line : std::as_const(g_logged))
+                QVERIFY2(!line.contains(token), "a feed token was logged");
+        }
+    }
+
+    // The section's line and button before and after the server has answered.
+    void calendarFeedStatusTexts_data()
+    {
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<QDateTime>("createdAt");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << false << QDateTime() << "No calendar feed yet.";
+        QTest::newRow("on") << true << QDateTime(QDate(2026, 3, 5), QTime(10, 0), QTimeZone::utc())
+                            << "Your calendar feed is on (link made Mar 5, 2026).";
+        QTest::newRow("on, no date") << true << QDateTime() << "Your calendar feed is on.";
+    }
+    void calendarFeedStatusTexts()
+    {
+        QFETCH(bool, active);
+        QFETCH(QDateTime, createdAt);
+        QFETCH(QString, text);
+        QCOMPARE(ProfileDrawerController::feedStatusFor(
+                     active, createdAt.isValid() ? std::optional<QDateTime>(createdAt) : std::nullopt),
+            text);
+    }
+
+    // A server that cannot be reached: the section says so and "Retry" asks again.
+    void calendarFeedFailureShowsRetry()
+    {
+        // A server of its own, which goes away while the sheet is open.
+        auto server = std::make_unique<test::ServerProcess>();
+        QVERIFY(server->start({QStringLiteral("--seed-demo")}));
+        const auto demo = test::demoAccountsOf(server->dataDir());
+        ProfileClient c(server->baseUrl());
+        QVERIFY(c.start(QStringLiteral("user"), demo.value(QStringLiteral("user")).password));
+        QVERIFY(c.open());
+        server.reset();
+        c.press("calendarSectionHeader");
+        QTRY_VERIFY_WITH_TIMEOUT(!c.controller->feedError().isEmpty(), 20000);
+        QVERIFY(c.controller->feedStatusText().startsWith(QStringLiteral("Could not check your calendar feed: ")));
+        QTRY_VERIFY(c.item("calendarFeedRetry")->isVisible());
+        QVERIFY(!c.item("calendarFeedCreateButton")->isEnabled());
+    }
+
+    void calendarFeedScreenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : {QSize(1280, 720), QSize(700, 720)}) {
+            const QString suffix = QStringLiteral(" %1x%2").arg(size.width()).arg(size.height());
+            QTest::newRow(qPrintable(QStringLiteral("dark") + suffix)) << true << size;
+            QTest::newRow(qPrintable(QStringLiteral("light") + suffix)) << false << size;
+        }
+    }
+    void calendarFeedScreenshots()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        auto c = client("multi", dark);
+        QVERIFY(c);
+        c->view.resize(size);
+        QVERIFY(c->open());
+        c->press("calendarSectionHeader");
+        QTRY_VERIFY(c->controller->feedKnown());
+        c->press("calendarFeedCreateButton");
+        QTRY_VERIFY(!c->controller->feedUrl().isEmpty());
+        QVERIFY(c->fractionReaches(0.82));
+        QTest::qWait(400); // the section finishes growing
+        c->reveal(c->item("calendarSection"));
+        const QString name = QStringLiteral("profile-calendar-feed-%1-%2x%3")
+                                 .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                 .arg(size.width())
+                                 .arg(size.height());
+        QVERIFY(test::saveScreenshot(c->view, test::screenshotPath(name), 100));
+        auto request = c->root.root()->apiService()->deleteCalendarFeed();
+        test::await(std::move(request));
     }
 };
 
