@@ -7,6 +7,11 @@
 
 namespace nimbrel {
 
+AppRouter* NavigationService::navigatorKey() const
+{
+    return m_router;
+}
+
 NavigationService::NavigationService(AppRouter* router, QObject* parent)
     : QObject(parent)
     , m_router(router)

@@ -34,7 +34,7 @@ public:
     static NavigationService* forRoot(MyApp* app);
 
     // The router that owns the root page stack.
-    AppRouter* navigatorKey() const { return m_router; }
+    AppRouter* navigatorKey() const;
     // The root page stack, or null before it is first shown.
     QQuickItem* context() const { return m_context; }
     QString currentLocation() const;

@@ -1,5 +1,6 @@
 #include "booking_details_controller.h"
 
+#include "components/calendar_export/booking_calendar_export.h"
 #include "my_app.h"
 #include "platform/platform_registry.h"
 #include "platform/share_target.h"
@@ -520,8 +521,10 @@ void BookingDetailsController::share()
 
 void BookingDetailsController::addToCalendar()
 {
-    if (!canAddToCalendar())
+    if (!canAddToCalendar() || !app())
         return;
+    // A failure has told its reason in a toast.
+    BookingCalendarExport::open(app(), *m_booking);
 }
 
 QVariantMap BookingDetailsController::bookingRecord() const

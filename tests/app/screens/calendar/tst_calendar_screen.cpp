@@ -139,8 +139,21 @@ struct Client {
 // `around` free days on either side (longer formats hold neighbouring days).
 QDate freeWeekday(CalendarScreenController* c, QDate from, int around = 0)
 {
-    const auto free
-        = [&](QDate d) { return c->index().bookingsOn(d).isEmpty() && c->index().blocksOn(d).taken() == 0; };
+    // The calendar's own index, and the server's answer for the day itself:
+    // the index may not know of a neighbour's preparation that reaches into it.
+    const auto free = [&](QDate d) {
+        if (!c->index().bookingsOn(d).isEmpty() || c->index().blocksOn(d).taken() != 0)
+            return false;
+        const DayAvailability day
+            = DayAvailability::fromJson(test::await(c->app()->apiService()->checkAvailability(d)));
+        if (day.isFull || !day.existingBookings.isEmpty())
+            return false;
+        for (const AvailablePeriod& p : day.allPeriods.value_or(QList<AvailablePeriod>())) {
+            if (!p.available)
+                return false;
+        }
+        return true;
+    };
     for (QDate d = from;; d = d.addDays(1)) {
         bool ok = d.dayOfWeek() < 6;
         for (int i = -around; ok && i <= around; ++i)
@@ -277,7 +290,7 @@ private Q_SLOTS:
                 refused << e.text();
             }
         }
-        QCOMPARE(created.size(), 1);
+        QVERIFY2(created.size() == 1, qPrintable(refused.join(QStringLiteral(" | "))));
         QCOMPARE(refused.size(), 1);
         QVERIFY2(refused[0].contains(QStringLiteral("afternoon"))
                 && refused[0].contains(QStringLiteral("already booked"))
