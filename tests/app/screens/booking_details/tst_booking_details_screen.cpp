@@ -274,8 +274,17 @@ private Q_SLOTS:
 
         Window user(server.baseUrl(), false);
         QVERIFY(user.client.signIn(accounts[QStringLiteral("user")]));
-        const QString id
-            = test::await(user.client.api()->createBooking(test::visitRequest(QStringLiteral("Lumen Analytics"))));
+        // Everything the edit form requires, so the owner's answer passes it.
+        QJsonObject request = test::visitRequest(QStringLiteral("Lumen Analytics"));
+        request.insert(QStringLiteral("requesterName"), QStringLiteral("Uma User"));
+        request.insert(QStringLiteral("employeeId"), QStringLiteral("E-1042"));
+        request.insert(QStringLiteral("vertical"), QStringLiteral("RETAIL_CPG"));
+        request.insert(QStringLiteral("organizationName"), QStringLiteral("Lumen Analytics"));
+        request.insert(QStringLiteral("attendees"),
+            QJsonArray {QJsonObject {{QStringLiteral("name"), QStringLiteral("Bell Visitor")},
+                {QStringLiteral("email"), QStringLiteral("visitor@lumen.com")},
+                {QStringLiteral("position"), QStringLiteral("Buyer")}}});
+        const QString id = test::await(user.client.api()->createBooking(request));
         QVERIFY(user.open(id));
         BookingDetailsController* mine = user.details();
         QCOMPARE(mine->status(), QStringLiteral("CREATED"));
@@ -325,11 +334,16 @@ private Q_SLOTS:
         QCOMPARE(shown.at(1).text, QStringLiteral("Please add the agenda"));
         QVERIFY(user.shots(QStringLiteral("booking-details-user-need-edit")));
 
-        // The owner answers the change request; the manager approves from the details.
-        const QJsonObject answer {{QStringLiteral("status"), QStringLiteral("UNDER_REVIEW")},
-            {QStringLiteral("objectiveInterest"), QStringLiteral("The agenda is attached.")}};
-        test::await(user.client.api()->updateBooking(id, answer));
+        // The owner answers the change request from the pencil's sheet; the
+        // manager approves from the details.
+        QVERIFY(user.client.pages.click(QStringLiteral("bookingEditButton")));
+        QTRY_VERIFY(user.client.item(QStringLiteral("editBookingDrawer"))
+            && user.client.item(QStringLiteral("editBookingDrawer"))->isVisible());
+        QVERIFY(user.shot(QStringLiteral("booking-details-edit-sheet-dark-1280"), 600));
+        QVERIFY(user.client.pages.click(QStringLiteral("editBookingMain")));
         QTRY_COMPARE_WITH_TIMEOUT(mine->status(), QStringLiteral("UNDER_REVIEW"), 10000);
+        QTRY_VERIFY(!user.client.item(QStringLiteral("editBookingDrawer"))
+            || !user.client.item(QStringLiteral("editBookingDrawer"))->isVisible());
         QVERIFY(manager.open(id));
         QTRY_VERIFY(manager.client.item(QStringLiteral("decision_approve")));
         manager.scrollToEnd();
@@ -339,8 +353,8 @@ private Q_SLOTS:
 
         QTRY_COMPARE_WITH_TIMEOUT(mine->status(), QStringLiteral("APPROVED"), 10000);
         QVERIFY(sectionKeys(mine).contains(QStringLiteral("access")));
-        QCOMPARE(mine->badgeHolders().size(), 1);
-        QCOMPARE(mine->badgeSubtitle(), QStringLiteral("Print badge for requester"));
+        QCOMPARE(mine->badgeHolders().size(), 2);
+        QCOMPARE(mine->badgeSubtitle(), QStringLiteral("Swipe to see all 2 badges"));
         QVERIFY(user.client.item(QStringLiteral("bookingAddToCalendarButton"))->isVisible());
         QVERIFY(user.scrollTo(QStringLiteral("access")));
         QVERIFY(user.shots(QStringLiteral("booking-details-user-approved")));
