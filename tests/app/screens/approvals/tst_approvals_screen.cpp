@@ -3,12 +3,14 @@
 // banner, the booking handed over by the route, and the page against the
 // demo server following a new request and its approval live.
 #include "await.h"
+#include "components/bookings/booking_pages.h"
 #include "demo_accounts.h"
 #include "find_item.h"
 #include "my_app.h"
 #include "providers/theme_provider.h"
 #include "routed_client.h"
 #include "screens/approvals/approvals_screen_controller.h"
+#include "screens/booking_details/booking_details_controller.h"
 #include "screenshot.h"
 #include "scripted_http_server.h"
 #include "server_process.h"
@@ -184,9 +186,19 @@ private Q_SLOTS:
         QVERIFY(
             test::saveScreenshot(manager.view, test::screenshotPath(QStringLiteral("approvals-demo-dark-1280")), 300));
 
-        test::await(manager.api()->approveBooking(id));
+        // The queue's request opens its details, where "Approve" decides it.
+        booking_pages::openBookingSheet(manager.app(), id);
+        BookingDetailsController* details = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (details = manager.view.rootObject()->findChild<BookingDetailsController*>()) && details->hasBooking(),
+            10000);
+        QTRY_VERIFY(manager.item(QStringLiteral("decision_approve")));
+        QMetaObject::invokeMethod(manager.item(QStringLiteral("bookingDetailsList")), "positionViewAtEnd");
+        QVERIFY(manager.pages.click(QStringLiteral("decision_approve")));
+        QTRY_VERIFY_WITH_TIMEOUT(!manager.view.rootObject()->findChild<BookingDetailsController*>(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(c->historyVisits()->idAt(0), id, 10000);
         QCOMPARE(c->newRequestsCount(), waiting);
+        QCOMPARE(test::await(manager.api()->getBookingById(id)).status, BookingStatus::APPROVED);
     }
 };
 

@@ -334,8 +334,10 @@ private Q_SLOTS:
         QCOMPARE(shown.at(1).text, QStringLiteral("Please add the agenda"));
         QVERIFY(user.shots(QStringLiteral("booking-details-user-need-edit")));
 
-        // The owner answers the change request from the pencil's sheet; the
-        // manager approves from the details.
+        // The manager looks at it again while the owner answers the change
+        // request from the pencil's sheet: both sheets follow live.
+        QVERIFY(manager.open(id));
+        QCOMPARE(manager.details()->status(), QStringLiteral("NEED_EDIT"));
         QVERIFY(user.client.pages.click(QStringLiteral("bookingEditButton")));
         QTRY_VERIFY(user.client.item(QStringLiteral("editBookingDrawer"))
             && user.client.item(QStringLiteral("editBookingDrawer"))->isVisible());
@@ -344,7 +346,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(mine->status(), QStringLiteral("UNDER_REVIEW"), 10000);
         QTRY_VERIFY(!user.client.item(QStringLiteral("editBookingDrawer"))
             || !user.client.item(QStringLiteral("editBookingDrawer"))->isVisible());
-        QVERIFY(manager.open(id));
+        QTRY_COMPARE_WITH_TIMEOUT(manager.details()->status(), QStringLiteral("UNDER_REVIEW"), 10000);
         QTRY_VERIFY(manager.client.item(QStringLiteral("decision_approve")));
         manager.scrollToEnd();
         QVERIFY(manager.client.pages.click(QStringLiteral("decision_approve")));
@@ -358,6 +360,53 @@ private Q_SLOTS:
         QVERIFY(user.client.item(QStringLiteral("bookingAddToCalendarButton"))->isVisible());
         QVERIFY(user.scrollTo(QStringLiteral("access")));
         QVERIFY(user.shots(QStringLiteral("booking-details-user-approved")));
+    }
+
+    // A manager asks for another date from the dialog; the owner's open sheet
+    // shows the request live with the calendar button, whose sheet closes
+    // again without changing the booking.
+    void rescheduleRequest()
+    {
+        test::ServerProcess server;
+        QVERIFY2(
+            server.start({QStringLiteral("--seed-demo"), QStringLiteral("--address"), QStringLiteral("127.0.0.2")}),
+            server.log().constData());
+        const auto accounts = test::demoAccountsOf(server.dataDir());
+        Window user(server.baseUrl(), false);
+        QVERIFY(user.client.signIn(accounts[QStringLiteral("user")]));
+        const QString id
+            = test::await(user.client.api()->createBooking(test::visitRequest(QStringLiteral("Quayside Freight"))));
+        QVERIFY(user.open(id));
+        BookingDetailsController* mine = user.details();
+        QVERIFY(!user.client.item(QStringLiteral("bookingRescheduleButton"))->isVisible());
+
+        Window manager(server.baseUrl(), false);
+        QVERIFY(manager.client.signIn(accounts[QStringLiteral("manager")]));
+        QVERIFY(manager.open(id));
+        QTRY_VERIFY(manager.client.item(QStringLiteral("decision_reschedule")));
+        manager.scrollToEnd();
+        QVERIFY(manager.client.pages.click(QStringLiteral("decision_reschedule")));
+        QTRY_VERIFY(manager.client.item(QStringLiteral("decisionReasonField"))->hasActiveFocus());
+        for (const char ch : QByteArray("The venue is closed that week"))
+            QTest::keyClick(&manager.client.view, ch);
+        QVERIFY(manager.client.pages.click(QStringLiteral("decisionDialogConfirm")));
+        QTRY_COMPARE(lastToast(manager.client.app()), QStringLiteral("Reschedule requested successfully"));
+        QTRY_VERIFY(!manager.sheetOpen());
+
+        QTRY_COMPARE_WITH_TIMEOUT(mine->status(), QStringLiteral("NEED_RESCHEDULE"), 10000);
+        QCOMPARE(mine->sections()->sections().at(1).text, QStringLiteral("The venue is closed that week"));
+        QVERIFY(mine->canReschedule());
+        QVERIFY(!mine->canEdit());
+        QTRY_VERIFY(user.client.item(QStringLiteral("bookingRescheduleButton"))->isVisible());
+        QVERIFY(user.shots(QStringLiteral("booking-details-user-need-reschedule")));
+        QVERIFY(user.client.pages.click(QStringLiteral("bookingRescheduleButton")));
+        QTRY_VERIFY(user.client.item(QStringLiteral("rescheduleDrawer"))
+            && user.client.item(QStringLiteral("rescheduleDrawer"))->isVisible());
+        QVERIFY(user.shot(QStringLiteral("booking-details-reschedule-sheet-dark-1280"), 800));
+        QTest::keyClick(&user.client.view, Qt::Key_Escape);
+        QTRY_VERIFY(!user.client.item(QStringLiteral("rescheduleDrawer"))
+            || !user.client.item(QStringLiteral("rescheduleDrawer"))->isVisible());
+        QCOMPARE(test::await(user.client.api()->getBookingById(id)).status, BookingStatus::NEED_RESCHEDULE);
     }
 
     // An administrator's view of an approved booking with a requester and
