@@ -652,7 +652,7 @@ Item {
                                 visible: guest.modelData.linkedinProfile.length > 0
                                 text: "View LinkedIn Profile"
                                 textColor: Theme.current.accent
-                                onClicked: Qt.openUrlExternally(guest.modelData.linkedinProfile)
+                                onClicked: content.controller.openProfile(guest.modelData.linkedinProfile)
                             }
                         }
                     }

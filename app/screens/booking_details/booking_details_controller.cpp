@@ -4,6 +4,7 @@
 #include "my_app.h"
 #include "platform/platform_registry.h"
 #include "platform/share_target.h"
+#include "platform/url_opener.h"
 #include "providers/auth_provider.h"
 #include "services/api_service.h"
 #include "services/realtime_service.h"
@@ -525,6 +526,22 @@ void BookingDetailsController::addToCalendar()
         return;
     // A failure has told its reason in a toast.
     BookingCalendarExport::open(app(), *m_booking);
+}
+
+void BookingDetailsController::openProfile(const QString& address)
+{
+    MyApp* root = app();
+    if (!root)
+        return;
+    // The address comes from the record as someone typed it: nothing but a
+    // web page is handed on (no files, no programs' own schemes).
+    const QUrl url = QUrl::fromUserInput(address.trimmed());
+    const bool web = url.isValid() && !url.host().isEmpty()
+        && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
+    const platform::PlatformRegistry* registry = root->registry();
+    auto* opener = registry ? registry->get<platform::UrlOpener>() : nullptr;
+    if (!web || !opener || !opener->open(url))
+        _toast(QStringLiteral("The profile could not be opened."), QStringLiteral("error"));
 }
 
 QVariantMap BookingDetailsController::bookingRecord() const

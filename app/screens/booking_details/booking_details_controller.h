@@ -122,6 +122,8 @@ public:
     Q_INVOKABLE void share();
     // The booking as an iCalendar event, opened with the desktop's calendar.
     Q_INVOKABLE void addToCalendar();
+    // An attendee's profile page in the browser: only web addresses are opened.
+    Q_INVOKABLE void openProfile(const QString& address);
     // The record for the edit and reschedule sheets.
     Q_INVOKABLE QVariantMap bookingRecord() const;
 

@@ -10,6 +10,8 @@
 #include "await.h"
 #include "demo_accounts.h"
 #include "find_item.h"
+#include "platform/platform_registry.h"
+#include "platform/url_opener.h"
 #include "providers/theme_provider.h"
 #include "routed_client.h"
 #include "screens/booking_details/booking_details_controller.h"
@@ -64,12 +66,29 @@ QStringList sectionKeys(BookingDetailsController* c)
     return keys;
 }
 
+// Opening an address would start a browser on this machine: the opener
+// records what it was given instead.
+class RecordingUrlOpener final : public platform::UrlOpener {
+public:
+    QString implementationName() const override { return QStringLiteral("recording"); }
+    bool canOpen(const QUrl&) const override { return true; }
+    bool open(const QUrl& url) override
+    {
+        opened << url;
+        return true;
+    }
+    QList<QUrl> opened;
+};
+
 // A client root over the scripted server with a signed-in USER "u1".
 struct ScriptedClient {
     ScriptedClient()
     {
+        auto opener = std::make_unique<RecordingUrlOpener>();
+        urls = opener.get();
+        registry.add(std::move(opener));
         root = std::make_unique<test::TestRoot>(
-            test::TestRoot::Options {false, 0, {QStringLiteral("--server-url"), server.baseUrl()}, nullptr, nullptr});
+            test::TestRoot::Options {false, 0, {QStringLiteral("--server-url"), server.baseUrl()}, &registry, nullptr});
         (void)QTest::qWaitFor([this] { return !app()->authProvider()->isLoading(); }, 10000);
         app()->authProvider()->updateUser(QJsonObject {{QStringLiteral("id"), QStringLiteral("u1")},
             {QStringLiteral("email"), QStringLiteral("mia@zelvan.example")},
@@ -87,6 +106,8 @@ struct ScriptedClient {
     }
 
     test::ScriptedHttpServer server;
+    platform::PlatformRegistry registry;
+    RecordingUrlOpener* urls = nullptr;
     std::unique_ptr<test::TestRoot> root;
 };
 
@@ -260,6 +281,41 @@ private Q_SLOTS:
         const auto body = QJsonDocument::fromJson(c.server.requests().last().body).object();
         QCOMPARE(body.value(QStringLiteral("rejectionReason")).toString(), QStringLiteral("  Too many guests "));
         QCOMPARE(c.server.requests().last().target, QByteArray("/api/bookings/bk-1/reject"));
+    }
+
+    // An attendee's recorded profile opens only as a web page.
+    void profileLinks_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("opened"); // empty: refused
+        QTest::newRow("https") << "https://www.linkedin.com/in/ada"
+                               << "https://www.linkedin.com/in/ada";
+        QTest::newRow("without a scheme") << " www.linkedin.com/in/ada "
+                                          << "http://www.linkedin.com/in/ada";
+        QTest::newRow("a file") << "file:///etc/passwd"
+                                << "";
+        QTest::newRow("a script") << "javascript:alert(1)"
+                                  << "";
+        QTest::newRow("another program's scheme") << "ms-settings:privacy"
+                                                  << "";
+        QTest::newRow("blank") << "   "
+                               << "";
+    }
+    void profileLinks()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, opened);
+        ScriptedClient c;
+        c.server.respond(200, bytes(bookingWith("UNDER_REVIEW")));
+        auto details = c.details();
+        QTRY_VERIFY(details->hasBooking());
+        details->openProfile(address);
+        if (opened.isEmpty()) {
+            QVERIFY(c.urls->opened.isEmpty());
+            QCOMPARE(lastToast(c.app()), QStringLiteral("The profile could not be opened."));
+        } else {
+            QCOMPARE(c.urls->opened, QList<QUrl> {QUrl(opened)});
+        }
     }
 
     // The whole round through real windows against the demo server.
