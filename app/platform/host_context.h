@@ -23,8 +23,11 @@ struct VersionBlock {
 // Plain data and callbacks only: the host loads the client library at run
 // time and links none of its code.
 struct HostContext {
-    // Bumped whenever this structure or the entry point changes shape.
-    static constexpr int kAbiVersion = 1;
+    // Bumped whenever this structure, the entry point or a facility
+    // interface (app/platform/*.h) changes shape: the host refuses a client
+    // built against another one instead of calling through a stale table.
+    // 2: desktop alerts with actions.
+    static constexpr int kAbiVersion = 2;
 
     // The one top-level window. Hidden until the client reports its root ready.
     QQuickView* view = nullptr;
