@@ -192,8 +192,17 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             (details = manager.view.rootObject()->findChild<BookingDetailsController*>()) && details->hasBooking(),
             10000);
-        QTRY_VERIFY(manager.item(QStringLiteral("decision_approve")));
-        QMetaObject::invokeMethod(manager.item(QStringLiteral("bookingDetailsList")), "positionViewAtEnd");
+        // The sheet has risen and the decisions below the last card are in view.
+        QTRY_VERIFY_WITH_TIMEOUT(manager.item(QStringLiteral("routedSheet"))
+                && qAbs(manager.item(QStringLiteral("routedSheet"))->property("fraction").toDouble() - 0.75) < 1e-6
+                && manager.item(QStringLiteral("decision_approve")),
+            10000);
+        QTRY_VERIFY([&] {
+            QMetaObject::invokeMethod(manager.item(QStringLiteral("bookingDetailsList")), "positionViewAtEnd");
+            QQuickItem* approve = manager.item(QStringLiteral("decision_approve"));
+            const QPointF centre = approve->mapToScene(QPointF(approve->width() / 2, approve->height() / 2));
+            return centre.y() > 0 && centre.y() < manager.view.height();
+        }());
         QVERIFY(manager.pages.click(QStringLiteral("decision_approve")));
         QTRY_VERIFY_WITH_TIMEOUT(!manager.view.rootObject()->findChild<BookingDetailsController*>(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(c->historyVisits()->idAt(0), id, 10000);

@@ -157,10 +157,22 @@ struct Window {
         return card ? test::findItem(card, name) : nullptr;
     }
     // Scrolls to the decisions below the last card.
-    void scrollToEnd()
+    // Waits until the decisions are in the window (the cards may still be
+    // growing into place on a slow machine).
+    bool scrollToEnd()
     {
-        QQuickItem* list = client.item(QStringLiteral("bookingDetailsList"));
-        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        return QTest::qWaitFor(
+            [this] {
+                QQuickItem* list = client.item(QStringLiteral("bookingDetailsList"));
+                QMetaObject::invokeMethod(list, "positionViewAtEnd");
+                // Every status with decisions offers "Not Approve".
+                QQuickItem* decisions = client.item(QStringLiteral("decision_reject"));
+                if (!decisions || !decisions->isVisible())
+                    return false;
+                const QPointF bottom = decisions->mapToScene(QPointF(0, decisions->height()));
+                return bottom.y() > 0 && bottom.y() <= client.view.height();
+            },
+            10000);
     }
     bool shot(const QString& name, int settleMs = 400)
     {
@@ -358,7 +370,7 @@ private Q_SLOTS:
         QVERIFY(manager.shots(QStringLiteral("booking-details-manager-decisions")));
 
         // "Not Approve" without a reason keeps its dialog open.
-        manager.scrollToEnd();
+        QVERIFY(manager.scrollToEnd());
         QVERIFY(manager.shot(QStringLiteral("booking-details-manager-decisions-end-dark-1280")));
         QVERIFY(manager.client.pages.click(QStringLiteral("decision_reject")));
         QTRY_VERIFY(manager.client.item(QStringLiteral("decisionDialogConfirm"))
@@ -373,7 +385,7 @@ private Q_SLOTS:
         QCOMPARE(test::await(user.client.api()->getBookingById(id)).status, BookingStatus::CREATED);
 
         // "Change Request" with a message, typed and sent with Enter.
-        manager.scrollToEnd();
+        QVERIFY(manager.scrollToEnd());
         QVERIFY(manager.client.pages.click(QStringLiteral("decision_edit")));
         QTRY_VERIFY(manager.client.item(QStringLiteral("decisionReasonField"))->hasActiveFocus());
         for (const char ch : QByteArray("Please add the agenda"))
@@ -404,7 +416,7 @@ private Q_SLOTS:
             || !user.client.item(QStringLiteral("editBookingDrawer"))->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(manager.details()->status(), QStringLiteral("UNDER_REVIEW"), 10000);
         QTRY_VERIFY(manager.client.item(QStringLiteral("decision_approve")));
-        manager.scrollToEnd();
+        QVERIFY(manager.scrollToEnd());
         QVERIFY(manager.client.pages.click(QStringLiteral("decision_approve")));
         QTRY_COMPARE(lastToast(manager.client.app()), QStringLiteral("Booking approved successfully!"));
         QTRY_VERIFY(!manager.sheetOpen());
@@ -440,7 +452,7 @@ private Q_SLOTS:
         QVERIFY(manager.client.signIn(accounts[QStringLiteral("manager")]));
         QVERIFY(manager.open(id));
         QTRY_VERIFY(manager.client.item(QStringLiteral("decision_reschedule")));
-        manager.scrollToEnd();
+        QVERIFY(manager.scrollToEnd());
         QVERIFY(manager.client.pages.click(QStringLiteral("decision_reschedule")));
         QTRY_VERIFY(manager.client.item(QStringLiteral("decisionReasonField"))->hasActiveFocus());
         for (const char ch : QByteArray("The venue is closed that week"))
