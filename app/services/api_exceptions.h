@@ -93,4 +93,22 @@ public:
     }
 };
 
+// An upload stopped by its caller before the server answered.
+class UploadCancelledException : public ClientException {
+public:
+    UploadCancelledException()
+        : ClientException(QStringLiteral("Upload cancelled"))
+    {
+    }
+};
+
+// A file over the server's size limit for its kind, refused before anything is sent.
+class FileTooLargeException : public ClientException {
+public:
+    explicit FileTooLargeException(qint64 limitBytes)
+        : ClientException(QStringLiteral("File too large. Maximum size is %1MB").arg(limitBytes / (1024 * 1024)))
+    {
+    }
+};
+
 } // namespace nimbrel

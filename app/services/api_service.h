@@ -17,6 +17,7 @@
 #include <utility>
 
 class QNetworkReply;
+class QNetworkRequest;
 
 namespace nimbrel {
 
@@ -30,6 +31,12 @@ class AppNotification;
 struct NotificationPage;
 class RoomBooking;
 struct RoomDayAvailability;
+class Ticket;
+class AttachmentUpload;
+namespace TicketStatusNs {
+enum class TicketStatus;
+}
+using TicketStatus = TicketStatusNs::TicketStatus;
 namespace BookingStatusNs {
 enum class BookingStatus;
 }
@@ -177,8 +184,49 @@ public:
     // DELETE "/api/calendar/feed-token": the feed ends (also when there was none).
     QCoro::Task<> deleteCalendarFeed();
 
+    // --- support tickets ----------------------------------------------------------
+    // (api_service_tickets.cpp) Every ticket read from an answer goes through
+    // Ticket::fromJson; one unreadable ticket fails the call with RecordFormatException.
+
+    // GET "/api/tickets", with "?search=" and the percent-encoded text when it
+    // is not empty; the answer's "data" list when present, else the answer itself.
+    QCoro::Task<QList<Ticket>> getTickets(QString search = {});
+    // GET "/api/tickets/<id>": the ticket with its whole conversation.
+    QCoro::Task<Ticket> getTicket(QString id);
+    // POST "/api/tickets" with the create form's body, which the caller builds
+    // with ticketCreationBody; the answer is not read.
+    QCoro::Task<> createTicket(QJsonObject body);
+    // The body of createTicket: title, description, category and priority
+    // always; platform, deviceInfo and attachments only when there are some.
+    static QJsonObject ticketCreationBody(const QString& title, const QString& description, const QString& category,
+        const QString& priority, std::optional<QString> platform = std::nullopt,
+        std::optional<QJsonObject> deviceInfo = std::nullopt, QList<QJsonObject> attachments = {});
+    // PATCH "/api/tickets/<id>" with {"status"}: the updated ticket.
+    QCoro::Task<Ticket> updateTicketStatus(QString id, TicketStatus status);
+    // POST "/api/tickets/<id>/messages" with {"content"} and, when there are
+    // some, "attachments" ({fileName, fileUrl, fileSize, mimeType} each). The
+    // message itself comes back on the ticket channel.
+    QCoro::Task<> postTicketMessage(QString id, QString content, QList<QJsonObject> attachments = {});
+    // POST "/api/tickets/<id>/read" with {"messageIds"}.
+    QCoro::Task<> markTicketMessagesRead(QString id, QStringList messageIds);
+    // POST "/api/tickets/<id>/typing" with {"isTyping"} and
+    // "/api/tickets/<id>/recording" with {"isRecording"}. Their callers swallow failures.
+    QCoro::Task<> sendTypingIndicator(QString id, bool isTyping);
+    QCoro::Task<> sendRecordingIndicator(QString id, bool isRecording);
+
+    // --- uploads (api_service_uploads.cpp) ----------------------------------------
+    // The largest attachment the server takes.
+    static constexpr qint64 kMaxAttachmentBytes = 25 * 1024 * 1024;
+
     QCoro::Task<QJsonObject> uploadAvatar(QByteArray bytes, QString fileName);
+    // One attachment from bytes in memory (a recording, a picked GIF).
     QCoro::Task<QJsonObject> uploadAttachment(QByteArray bytes, QString fileName);
+    // One attachment streamed from a file on disk, never read into memory as a
+    // whole; `fileName` is the name the server is told. A file over
+    // kMaxAttachmentBytes fails at once with FileTooLargeException; `progress`
+    // (may be null) reports the bytes sent and can cancel, which fails the
+    // call with UploadCancelledException. Answers as uploadAttachment.
+    QCoro::Task<QJsonObject> uploadAttachment(QString filePath, QString fileName, AttachmentUpload* progress);
 
     // Sets the cookie sent from now on; none also deletes the stored one.
     // Completes once the store has finished.
@@ -212,6 +260,8 @@ public:
     static QList<Booking> readBookingList(const QByteArray& contentType, const QByteArray& body);
     static Booking readBooking(const QByteArray& contentType, const QByteArray& body);
     static NotificationPage readNotificationPage(const QByteArray& contentType, const QByteArray& body);
+    static QList<Ticket> readTicketList(const QByteArray& contentType, const QByteArray& body);
+    static Ticket readTicket(const QByteArray& contentType, const QByteArray& body);
     static QList<RoomBooking> readRoomBookingList(const QByteArray& contentType, const QByteArray& body);
     static RoomBooking readRoomBooking(const QByteArray& contentType, const QByteArray& body);
     static RoomDayAvailability readRoomDayAvailability(const QByteArray& contentType, const QByteArray& body);
@@ -245,6 +295,7 @@ private:
     class ReplyWait;
     QCoro::Task<QJsonObject> _upload(
         QString path, QByteArray bytes, QString fileName, QString contentType, std::chrono::milliseconds timeout);
+    QNetworkRequest _uploadRequest(const QString& path) const;
     QCoro::Task<QJsonObject> _finish(QNetworkReply* reply, std::chrono::milliseconds timeout, CookieWait cookieWait);
     QCoro::Task<> _extractAndSaveCookies(QString joinedHeaderValue);
     QCoro::Task<> _storeWithoutWaiting(QString joinedHeaderValue);

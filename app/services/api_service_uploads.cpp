@@ -1,7 +1,11 @@
 #include "api_service.h"
 
 #include "api_exceptions.h"
+#include "attachment_upload.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
 #include <QtNetwork/QHttpMultiPart>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
@@ -72,6 +76,31 @@ QString ApiService::_getMediaType(const QString& fileName)
     return types.value(extensionOf(fileName), QStringLiteral("application/octet-stream"));
 }
 
+QNetworkRequest ApiService::_uploadRequest(const QString& path) const
+{
+    // No Content-Type of our own: the multipart body names its boundary.
+    QNetworkRequest request(QUrl(m_baseUrl + path, QUrl::TolerantMode));
+    request.setRawHeader("Accept", "application/json");
+    if (m_sessionCookie)
+        request.setRawHeader("Cookie", m_sessionCookie->toUtf8());
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    return request;
+}
+
+namespace {
+
+QHttpPart filePart(const QString& fileName, const QString& contentType)
+{
+    QHttpPart file;
+    file.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    file.setHeader(QNetworkRequest::ContentDispositionHeader,
+        QStringLiteral("form-data; name=\"file\"; filename=\"%1\"").arg(headerSafeFileName(fileName)));
+    return file;
+}
+
+} // namespace
+
 QCoro::Task<QJsonObject> ApiService::_upload(
     QString path, QByteArray bytes, QString fileName, QString contentType, std::chrono::milliseconds timeout)
 {
@@ -81,20 +110,11 @@ QCoro::Task<QJsonObject> ApiService::_upload(
         throw NetworkException(QStringLiteral("the request was cancelled"));
 
     auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    QHttpPart file;
-    file.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    file.setHeader(QNetworkRequest::ContentDispositionHeader,
-        QStringLiteral("form-data; name=\"file\"; filename=\"%1\"").arg(headerSafeFileName(fileName)));
+    QHttpPart file = filePart(fileName, contentType);
     file.setBody(bytes);
     multipart->append(file);
 
-    QNetworkRequest request(QUrl(m_baseUrl + path, QUrl::TolerantMode));
-    request.setRawHeader("Accept", "application/json");
-    if (m_sessionCookie)
-        request.setRawHeader("Cookie", m_sessionCookie->toUtf8());
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    QNetworkReply* reply = m_network.post(request, multipart);
+    QNetworkReply* reply = m_network.post(_uploadRequest(path), multipart);
     multipart->setParent(reply);
     auto finish = _finish(reply, timeout, CookieWait::Ignore);
     co_return co_await std::move(finish);
@@ -112,6 +132,52 @@ QCoro::Task<QJsonObject> ApiService::uploadAttachment(QByteArray bytes, QString 
     auto op = _upload(QStringLiteral("/api/upload/attachment"), bytes, fileName, _getMediaType(fileName),
         m_timeouts.attachmentUpload);
     co_return co_await std::move(op);
+}
+
+QCoro::Task<QJsonObject> ApiService::uploadAttachment(QString filePath, QString fileName, AttachmentUpload* progress)
+{
+    const QPointer<AttachmentUpload> watcher(progress);
+    // Refused before anything leaves: the server would only answer 413 after
+    // the whole body, or cut the connection in the middle of it.
+    const QFileInfo info(filePath);
+    if (!info.isFile())
+        throw ClientException(QStringLiteral("Cannot read the file %1: it does not exist").arg(fileName));
+    if (info.size() > kMaxAttachmentBytes)
+        throw FileTooLargeException(kMaxAttachmentBytes);
+
+    auto init = initialize();
+    co_await std::move(init);
+    if (m_closing)
+        throw NetworkException(QStringLiteral("the request was cancelled"));
+    if (watcher && watcher->isCancelled())
+        throw UploadCancelledException();
+
+    auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    auto* file = new QFile(filePath, multipart);
+    if (!file->open(QIODevice::ReadOnly)) {
+        const QString reason = file->errorString();
+        delete multipart;
+        throw ClientException(QStringLiteral("Cannot read the file %1: %2").arg(fileName, reason));
+    }
+    // The part reads the file as the request goes out, a block at a time.
+    QHttpPart part = filePart(fileName, _getMediaType(fileName));
+    part.setBodyDevice(file);
+    multipart->append(part);
+
+    QNetworkReply* reply = m_network.post(_uploadRequest(QStringLiteral("/api/upload/attachment")), multipart);
+    multipart->setParent(reply);
+    if (watcher) {
+        QObject::connect(reply, &QNetworkReply::uploadProgress, watcher.data(), &AttachmentUpload::report);
+        QObject::connect(watcher.data(), &AttachmentUpload::cancelRequested, reply, &QNetworkReply::abort);
+    }
+    auto finish = _finish(reply, m_timeouts.attachmentUpload, CookieWait::Ignore);
+    try {
+        co_return co_await std::move(finish);
+    } catch (const NetworkException&) {
+        if (watcher && watcher->isCancelled())
+            throw UploadCancelledException();
+        throw;
+    }
 }
 
 } // namespace nimbrel
