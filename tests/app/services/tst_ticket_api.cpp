@@ -65,12 +65,12 @@ QString runTicketOp(ApiService& api, const QString& op)
         return test::await(api.getTicket(id)).messages.value(0).content;
     if (op == QLatin1String("create")) {
         test::await(api.createTicket(ApiService::ticketCreationBody(
-            QStringLiteral("Crash"), QStringLiteral("On start"), QStringLiteral("BUG"), QStringLiteral("HIGH"))));
+            QStringLiteral("Crash"), QStringLiteral("On start"), TicketCategory::BUG, TicketPriority::HIGH)));
         return {};
     }
     if (op == QLatin1String("create full")) {
         test::await(api.createTicket(ApiService::ticketCreationBody(QStringLiteral("Crash"), QStringLiteral("On start"),
-            QStringLiteral("QUESTION"), QStringLiteral("LOW"), QStringLiteral("LINUX"),
+            TicketCategory::QUESTION, TicketPriority::LOW, Platform::LINUX,
             QJsonObject {{QStringLiteral("platform"), QStringLiteral("LINUX")}}, {file})));
         return {};
     }
