@@ -228,7 +228,7 @@ public:
 
     // --- uploads (api_service_uploads.cpp) ----------------------------------------
     // The largest attachment the server takes.
-    static constexpr qint64 kMaxAttachmentBytes = 25 * 1024 * 1024;
+    static constexpr qint64 kMaxAttachmentBytes = qint64(25) * 1024 * 1024;
 
     QCoro::Task<QJsonObject> uploadAvatar(QByteArray bytes, QString fileName);
     // One attachment from bytes in memory (a recording, a picked GIF).

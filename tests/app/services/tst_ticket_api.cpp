@@ -30,6 +30,12 @@ using test::ScriptedHttpServer;
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
 const QByteArray kTicketUser = R"({"id":"u1","email":"ana@zelvan.test","name":"Ana","role":"USER",)"
                                R"("createdAt":"2026-01-05T09:00:00.000Z"})";
 
@@ -466,7 +472,9 @@ private Q_SLOTS:
         QCOMPARE(total, receiver.contentLength);
         QCOMPARE(sent.last(), total);
         QCOMPARE(progress.fraction(), 1.0);
-        if (peakBefore > 0)
+        // Under AddressSanitizer freed blocks stay in its quarantine, so the
+        // peak grows with every byte that passed: the figures are printed only.
+        if (peakBefore > 0 && !kUnderAddressSanitizer)
             QVERIFY2(peakAfter - peakBefore < ApiService::kMaxAttachmentBytes / 1024 / 2,
                 qPrintable(QStringLiteral("peak grew by %1 kB").arg(peakAfter - peakBefore)));
     }
