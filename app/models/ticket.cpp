@@ -25,10 +25,10 @@ const L1 kPlatformNames[] = {L1("WINDOWS"), L1("LINUX"), L1("MACOS"), L1("ANDROI
 
 struct StatusWording {
     L1 header;
-    QRgb headerColor;
     L1 detail;
     L1 confirmation;
     L1 badgeIcon;
+    QRgb headerColor;
     QRgb badgeColor;
 };
 
@@ -40,12 +40,12 @@ constexpr QRgb kBadgeGrey = 0x6B7280;
 
 // In the order of TicketStatus.
 const StatusWording kStatusWordings[] = {
-    {L1("Open"), 0x3B82F6, L1("Open"), L1("Open"), L1("circle"), kBadgeBlue},
-    {L1("In Progress"), 0xF59E0B, L1("In Progress"), L1("In Progress"), L1("pending"), kBadgePurple},
-    {L1("Waiting User"), 0x8B5CF6, L1("Waiting for You"), L1("Waiting for User"), L1("schedule"), kBadgeOrange},
-    {L1("Waiting Admin"), 0xEC4899, L1("Waiting for Support"), L1("Waiting for Admin"), L1("circle"), kBadgeBlue},
-    {L1("Resolved"), 0x10B981, L1("Resolved"), L1("Resolved"), L1("check_circle"), kBadgeGreen},
-    {L1("Closed"), 0x6B7280, L1("Closed"), L1("Closed"), L1("cancel"), kBadgeGrey},
+    {L1("Open"), L1("Open"), L1("Open"), L1("circle"), 0x3B82F6, kBadgeBlue},
+    {L1("In Progress"), L1("In Progress"), L1("In Progress"), L1("pending"), 0xF59E0B, kBadgePurple},
+    {L1("Waiting User"), L1("Waiting for You"), L1("Waiting for User"), L1("schedule"), 0x8B5CF6, kBadgeOrange},
+    {L1("Waiting Admin"), L1("Waiting for Support"), L1("Waiting for Admin"), L1("circle"), 0xEC4899, kBadgeBlue},
+    {L1("Resolved"), L1("Resolved"), L1("Resolved"), L1("check_circle"), 0x10B981, kBadgeGreen},
+    {L1("Closed"), L1("Closed"), L1("Closed"), L1("cancel"), 0x6B7280, kBadgeGrey},
 };
 
 const L1 kPriorityLabels[] = {L1("Low"), L1("Medium"), L1("High"), L1("Urgent")};

@@ -106,7 +106,8 @@ public:
 class FileTooLargeException : public ClientException {
 public:
     explicit FileTooLargeException(qint64 limitBytes)
-        : ClientException(QStringLiteral("File too large. Maximum size is %1MB").arg(limitBytes / (1024 * 1024)))
+        : ClientException(
+            QStringLiteral("File too large. Maximum size is %1MB").arg(limitBytes / (qint64(1024) * 1024)))
     {
     }
 };

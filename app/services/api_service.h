@@ -37,6 +37,18 @@ namespace TicketStatusNs {
 enum class TicketStatus;
 }
 using TicketStatus = TicketStatusNs::TicketStatus;
+namespace TicketPriorityNs {
+enum class TicketPriority;
+}
+using TicketPriority = TicketPriorityNs::TicketPriority;
+namespace TicketCategoryNs {
+enum class TicketCategory;
+}
+using TicketCategory = TicketCategoryNs::TicketCategory;
+namespace PlatformNs {
+enum class Platform;
+}
+using Platform = PlatformNs::Platform;
 namespace BookingStatusNs {
 enum class BookingStatus;
 }
@@ -198,8 +210,8 @@ public:
     QCoro::Task<> createTicket(QJsonObject body);
     // The body of createTicket: title, description, category and priority
     // always; platform, deviceInfo and attachments only when there are some.
-    static QJsonObject ticketCreationBody(const QString& title, const QString& description, const QString& category,
-        const QString& priority, std::optional<QString> platform = std::nullopt,
+    static QJsonObject ticketCreationBody(const QString& title, const QString& description, TicketCategory category,
+        TicketPriority priority, std::optional<Platform> platform = std::nullopt,
         std::optional<QJsonObject> deviceInfo = std::nullopt, QList<QJsonObject> attachments = {});
     // PATCH "/api/tickets/<id>" with {"status"}: the updated ticket.
     QCoro::Task<Ticket> updateTicketStatus(QString id, TicketStatus status);
@@ -216,7 +228,7 @@ public:
 
     // --- uploads (api_service_uploads.cpp) ----------------------------------------
     // The largest attachment the server takes.
-    static constexpr qint64 kMaxAttachmentBytes = 25 * 1024 * 1024;
+    static constexpr qint64 kMaxAttachmentBytes = qint64(25) * 1024 * 1024;
 
     QCoro::Task<QJsonObject> uploadAvatar(QByteArray bytes, QString fileName);
     // One attachment from bytes in memory (a recording, a picked GIF).

@@ -77,18 +77,18 @@ QCoro::Task<Ticket> ApiService::getTicket(QString id)
     co_return co_await std::move(read);
 }
 
-QJsonObject ApiService::ticketCreationBody(const QString& title, const QString& description, const QString& category,
-    const QString& priority, std::optional<QString> platform, std::optional<QJsonObject> deviceInfo,
+QJsonObject ApiService::ticketCreationBody(const QString& title, const QString& description, TicketCategory category,
+    TicketPriority priority, std::optional<Platform> platform, std::optional<QJsonObject> deviceInfo,
     QList<QJsonObject> attachments)
 {
     QJsonObject body {
         {QStringLiteral("title"), title},
         {QStringLiteral("description"), description},
-        {QStringLiteral("category"), category},
-        {QStringLiteral("priority"), priority},
+        {QStringLiteral("category"), Tickets::wireName(category)},
+        {QStringLiteral("priority"), Tickets::wireName(priority)},
     };
     if (platform)
-        body.insert(QStringLiteral("platform"), *platform);
+        body.insert(QStringLiteral("platform"), Tickets::wireName(*platform));
     if (deviceInfo)
         body.insert(QStringLiteral("deviceInfo"), *deviceInfo);
     if (!attachments.isEmpty())

@@ -30,6 +30,12 @@ using test::ScriptedHttpServer;
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
 const QByteArray kTicketUser = R"({"id":"u1","email":"ana@zelvan.test","name":"Ana","role":"USER",)"
                                R"("createdAt":"2026-01-05T09:00:00.000Z"})";
 
@@ -65,12 +71,12 @@ QString runTicketOp(ApiService& api, const QString& op)
         return test::await(api.getTicket(id)).messages.value(0).content;
     if (op == QLatin1String("create")) {
         test::await(api.createTicket(ApiService::ticketCreationBody(
-            QStringLiteral("Crash"), QStringLiteral("On start"), QStringLiteral("BUG"), QStringLiteral("HIGH"))));
+            QStringLiteral("Crash"), QStringLiteral("On start"), TicketCategory::BUG, TicketPriority::HIGH)));
         return {};
     }
     if (op == QLatin1String("create full")) {
         test::await(api.createTicket(ApiService::ticketCreationBody(QStringLiteral("Crash"), QStringLiteral("On start"),
-            QStringLiteral("QUESTION"), QStringLiteral("LOW"), QStringLiteral("LINUX"),
+            TicketCategory::QUESTION, TicketPriority::LOW, Platform::LINUX,
             QJsonObject {{QStringLiteral("platform"), QStringLiteral("LINUX")}}, {file})));
         return {};
     }
@@ -466,7 +472,9 @@ private Q_SLOTS:
         QCOMPARE(total, receiver.contentLength);
         QCOMPARE(sent.last(), total);
         QCOMPARE(progress.fraction(), 1.0);
-        if (peakBefore > 0)
+        // Under AddressSanitizer freed blocks stay in its quarantine, so the
+        // peak grows with every byte that passed: the figures are printed only.
+        if (peakBefore > 0 && !kUnderAddressSanitizer)
             QVERIFY2(peakAfter - peakBefore < ApiService::kMaxAttachmentBytes / 1024 / 2,
                 qPrintable(QStringLiteral("peak grew by %1 kB").arg(peakAfter - peakBefore)));
     }
