@@ -14,6 +14,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/url/parse.hpp>
 
+#include <algorithm>
 #include <array>
 
 namespace nimbrel::http {
@@ -119,6 +120,33 @@ bool is_http_parse_error(const boost::system::error_code& ec) {
         && ec != bhttp::error::partial_message;
 }
 
+// The most of a refused upload that is read and dropped after the answer.
+constexpr std::uint64_t refused_upload_drain = 256ull * 1024 * 1024;
+
+// Answers with an error, then reads up to the declared length of the body
+// (what is already in `buffer` counts) and drops it, and closes.
+asio::awaitable<void> refuse_and_drain(beast::tcp_stream& stream, beast::flat_buffer& buffer, const Request& request,
+                                       HttpError error, std::uint64_t declared, const ServerContext& context,
+                                       Clock::time_point started) {
+    Response response = error_response(error.status(), error.what());
+    response.keep_alive(false);
+    auto write = respond(stream, request, std::move(response), context, started);
+    co_await std::move(write);
+    std::uint64_t left = std::min(declared, refused_upload_drain);
+    left -= std::min<std::uint64_t>(left, buffer.size());
+    buffer.consume(buffer.size());
+    std::array<char, 16384> sink;
+    while (left > 0) {
+        stream.expires_after(context.config.body_timeout);
+        auto read = stream.async_read_some(asio::buffer(sink.data(), std::min<std::uint64_t>(left, sink.size())), tuple_token);
+        auto [ec, n] = co_await std::move(read);
+        if (ec) break;
+        left -= n;
+    }
+    auto close = close_gracefully(stream);
+    co_await std::move(close);
+}
+
 // Reads the body of a route with a body sink through one small buffer and
 // feeds it to the sink, then runs the handler. Returns false when the
 // connection must end.
@@ -134,13 +162,19 @@ asio::awaitable<bool> stream_body(beast::tcp_stream& stream, beast::flat_buffer&
     } catch (const HttpError& e) {
         early = e;
     }
-    if (early) {
-        auto refusal = refuse(stream, header_parser.get(), early->status(), early->what(), context, started);
+    const auto declared = header_parser.content_length();
+    if (!early && declared && *declared > limit) early = HttpError(Status::payload_too_large, too_large_message(limit));
+    if (early && early->status() == Status::payload_too_large && declared && !header_parser.is_done()
+        && !beast::iequals(header_parser.get()[Field::expect], "100-continue")) {
+        // A client that sends a large file without asking first is still
+        // sending it: read it to its end (dropped, within a bound) so that it
+        // gets to read the answer instead of a reset connection.
+        auto refusal = refuse_and_drain(stream, buffer, header_parser.get(), *early, *declared, context, started);
         co_await std::move(refusal);
         co_return false;
     }
-    if (auto length = header_parser.content_length(); length && *length > limit) {
-        auto refusal = refuse(stream, header_parser.get(), Status::payload_too_large, too_large_message(limit), context, started);
+    if (early) {
+        auto refusal = refuse(stream, header_parser.get(), early->status(), early->what(), context, started);
         co_await std::move(refusal);
         co_return false;
     }
@@ -189,6 +223,9 @@ asio::awaitable<bool> stream_body(beast::tcp_stream& stream, beast::flat_buffer&
             sink->write(std::string_view(chunk.get(), got));
         } catch (const HttpError& e) {
             refusal = e;  // the rest of the body is read and dropped
+        } catch (const std::exception& e) {
+            log_line("streamed body of " + route.pattern + " failed: " + printable(e.what(), 500));
+            refusal = HttpError(Status::internal_server_error, "Something went wrong on the server. Please try again later.");
         }
     }
     if (!refusal) {
@@ -196,6 +233,9 @@ asio::awaitable<bool> stream_body(beast::tcp_stream& stream, beast::flat_buffer&
             sink->finish();
         } catch (const HttpError& e) {
             refusal = e;
+        } catch (const std::exception& e) {
+            log_line("streamed body of " + route.pattern + " failed: " + printable(e.what(), 500));
+            refusal = HttpError(Status::internal_server_error, "Something went wrong on the server. Please try again later.");
         }
     }
     Request request{std::move(parser.get().base())};
