@@ -268,6 +268,11 @@ TEST_F(Attachments, AFullSizeUploadDoesNotGrowTheServersMemory) {
                 idle_peak / 1024.0, peak / 1024.0);
     ASSERT_GT(idle, 0);
     if (idle_peak > idle + 1024) GTEST_SKIP() << "the peak could not be reset here (clear_refs)";
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps freed memory in quarantine: the figure says
+    // nothing about the program's own use.
+    GTEST_SKIP() << "memory figures of a sanitizer build";
+#endif
     EXPECT_LT(peak - idle, 8 * 1024) << "KiB above the idle figure";
 }
 
