@@ -188,8 +188,8 @@ asio::awaitable<bool> stream_body(beast::tcp_stream& stream, beast::flat_buffer&
 
     bhttp::request_parser<bhttp::buffer_body> parser{std::move(header_parser)};
     parser.body_limit(limit);
-    std::unique_ptr<char[]> chunk(new char[64 * 1024]);
-    constexpr std::size_t chunk_size = 64 * 1024;
+    constexpr std::size_t chunk_size = std::size_t{64} * 1024;
+    std::unique_ptr<char[]> chunk(new char[chunk_size]);
     std::optional<HttpError> refusal;
     while (!parser.is_done()) {
         parser.get().body().data = chunk.get();

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <set>
+#include <stdexcept>
 
 namespace nimbrel::tickets {
 
@@ -64,6 +65,18 @@ std::optional<std::string> enum_field(const json::object& body, std::string_view
                         "The field \"" + std::string(key) + "\" must be one of " + name_list(names) + "; "
                             + http::printable(json::serialize(*value), 40) + " is not one.");
     return std::string(value->as_string());
+}
+
+template <std::size_t N>
+std::string required_enum(const json::object& body, std::string_view key, const std::string_view (&names)[N]) {
+    return enum_field(body, key, names, true).value_or(std::string());  // a missing one was refused already
+}
+
+// A row this request wrote or read a moment ago, inside its transaction.
+TicketRow reread(db::Connection& connection, std::string_view id) {
+    auto ticket = find_ticket(connection, id);
+    if (!ticket) throw std::logic_error("a ticket vanished inside its transaction");
+    return std::move(*ticket);
 }
 
 std::string bounded_text(const json::object& body, std::string_view key, std::string_view label, std::size_t max,
@@ -273,8 +286,8 @@ Response create(RequestContext& request, Services& services) {
     const json::object body = http::object_body(request);
     const std::string title = bounded_text(body, "title", "The title", max_title_length, false);
     const std::string description = bounded_text(body, "description", "The description", max_text_length, false);
-    const std::string category = *enum_field(body, "category", ticket_categories, true);
-    const std::string priority = *enum_field(body, "priority", ticket_priorities, true);
+    const std::string category = required_enum(body, "category", ticket_categories);
+    const std::string priority = required_enum(body, "priority", ticket_priorities);
     const std::optional<std::string> platform = enum_field(body, "platform", ticket_platforms, false);
     std::optional<std::string> device_info;
     if (const auto* device = body.if_contains("deviceInfo"); device && !device->is_null()) {
@@ -304,7 +317,7 @@ Response create(RequestContext& request, Services& services) {
         .bind(10, now);
     insert.run();
     attach(*connection, plans, id, std::nullopt, caller.user.id, now);
-    const TicketRow ticket = *find_ticket(*connection, id);
+    const TicketRow ticket = reread(*connection, id);
     std::vector<json::object> notes;
     for (const auto& admin : admin_ids(*connection)) {
         if (admin == caller.user.id) continue;
@@ -327,7 +340,7 @@ Response change_status(RequestContext& request, Services& services) {
                         "Only an administrator can change the status of a ticket; you are signed in as "
                             + std::string(accounts::role_name(caller.user.role)) + ".");
     const json::object body = http::object_body(request);
-    const std::string status = *enum_field(body, "status", ticket_statuses, true);
+    const std::string status = required_enum(body, "status", ticket_statuses);
     const std::string now = accounts::iso_now();
 
     auto connection = request.db.lease();
@@ -343,7 +356,7 @@ Response change_status(RequestContext& request, Services& services) {
                              " assignedToId = COALESCE(assignedToId, ?) WHERE id = ?");
         update.bind(1, status).bind(2, closed_at).bind(3, now).bind(4, caller.user.id).bind(5, ticket.id);
         update.run();
-        ticket = *find_ticket(*connection, ticket.id);
+        ticket = reread(*connection, ticket.id);
         if (ticket.created_by != caller.user.id)
             notes.push_back(
                 notifications::insert(*connection,
@@ -407,7 +420,7 @@ Response post_message(RequestContext& request, Services& services) {
                          " assignedToId = CASE WHEN assignedToId IS NULL AND ? THEN ? ELSE assignedToId END WHERE id = ?");
     update.bind(1, next_status).bind(2, now).bind(3, from_creator ? 0 : 1).bind(4, caller.user.id).bind(5, ticket.id);
     update.run();
-    ticket = *find_ticket(*connection, ticket.id);
+    ticket = reread(*connection, ticket.id);
 
     std::vector<json::object> notes;
     const std::string what = content.empty() ? std::string("sent a file") : "wrote: " + preview(content);
@@ -426,7 +439,9 @@ Response post_message(RequestContext& request, Services& services) {
         }
     }
     People people(*connection);
-    const json::object message = *message_json(*connection, message_id, people);
+    auto written = message_json(*connection, message_id, people);
+    if (!written) throw std::logic_error("a message vanished inside its transaction");
+    const json::object message = std::move(*written);
     transaction.commit();
     publish(
         services.hub, ticket, "ticket_message", [&](bool) { return message; }, internal);

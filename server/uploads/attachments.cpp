@@ -27,17 +27,18 @@ namespace {
 using http::HttpError;
 using http::Status;
 
-constexpr std::size_t max_part_headers = 16 * 1024;
+constexpr std::size_t max_part_headers = std::size_t{16} * 1024;
 // What a body may hold beyond the file itself: boundaries, part headers, the
 // other fields of the form.
-constexpr std::uint64_t form_overhead = 64 * 1024;
+constexpr std::uint64_t form_overhead = std::uint64_t{64} * 1024;
 
 [[noreturn]] void malformed_upload(const std::string& why) {
     throw HttpError(Status::bad_request, "The upload is malformed: " + why);
 }
 
 std::string too_large_text() {
-    return "The file is too large. Files can be at most " + std::to_string(attachment_limit / (1024 * 1024)) + " MB.";
+    return "The file is too large. Files can be at most " + std::to_string(attachment_limit / (std::uint64_t{1024} * 1024))
+        + " MB.";
 }
 
 // The last path segment of a client's file name (browsers on Windows send
