@@ -33,6 +33,8 @@ namespace {
 // Notifications about tickets use a type every client knows; metadata says
 // which ticket.
 constexpr std::string_view ticket_note_type = "BOOKING_UPDATED";
+// The most message_read events one read receipt request sends.
+constexpr std::size_t max_read_events = 50;
 
 std::size_t utf8_length(std::string_view text) {
     return static_cast<std::size_t>(
@@ -489,7 +491,12 @@ Response mark_read(RequestContext& request, Services& services) {
         user_view = ticket_json(*connection, ticket, false, people);
     }
     transaction.commit();
-    for (const auto& [id, internal] : marked) {
+    // One event per message, for the newest few: a socket's queue holds a
+    // few hundred messages, and a large burst would close the sockets of
+    // everyone on the ticket. ticket_read carries every receipt.
+    const std::size_t first = marked.size() > max_read_events ? marked.size() - max_read_events : 0;
+    for (std::size_t i = first; i < marked.size(); ++i) {
+        const auto& [id, internal] = marked[i];
         const json::object data{{"ticketId", ticket.id}, {"messageId", id}, {"readAt", now}};
         publish(
             services.hub, ticket, "message_read", [&](bool) { return data; }, internal);

@@ -334,6 +334,29 @@ TEST_F(Tickets, ReadReceiptsAreForTheOtherSideOnly) {
     EXPECT_EQ(fetch(token("user"), id).at("unreadCount"), 0);
 }
 
+// Marking a long conversation read at once must not flood the sockets of
+// the ticket's people (whose queues are bounded): the newest receipts come
+// one by one, ticket_read carries them all.
+TEST_F(Tickets, ReadingALongConversationAtOnceKeepsTheSocketsOpen) {
+    const std::string id(open_ticket().at("id").as_string());
+    json::array ids;
+    for (int i = 0; i < 300; ++i)
+        ids.emplace_back(json_of(post(token("user"), id, {{"content", "Line " + std::to_string(i)}})).at("id"));
+    auto user_ws = channel(token("user"), *user_id_);
+    auto admin_ws = channel(token("admin"), admin_id());
+    Reply read = as(token("admin"), verb::post, "/api/tickets/" + id + "/read", json::object{{"messageIds", ids}});
+    ASSERT_EQ(read.result_int(), 200u);
+    EXPECT_EQ(json_of(read).at("updated"), 300);
+    for (WsClient* ws : {user_ws.get(), admin_ws.get()}) {
+        const auto got = drain(*ws);  // a closed socket throws here
+        ASSERT_EQ(got.size(), 51u);
+        EXPECT_EQ(got.front().at_pointer("/data/messageId"), ids[250]);
+        EXPECT_EQ(got[49].at_pointer("/data/messageId"), ids[299]);
+        EXPECT_EQ(ticket_text(got.back(), "/type"), "ticket_read");
+        for (const auto& m : got.back().at_pointer("/data/messages").as_array()) EXPECT_TRUE(m.at("readAt").is_string());
+    }
+}
+
 TEST_F(Tickets, AMessageToTheOtherSideLeavesANotification) {
     const std::string title = "Notified " + unique_nickname("t");
     const std::string id(open_ticket(title).at("id").as_string());
