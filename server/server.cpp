@@ -9,6 +9,7 @@
 #include "notifications/notifications.h"
 #include "realtime/channels.h"
 #include "rooms/rooms.h"
+#include "tickets/tickets.h"
 #include "version/version_routes.h"
 
 #include <boost/asio/ip/address.hpp>
@@ -78,6 +79,7 @@ Server::Server(config::Config config)
     notifications::register_routes(router_, *services_);
     rooms::register_routes(router_, *services_);
     calendar::register_routes(router_, *services_);
+    tickets::register_routes(router_, *services_);
 }
 
 Server::~Server() {

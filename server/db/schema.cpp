@@ -217,6 +217,54 @@ const std::vector<Migration>& server_migrations() {
          " user_id TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,"
          " token_hash TEXT NOT NULL UNIQUE,"
          " created_at TEXT NOT NULL);"},
+        {7, "tickets",
+         // Support tickets and their conversations. Columns are named as the
+         // keys of the ticket and message records; people are account ids.
+         // ticket_files holds every attachment: a file uploaded to
+         // /uploads/ (storedName) belongs to its uploader alone until a new
+         // ticket or message takes it (ticketId, and messageId for a
+         // message's); a linked picture (a GIF from the picture service) has
+         // linkUrl instead and is made with its message.
+         "CREATE TABLE tickets ("
+         " id TEXT PRIMARY KEY,"
+         " title TEXT NOT NULL,"
+         " description TEXT NOT NULL,"
+         " status TEXT NOT NULL CHECK (status IN ('OPEN', 'IN_PROGRESS', 'WAITING_USER', 'WAITING_ADMIN', 'RESOLVED',"
+         " 'CLOSED')),"
+         " priority TEXT NOT NULL CHECK (priority IN ('LOW', 'MEDIUM', 'HIGH', 'URGENT')),"
+         " category TEXT NOT NULL CHECK (category IN ('BUG', 'FEATURE_REQUEST', 'QUESTION', 'IMPROVEMENT', 'OTHER')),"
+         " platform TEXT CHECK (platform IN ('WINDOWS', 'LINUX', 'MACOS', 'ANDROID', 'IOS', 'WEB')),"
+         " deviceInfo TEXT,"
+         " createdById TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+         " assignedToId TEXT REFERENCES users(id) ON DELETE SET NULL,"
+         " createdAt TEXT NOT NULL,"
+         " updatedAt TEXT NOT NULL,"
+         " closedAt TEXT);"
+         "CREATE INDEX tickets_by_creator ON tickets(createdById);"
+         "CREATE TABLE ticket_messages ("
+         " id TEXT PRIMARY KEY,"
+         " ticketId TEXT NOT NULL REFERENCES tickets(id) ON DELETE CASCADE,"
+         " authorId TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+         " content TEXT NOT NULL,"
+         " isInternal INTEGER NOT NULL DEFAULT 0,"
+         " readAt TEXT,"
+         " createdAt TEXT NOT NULL,"
+         " updatedAt TEXT NOT NULL);"
+         "CREATE INDEX ticket_messages_by_ticket ON ticket_messages(ticketId, createdAt);"
+         "CREATE TABLE ticket_files ("
+         " id TEXT PRIMARY KEY,"
+         " storedName TEXT UNIQUE,"
+         " linkUrl TEXT,"
+         " fileName TEXT NOT NULL,"
+         " fileSize INTEGER NOT NULL,"
+         " mimeType TEXT NOT NULL,"
+         " uploadedById TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+         " ticketId TEXT REFERENCES tickets(id) ON DELETE CASCADE,"
+         " messageId TEXT REFERENCES ticket_messages(id) ON DELETE CASCADE,"
+         " position INTEGER NOT NULL DEFAULT 0,"
+         " createdAt TEXT NOT NULL,"
+         " CHECK ((storedName IS NULL) <> (linkUrl IS NULL)));"
+         "CREATE INDEX ticket_files_by_ticket ON ticket_files(ticketId, messageId);"},
     };
     return list;
 }

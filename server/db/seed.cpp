@@ -3,6 +3,7 @@
 #include "accounts/demo.h"
 #include "bookings/bookings.h"
 #include "rooms/rooms.h"
+#include "tickets/tickets.h"
 
 namespace nimbrel::db {
 
@@ -17,7 +18,8 @@ std::vector<std::string> run_seed_steps(Connection& connection, const std::vecto
 }
 
 std::vector<SeedStep> demo_seed_steps(const config::Config& config) {
-    return {accounts::demo_accounts_step(config), bookings::demo_bookings_step(config), rooms::demo_room_bookings_step(config)};
+    return {accounts::demo_accounts_step(config), bookings::demo_bookings_step(config), rooms::demo_room_bookings_step(config),
+            tickets::demo_tickets_step(config)};
 }
 
 }  // namespace nimbrel::db

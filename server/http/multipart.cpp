@@ -46,13 +46,40 @@ std::string parameter(std::string_view header, std::string_view key) {
 
 }  // namespace
 
-std::vector<FormPart> parse_multipart(std::string_view content_type, std::string_view body) {
+std::string multipart_boundary(std::string_view content_type) {
     std::string_view type = trim(content_type.substr(0, content_type.find(';')));
     if (!boost::beast::iequals(type, "multipart/form-data"))
         throw HttpError(Status::unsupported_media_type, "Send the file as multipart/form-data.");
-    const std::string boundary = parameter(content_type, "boundary");
+    std::string boundary = parameter(content_type, "boundary");
     if (boundary.empty() || boundary.size() > 200) malformed("the multipart boundary is missing.");
-    const std::string delimiter = "--" + boundary;
+    return boundary;
+}
+
+FormPart parse_part_headers(std::string_view headers) {
+    FormPart part;
+    bool form_data = false;
+    while (!headers.empty()) {
+        std::size_t eol = headers.find("\r\n");
+        std::string_view line = headers.substr(0, eol);
+        headers = eol == std::string_view::npos ? std::string_view() : headers.substr(eol + 2);
+        std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos) malformed("a part header has no name.");
+        std::string_view name = trim(line.substr(0, colon));
+        std::string_view value = trim(line.substr(colon + 1));
+        if (boost::beast::iequals(name, "Content-Disposition")) {
+            form_data = boost::beast::iequals(trim(value.substr(0, value.find(';'))), "form-data");
+            part.name = parameter(value, "name");
+            part.filename = parameter(value, "filename");
+        } else if (boost::beast::iequals(name, "Content-Type")) {
+            part.content_type = std::string(value);
+        }
+    }
+    if (!form_data) malformed("a part has no form-data Content-Disposition.");
+    return part;
+}
+
+std::vector<FormPart> parse_multipart(std::string_view content_type, std::string_view body) {
+    const std::string delimiter = "--" + multipart_boundary(content_type);
 
     std::vector<FormPart> parts;
     std::size_t pos = body.find(delimiter);
@@ -65,27 +92,7 @@ std::vector<FormPart> parse_multipart(std::string_view content_type, std::string
         const std::size_t headers_end = body.find("\r\n\r\n", pos);
         if (headers_end == std::string_view::npos) malformed("the headers of a part do not end.");
 
-        FormPart part;
-        std::string_view headers = body.substr(pos, headers_end - pos);
-        bool form_data = false;
-        while (!headers.empty()) {
-            std::size_t eol = headers.find("\r\n");
-            std::string_view line = headers.substr(0, eol);
-            headers = eol == std::string_view::npos ? std::string_view() : headers.substr(eol + 2);
-            std::size_t colon = line.find(':');
-            if (colon == std::string_view::npos) malformed("a part header has no name.");
-            std::string_view name = trim(line.substr(0, colon));
-            std::string_view value = trim(line.substr(colon + 1));
-            if (boost::beast::iequals(name, "Content-Disposition")) {
-                form_data = boost::beast::iequals(trim(value.substr(0, value.find(';'))), "form-data");
-                part.name = parameter(value, "name");
-                part.filename = parameter(value, "filename");
-            } else if (boost::beast::iequals(name, "Content-Type")) {
-                part.content_type = std::string(value);
-            }
-        }
-        if (!form_data) malformed("a part has no form-data Content-Disposition.");
-
+        FormPart part = parse_part_headers(body.substr(pos, headers_end - pos));
         pos = headers_end + 4;
         const std::size_t end = body.find("\r\n" + delimiter, pos);
         if (end == std::string_view::npos) malformed("a part does not end with the boundary.");

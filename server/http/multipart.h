@@ -19,4 +19,13 @@ struct FormPart {
 // the body does not follow it.
 std::vector<FormPart> parse_multipart(std::string_view content_type, std::string_view body);
 
+// The boundary named by a Content-Type: HttpError 415 when the type is not
+// multipart/form-data, 400 when it has no boundary. For readers that take a
+// multipart body piece by piece.
+std::string multipart_boundary(std::string_view content_type);
+// Reads the header lines of one part (between its boundary line and the blank
+// line, without either); `data` stays empty. HttpError 400 when they are not
+// form-data headers.
+FormPart parse_part_headers(std::string_view headers);
+
 }  // namespace nimbrel::http

@@ -23,6 +23,8 @@ struct RequestContext {
     // The address of the connection's peer ("127.0.0.1", "::1"); empty when
     // it could not be read.
     std::string client_address;
+    // For a route with a streamed body: the sink that received it, finished.
+    BodySink* body_sink = nullptr;
 
     std::string_view path() const { return url.encoded_path(); }
     // The decoded value of the first query parameter with this key.

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 namespace nimbrel::http {
 
 struct RequestContext;
+class BodySink;
 
 // Values of the ":name" segments of the matched pattern, percent-decoded.
 class PathParams {
@@ -40,10 +42,19 @@ enum class BodyType {
     multipart,  // multipart/form-data, checked by http::parse_multipart
 };
 
+// Makes the sink that receives a streamed body, once the headers are in and
+// before any of the body is read (the context has no body yet). Throw
+// HttpError to refuse the request without reading its body (401, 413 for a
+// Content-Length over the limit, 415).
+using BodySinkFactory = std::function<std::unique_ptr<BodySink>(RequestContext&)>;
+
 struct RouteOptions {
     // Largest accepted request body; empty: the server's --max-body-bytes.
     std::optional<std::size_t> body_limit;
     BodyType body = BodyType::json;
+    // Set for routes whose body is streamed into a sink instead of held in
+    // memory; the handler then finds the filled sink in RequestContext::body_sink.
+    BodySinkFactory body_sink;
 };
 
 struct Route {

@@ -1,5 +1,6 @@
 #include "http/session.h"
 
+#include "http/body_sink.h"
 #include "http/completion.h"
 #include "http/request_context.h"
 #include "http/request_log.h"
@@ -13,6 +14,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/url/parse.hpp>
 
+#include <algorithm>
 #include <array>
 
 namespace nimbrel::http {
@@ -80,7 +82,7 @@ std::string too_large_message(std::size_t limit) {
 }
 
 asio::awaitable<Response> dispatch(const ServerContext& context, const Request& request, Router::Match match,
-                                   boost::urls::url_view url, std::string client_address) {
+                                   boost::urls::url_view url, std::string client_address, BodySink* sink = nullptr) {
     if (match.kind == Router::Match::Kind::not_found)
         co_return error_response(Status::not_found, "Not found: " + std::string(url.encoded_path()));
     if (match.kind == Router::Match::Kind::method_not_allowed) {
@@ -91,6 +93,7 @@ asio::awaitable<Response> dispatch(const ServerContext& context, const Request& 
         co_return response;
     }
     RequestContext request_context{request, std::move(match.params), url, context.db, std::move(client_address)};
+    request_context.body_sink = sink;
     const Route& route = *match.route;
     std::string failure;
     try {
@@ -110,6 +113,146 @@ asio::awaitable<Response> dispatch(const ServerContext& context, const Request& 
     log_line("handler " + std::string(bhttp::to_string(route.method)) + " " + route.pattern
              + " failed: " + printable(failure, 500));
     co_return error_response(Status::internal_server_error, "Something went wrong on the server. Please try again later.");
+}
+
+bool is_http_parse_error(const boost::system::error_code& ec) {
+    return ec.category() == bhttp::make_error_code(bhttp::error::bad_target).category() && ec != bhttp::error::end_of_stream
+        && ec != bhttp::error::partial_message;
+}
+
+// The most of a refused upload that is read and dropped after the answer.
+constexpr std::uint64_t refused_upload_drain = 256ull * 1024 * 1024;
+
+// Answers with an error, then reads up to the declared length of the body
+// (what is already in `buffer` counts) and drops it, and closes.
+asio::awaitable<void> refuse_and_drain(beast::tcp_stream& stream, beast::flat_buffer& buffer, const Request& request,
+                                       HttpError error, std::uint64_t declared, const ServerContext& context,
+                                       Clock::time_point started) {
+    Response response = error_response(error.status(), error.what());
+    response.keep_alive(false);
+    auto write = respond(stream, request, std::move(response), context, started);
+    co_await std::move(write);
+    std::uint64_t left = std::min(declared, refused_upload_drain);
+    left -= std::min<std::uint64_t>(left, buffer.size());
+    buffer.consume(buffer.size());
+    std::array<char, 16384> sink;
+    while (left > 0) {
+        stream.expires_after(context.config.body_timeout);
+        auto read = stream.async_read_some(asio::buffer(sink.data(), std::min<std::uint64_t>(left, sink.size())), tuple_token);
+        auto [ec, n] = co_await std::move(read);
+        if (ec) break;
+        left -= n;
+    }
+    auto close = close_gracefully(stream);
+    co_await std::move(close);
+}
+
+// Reads the body of a route with a body sink through one small buffer and
+// feeds it to the sink, then runs the handler. Returns false when the
+// connection must end.
+asio::awaitable<bool> stream_body(beast::tcp_stream& stream, beast::flat_buffer& buffer, Parser& header_parser,
+                                  const ServerContext& context, Router::Match match, boost::urls::url_view url,
+                                  std::string client_address, std::size_t limit, Clock::time_point started) {
+    const Route& route = *match.route;
+    std::unique_ptr<BodySink> sink;
+    std::optional<HttpError> early;
+    try {
+        RequestContext headers_only{header_parser.get(), match.params, url, context.db, client_address};
+        sink = route.options.body_sink(headers_only);
+    } catch (const HttpError& e) {
+        early = e;
+    }
+    const auto declared = header_parser.content_length();
+    if (!early && declared && *declared > limit) early = HttpError(Status::payload_too_large, too_large_message(limit));
+    if (early && early->status() == Status::payload_too_large && declared && !header_parser.is_done()
+        && !beast::iequals(header_parser.get()[Field::expect], "100-continue")) {
+        // A client that sends a large file without asking first is still
+        // sending it: read it to its end (dropped, within a bound) so that it
+        // gets to read the answer instead of a reset connection.
+        auto refusal = refuse_and_drain(stream, buffer, header_parser.get(), *early, *declared, context, started);
+        co_await std::move(refusal);
+        co_return false;
+    }
+    if (early) {
+        auto refusal = refuse(stream, header_parser.get(), early->status(), early->what(), context, started);
+        co_await std::move(refusal);
+        co_return false;
+    }
+    if (!header_parser.is_done() && beast::iequals(header_parser.get()[Field::expect], "100-continue")) {
+        bhttp::response<bhttp::empty_body> go_on{Status::continue_, header_parser.get().version()};
+        stream.expires_after(context.config.body_timeout);
+        auto write = bhttp::async_write(stream, go_on, tuple_token);
+        auto [ec, n] = co_await std::move(write);
+        if (ec) co_return false;
+    }
+
+    bhttp::request_parser<bhttp::buffer_body> parser{std::move(header_parser)};
+    parser.body_limit(limit);
+    constexpr std::size_t chunk_size = std::size_t{64} * 1024;
+    std::unique_ptr<char[]> chunk(new char[chunk_size]);
+    std::optional<HttpError> refusal;
+    while (!parser.is_done()) {
+        parser.get().body().data = chunk.get();
+        parser.get().body().size = chunk_size;
+        stream.expires_after(context.config.body_timeout);
+        auto read = bhttp::async_read_some(stream, buffer, parser, tuple_token);
+        auto [ec, n] = co_await std::move(read);
+        if (ec == bhttp::error::need_buffer) ec = {};
+        const std::size_t got = chunk_size - parser.get().body().size;
+        Request head;
+        if (ec) head.base() = parser.get().base();
+        if (ec == bhttp::error::body_limit) {
+            sink.reset();
+            auto answer = refuse(stream, head, Status::payload_too_large, too_large_message(limit), context, started);
+            co_await std::move(answer);
+            co_return false;
+        }
+        if (is_http_parse_error(ec)) {
+            sink.reset();
+            auto answer = refuse(stream, head, Status::bad_request, "The request body is malformed.", context, started);
+            co_await std::move(answer);
+            co_return false;
+        }
+        if (ec) {
+            log_line("connection closed while reading the body of " + std::string(bhttp::to_string(head.method())) + " "
+                     + redact_target(head.target()) + ": " + ec.message());
+            co_return false;
+        }
+        if (refusal || got == 0) continue;
+        try {
+            sink->write(std::string_view(chunk.get(), got));
+        } catch (const HttpError& e) {
+            refusal = e;  // the rest of the body is read and dropped
+        } catch (const std::exception& e) {
+            log_line("streamed body of " + route.pattern + " failed: " + printable(e.what(), 500));
+            refusal = HttpError(Status::internal_server_error, "Something went wrong on the server. Please try again later.");
+        }
+    }
+    if (!refusal) {
+        try {
+            sink->finish();
+        } catch (const HttpError& e) {
+            refusal = e;
+        } catch (const std::exception& e) {
+            log_line("streamed body of " + route.pattern + " failed: " + printable(e.what(), 500));
+            refusal = HttpError(Status::internal_server_error, "Something went wrong on the server. Please try again later.");
+        }
+    }
+    Request request{std::move(parser.get().base())};
+    Response response;
+    if (refusal) {
+        sink.reset();
+        response = error_response(refusal->status(), refusal->what());
+    } else {
+        auto handle = dispatch(context, request, std::move(match), url, std::move(client_address), sink.get());
+        response = co_await std::move(handle);
+    }
+    sink.reset();
+    auto write = respond(stream, request, std::move(response), context, started);
+    if (co_await std::move(write)) co_return true;
+    auto close = close_gracefully(stream);
+    co_await std::move(close);
+    co_return false;
 }
 
 // The client offers subprotocols as a comma-separated list; we speak only
@@ -167,11 +310,6 @@ std::string peer_address(beast::tcp_stream& stream) {
     if (address.is_v6() && address.to_v6().is_v4_mapped())
         address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
     return address.to_string();
-}
-
-bool is_http_parse_error(const boost::system::error_code& ec) {
-    return ec.category() == bhttp::make_error_code(bhttp::error::bad_target).category() && ec != bhttp::error::end_of_stream
-        && ec != bhttp::error::partial_message;
 }
 
 }  // namespace
@@ -232,6 +370,12 @@ asio::awaitable<void> run_session(beast::tcp_stream stream, const ServerContext&
             Router::Match match = context.router.match(request.method(), url->encoded_path());
             const std::size_t limit
                 = match.route && match.route->options.body_limit ? *match.route->options.body_limit : config.max_body_bytes;
+            if (match.route && match.route->options.body_sink) {
+                auto streamed
+                    = stream_body(stream, buffer, parser, context, std::move(match), *url, client_address, limit, started);
+                if (co_await std::move(streamed)) continue;
+                co_return;  // closed already
+            }
             if (auto length = parser.content_length(); length && *length > limit) {
                 auto refusal = refuse(stream, request, Status::payload_too_large, too_large_message(limit), context, started);
                 co_await std::move(refusal);

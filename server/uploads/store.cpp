@@ -3,6 +3,7 @@
 #include "http/request_context.h"
 #include "http/response.h"
 #include "services.h"
+#include "uploads/attachments.h"
 
 #include <sodium.h>
 
@@ -70,16 +71,54 @@ constexpr TypeByExtension served_types[] = {
     {"txt", "text/plain; charset=utf-8"},
 };
 
-http::Response serve(http::RequestContext& request, const Store& store) {
+bool shown_inline(std::string_view content_type) {
+    return content_type.starts_with("image/") || content_type.starts_with("audio/") || content_type.starts_with("video/");
+}
+
+// attachment; filename="..." with the name in plain ASCII (anything else
+// becomes "_") and in full as filename*.
+std::string download_disposition(std::string_view file_name) {
+    std::string plain;
+    std::string encoded;
+    static constexpr char hex[] = "0123456789ABCDEF";
+    for (unsigned char c : file_name) {
+        plain += (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') ? static_cast<char>(c) : '_';
+        if (std::isalnum(c) || c == '.' || c == '-' || c == '_' || c == '~') {
+            encoded += static_cast<char>(c);
+        } else {
+            encoded += '%';
+            encoded += hex[c >> 4];
+            encoded += hex[c & 15];
+        }
+    }
+    return "attachment; filename=\"" + plain + "\"; filename*=UTF-8''" + encoded;
+}
+
+http::Response serve(http::RequestContext& request, Services& services) {
+    const Store& store = services.uploads;
     auto name = request.params.get("name");
     auto path = name ? store.find(*name) : std::nullopt;
     if (!path) throw http::HttpError(http::Status::not_found, "This file does not exist.");
+    std::optional<std::string> download_name;
+    {
+        // A ticket's file is only for the ticket's people; to anyone else it
+        // does not exist. Avatars are no ticket files and stay public.
+        auto connection = request.db.lease();
+        std::optional<accounts::Principal> caller;
+        if (auto token = accounts::Auth::token_from(request.request)) caller = services.auth.principal_for_token(*token);
+        auto access = ticket_file_access(*connection, *name, caller);
+        if (access && !*access) throw http::HttpError(http::Status::not_found, "This file does not exist.");
+        if (access) download_name = ticket_file_name(*connection, *name);
+    }
     std::ifstream in(*path, std::ios::binary);
     if (!in) throw http::HttpError(http::Status::not_found, "This file does not exist.");
     http::Response response{http::Status::ok, 11};
     response.body().assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    response.set(http::Field::content_type, content_type_of(*name));
+    const std::string_view type = content_type_of(*name);
+    response.set(http::Field::content_type, type);
     response.set("X-Content-Type-Options", "nosniff");
+    if (!shown_inline(type))
+        response.set(http::Field::content_disposition, download_disposition(download_name.value_or(std::string(*name))));
     // Nothing served from here may run as a page of this origin.
     response.set("Content-Security-Policy", "default-src 'none'; sandbox");
     response.set(http::Field::cache_control, "private, max-age=86400");
@@ -169,8 +208,8 @@ bool Store::remove_url(std::string_view url) {
 }
 
 void register_routes(http::Router& router, Services& services) {
-    const Store& store = services.uploads;
-    router.get("/uploads/:name", [&store](http::RequestContext& request) { return serve(request, store); });
+    router.get("/uploads/:name", [&services](http::RequestContext& request) { return serve(request, services); });
+    register_attachment_routes(router, services);
 }
 
 }  // namespace nimbrel::uploads

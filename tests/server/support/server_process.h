@@ -37,6 +37,8 @@ public:
     // within the limit (a guard against hanging, not a measurement).
     bool wait_for_stderr(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(15)) const;
     bool running() const { return pid_ > 0; }
+    // The program's process id (for reading its /proc figures).
+    pid_t pid() const { return pid_; }
 
     // Sends the signal and waits for the program to end; returns its exit code
     // (128 + signal number when a signal ended it).
