@@ -5,12 +5,18 @@
 // following a changed ticket; and the page drawn in both themes, wide with
 // the conversation beside the list and narrow with it over the page.
 
+#include "await.h"
+#include "demo_accounts.h"
 #include "find_item.h"
 #include "providers/auth_provider.h"
 #include "providers/theme_provider.h"
+#include "routed_client.h"
 #include "screens/tickets/tickets_screen_controller.h"
 #include "screenshot.h"
 #include "scripted_http_server.h"
+#include "server_process.h"
+#include "services/api_service.h"
+#include "services/navigation_service.h"
 #include "test_main.h"
 #include "test_root.h"
 
@@ -273,6 +279,51 @@ private Q_SLOTS:
         QCOMPARE(list->selectedId(), QStringLiteral("t-crash"));
         list->clearSelection();
         QCOMPARE(list->selectedId(), QString());
+    }
+
+    // Against the demo server: the user's own tickets, the administrator's
+    // all of them; an administrator's answer reaches the user's open inbox
+    // live, at the top with one more unread message.
+    void againstTheDemoServer()
+    {
+        test::ServerProcess server;
+        QVERIFY2(
+            server.start({QStringLiteral("--seed-demo"), QStringLiteral("--address"), QStringLiteral("127.0.0.2")}),
+            server.log().constData());
+        const auto accounts = test::demoAccountsOf(server.dataDir());
+        test::RoutedClient user(server.baseUrl(), false, QStringLiteral("MyApp.qml"));
+        user.view.resize(1280, 720);
+        QVERIFY(user.signIn(accounts[QStringLiteral("user")]));
+        NavigationService::forRoot(user.app())->navigateTo(QStringLiteral("/app/support"));
+        TicketsScreenController* inboxOfUser = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (inboxOfUser = user.view.rootObject()->findChild<TicketsScreenController*>()) && !inboxOfUser->loading(),
+            10000);
+        QVERIFY2(inboxOfUser->errorText().isEmpty(), qPrintable(inboxOfUser->errorText()));
+        QVERIFY(!inboxOfUser->tickets().isEmpty());
+        const QString me = user.app()->authProvider()->user()->id;
+        for (const Ticket& t : inboxOfUser->tickets())
+            QCOMPARE(t.createdBy.id, me);
+
+        test::RoutedClient admin(server.baseUrl(), true);
+        QVERIFY(admin.signIn(accounts[QStringLiteral("admin")]));
+        const QList<Ticket> all = test::await(admin.api()->getTickets());
+        QVERIFY(all.size() > inboxOfUser->tickets().size());
+
+        // An active ticket of the user's that is not at the top yet.
+        QString target;
+        for (const Ticket& t : inboxOfUser->tickets()) {
+            if (!t.isArchived() && t.id != inboxOfUser->tickets().first().id)
+                target = t.id;
+        }
+        QVERIFY(!target.isEmpty());
+        const int unreadBefore = rowOf(inboxOfUser, target).unread;
+        test::await(admin.api()->postTicketMessage(target, QStringLiteral("We found the cause; a fix ships today.")));
+        QTRY_COMPARE_WITH_TIMEOUT(rowKeys(inboxOfUser).first(), target, 10000);
+        QCOMPARE(rowOf(inboxOfUser, target).preview, QStringLiteral("We found the cause; a fix ships today."));
+        QCOMPARE(rowOf(inboxOfUser, target).unread, unreadBefore + 1);
+        QTest::qWait(300);
+        QVERIFY(test::saveScreenshot(user.view, test::screenshotPath(QStringLiteral("tickets-demo-user-light-1280"))));
     }
 
     void drawn_data()
