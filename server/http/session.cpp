@@ -53,8 +53,8 @@ asio::awaitable<void> close_gracefully(beast::tcp_stream& stream) {
     stream.close();
 }
 
-// Writes the response and logs the request. Returns false when the
-// connection must end.
+// Writes a file_response: its headers, then the file from disk in pieces.
+// Returns false when the connection must end.
 asio::awaitable<bool> send_file(beast::tcp_stream& stream, const Request& request, Response response,
                                 const ServerContext& context, Clock::time_point started) {
     const std::string path(response[internal_file_field]);
@@ -97,6 +97,8 @@ asio::awaitable<bool> send_file(beast::tcp_stream& stream, const Request& reques
     co_return !ec && out.keep_alive();
 }
 
+// Writes the response and logs the request. Returns false when the
+// connection must end.
 asio::awaitable<bool> respond(beast::tcp_stream& stream, const Request& request, Response response, const ServerContext& context,
                               Clock::time_point started) {
     if (response.find(internal_file_field) != response.end()) {
