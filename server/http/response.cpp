@@ -44,6 +44,12 @@ const std::string& current_date() {
 
 }  // namespace
 
+Response file_response(Status status, const std::string& path) {
+    Response response{status, 11};
+    response.set(internal_file_field, path);
+    return response;
+}
+
 void finish_response(Response& response, const Request& request) {
     const bool keep_alive = response.keep_alive() && request.keep_alive();
     // A request refused before its start line was read has no version yet.

@@ -53,10 +53,58 @@ asio::awaitable<void> close_gracefully(beast::tcp_stream& stream) {
     stream.close();
 }
 
+// Writes a file_response: its headers, then the file from disk in pieces.
+// Returns false when the connection must end.
+asio::awaitable<bool> send_file(beast::tcp_stream& stream, const Request& request, Response response,
+                                const ServerContext& context, Clock::time_point started) {
+    const std::string path(response[internal_file_field]);
+    response.erase(internal_file_field);
+    bhttp::file_body::value_type file;
+    beast::error_code open_error;
+    file.open(path.c_str(), beast::file_mode::scan, open_error);
+    if (open_error) {
+        Response missing = error_response(Status::not_found, "This file does not exist.");
+        missing.keep_alive(response.keep_alive());
+        finish_response(missing, request);
+        log_request(bhttp::to_string(request.method()), request.target(), missing.result_int(), since(started));
+        stream.expires_after(context.config.body_timeout);
+        auto write = bhttp::async_write(stream, missing, tuple_token);
+        auto [ec, n] = co_await std::move(write);
+        co_return !ec && missing.keep_alive();
+    }
+    const std::uint64_t size = file.size();
+    finish_response(response, request);  // headers; the body is the file
+    log_request(bhttp::to_string(request.method()), request.target(), response.result_int(), since(started));
+    stream.expires_after(context.config.body_timeout);
+    if (request.method() == Verb::head) {
+        bhttp::response<bhttp::empty_body> head{std::move(response.base())};
+        head.content_length(size);
+        auto write = bhttp::async_write(stream, head, tuple_token);
+        auto [ec, n] = co_await std::move(write);
+        co_return !ec && head.keep_alive();
+    }
+    bhttp::response<bhttp::file_body> out{std::move(response.base()), std::move(file)};
+    out.content_length(size);
+    // The time limit is for each piece written, not for the whole file.
+    bhttp::response_serializer<bhttp::file_body> serializer{out};
+    beast::error_code ec;
+    while (!ec && !serializer.is_done()) {
+        stream.expires_after(context.config.body_timeout);
+        auto write = bhttp::async_write_some(stream, serializer, tuple_token);
+        auto [write_error, n] = co_await std::move(write);
+        ec = write_error;
+    }
+    co_return !ec && out.keep_alive();
+}
+
 // Writes the response and logs the request. Returns false when the
 // connection must end.
 asio::awaitable<bool> respond(beast::tcp_stream& stream, const Request& request, Response response, const ServerContext& context,
                               Clock::time_point started) {
+    if (response.find(internal_file_field) != response.end()) {
+        auto send = send_file(stream, request, std::move(response), context, started);
+        co_return co_await std::move(send);
+    }
     finish_response(response, request);
     log_request(bhttp::to_string(request.method()), request.target(), response.result_int(), since(started));
     stream.expires_after(context.config.body_timeout);

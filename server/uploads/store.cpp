@@ -15,8 +15,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace nimbrel::uploads {
@@ -110,10 +108,9 @@ http::Response serve(http::RequestContext& request, Services& services) {
         if (access && !*access) throw http::HttpError(http::Status::not_found, "This file does not exist.");
         if (access) download_name = ticket_file_name(*connection, *name);
     }
-    std::ifstream in(*path, std::ios::binary);
-    if (!in) throw http::HttpError(http::Status::not_found, "This file does not exist.");
-    http::Response response{http::Status::ok, 11};
-    response.body().assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // Sent from the file as the response is written: a file of 25 MB is
+    // never held in memory.
+    http::Response response = http::file_response(http::Status::ok, path->string());
     const std::string_view type = content_type_of(*name);
     response.set(http::Field::content_type, type);
     response.set("X-Content-Type-Options", "nosniff");

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Starts the built nimbrel-server with the demo accounts and prints its memory
 # (VmRSS, and the peak VmHWM from /proc) when idle and after uploading a
-# 25 MiB ticket attachment with curl: the upload is written to disk as it
-# arrives, so the peak should stay near the idle figure rather than grow by
-# the file's size. It prints figures and asserts nothing.
+# 25 MiB ticket attachment with curl, and after downloading it: uploads are
+# written to disk as they arrive and files are sent from disk in pieces, so
+# the peak should stay near the idle figure rather than grow by the file's
+# size. It prints figures and asserts nothing.
 #
 #   tests/bench/server_upload_rss.sh [build folder, default build]
 set -euo pipefail
@@ -27,8 +28,7 @@ password=$(python3 -c 'import json,sys; print(next(a["password"] for a in json.l
   "$data/demo-accounts.json")
 token=$(curl -s -H 'Content-Type: application/json' -d "{\"email\":\"user\",\"password\":\"$password\"}" "$url/api/auth/login" \
   | python3 -c 'import json,sys; print(json.load(sys.stdin)["sessionCookie"]["value"])')
-file=$(mktemp)
-trap 'rm -f "$file"' RETURN
+file=$data/upload.bin  # goes with the data folder
 head -c $((25 * 1024 * 1024)) /dev/urandom >"$file"
 
 # The sign-in's Argon2id (19 MiB) sets the peak first; "5" to clear_refs
@@ -37,10 +37,16 @@ reset_peak() { echo 5 >"/proc/$pid/clear_refs" 2>/dev/null || echo "(cannot rese
 
 reset_peak
 echo "idle after sign-in:        $(memory)"
+answer=$data/answer.json
 for n in 1 2 3; do
   reset_peak
-  status=$(curl -s -o /dev/null -w '%{http_code} in %{time_total} s' -H "Authorization: Bearer $token" \
+  status=$(curl -s -o "$answer" -w '%{http_code} in %{time_total} s' -H "Authorization: Bearer $token" \
     -F "file=@$file;filename=big$n.mp4" "$url/api/upload/attachment")
   echo "after 25 MiB upload $n ($status): $(memory)"
 done
-rm -f "$file"
+last_url=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["url"])' "$answer")
+# Files are sent from disk in pieces as well.
+reset_peak
+status=$(curl -s -o /dev/null -w '%{http_code}, %{size_download} bytes in %{time_total} s' -H "Authorization: Bearer $token" \
+  "$url$last_url")
+echo "after downloading it ($status): $(memory)"

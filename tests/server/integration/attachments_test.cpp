@@ -128,6 +128,14 @@ TEST_P(ServedAttachment, ComesBackUnchangedWithSafeHeaders) {
     EXPECT_EQ(type.substr(0, type.find(';')), c.type);
     EXPECT_EQ(served["X-Content-Type-Options"], "nosniff");
     EXPECT_EQ(served["Content-Security-Policy"], "default-src 'none'; sandbox");
+    // HEAD: the same headers, no body.
+    RawConnection head(server_->port());
+    ASSERT_TRUE(head.send("HEAD " + url + " HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: auth_session=" + token("user")
+                          + "\r\nConnection: close\r\n\r\n"));
+    const std::string raw = head.read_until_closed().bytes;
+    EXPECT_EQ(raw.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << raw;
+    EXPECT_NE(raw.find("\r\nContent-Length: " + std::to_string(c.bytes.size()) + "\r\n"), std::string::npos) << raw;
+    EXPECT_EQ(raw.find("\r\n\r\n"), raw.size() - 4) << "no body after the headers";
     const std::string disposition(served[bhttp::field::content_disposition]);
     if (c.download)
         EXPECT_EQ(disposition.rfind("attachment; filename=\"" + c.file_name + "\"", 0), 0u) << disposition;
@@ -254,18 +262,24 @@ TEST_F(Attachments, TakesFilesUpTo25MBAndRefusesLargerOnesLeavingNothing) {
     EXPECT_EQ(files_on_disk(), files_before + 1);  // no partial file is left behind
 }
 
-// The upload goes to disk as it arrives: the server's peak memory during a
-// 25 MB upload stays near its idle figure. Prints the figures.
+// The upload goes to disk as it arrives and the download is sent from disk:
+// the server's peak memory during either of a 25 MB file stays near its idle
+// figure. Prints the figures.
 TEST_F(Attachments, AFullSizeUploadDoesNotGrowTheServersMemory) {
     const pid_t pid = server_->pid();
     token("user");  // the sign-in's Argon2id has its own peak; it is done first
     std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5";  // the peak starts again from now
     const long idle = server_figure(pid, "VmRSS");
     const long idle_peak = server_figure(pid, "VmHWM");
-    uploaded(token("user"), "full.bin", std::string(upload_limit, 'z'));
+    const json::object answer = uploaded(token("user"), "full.bin", std::string(upload_limit, 'z'));
     const long peak = server_figure(pid, "VmHWM");
-    std::printf("server memory: idle VmRSS %.1f MiB (peak %.1f MiB); peak during a 25 MiB upload %.1f MiB\n", idle / 1024.0,
-                idle_peak / 1024.0, peak / 1024.0);
+    std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5";
+    Reply download = fetch_file(token("user"), std::string(answer.at("url").as_string()));
+    const long download_peak = server_figure(pid, "VmHWM");
+    EXPECT_EQ(download.body().size(), upload_limit);
+    std::printf("server memory: idle VmRSS %.1f MiB (peak %.1f MiB); peak during a 25 MiB upload %.1f MiB, during its download "
+                "%.1f MiB\n",
+                idle / 1024.0, idle_peak / 1024.0, peak / 1024.0, download_peak / 1024.0);
     ASSERT_GT(idle, 0);
     if (idle_peak > idle + 1024) GTEST_SKIP() << "the peak could not be reset here (clear_refs)";
 #if defined(__SANITIZE_ADDRESS__)
@@ -273,7 +287,8 @@ TEST_F(Attachments, AFullSizeUploadDoesNotGrowTheServersMemory) {
     // nothing about the program's own use.
     GTEST_SKIP() << "memory figures of a sanitizer build";
 #endif
-    EXPECT_LT(peak - idle, 8 * 1024) << "KiB above the idle figure";
+    EXPECT_LT(peak - idle, 8 * 1024) << "KiB above the idle figure while uploading";
+    EXPECT_LT(download_peak - idle, 8 * 1024) << "KiB above the idle figure while downloading";
 }
 
 }  // namespace
