@@ -488,7 +488,8 @@ TEST_P(RoomDecisions, AreForReviewersAndStartFromPendingOnly) {
         EXPECT_EQ(after.at("status"), json::value(operation == "approve" ? "APPROVED" : "REJECTED"));
         EXPECT_EQ(after.at("decidedBy").at("id"), me(who).at("id"));
         EXPECT_EQ(after.at("decidedAt"), after.at("updatedAt"));
-        EXPECT_NE(after.at("updatedAt"), before.at("updatedAt"));
+        // Stamped no earlier than the request was; on a fast machine both fall in one millisecond.
+        EXPECT_GE(std::string(after.at("updatedAt").as_string()), std::string(before.at("updatedAt").as_string()));
         if (operation == "reject")
             EXPECT_EQ(after.at("rejectionReason"), "Room needed for a visit");
         else
