@@ -336,7 +336,7 @@ FocusScope {
             id: composerRow
             anchors.left: parent.left
             anchors.right: parent.right
-            anchors.bottom: parent.bottom
+            anchors.bottom: emojiPanel.top
             height: Math.max(64, composerScroll.height + 16)
             color: Theme.current.surface
 
@@ -346,10 +346,22 @@ FocusScope {
                 color: Theme.current.border
             }
 
+            IconButton {
+                id: emojiButton
+                objectName: "ticketChatEmojiButton"
+                anchors.left: parent.left
+                anchors.leftMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                enabled: !controller.archived
+                symbol: controller.emojiOpen ? "keyboard" : "sentiment_satisfied"
+                tip: controller.emojiOpen ? "Hide emojis" : "Emojis"
+                onClicked: controller.toggleEmojiPanel()
+            }
+
             ScrollView {
                 id: composerScroll
-                anchors.left: parent.left
-                anchors.leftMargin: 12
+                anchors.left: emojiButton.right
+                anchors.leftMargin: 4
                 anchors.right: trailing.left
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
@@ -362,6 +374,8 @@ FocusScope {
                     objectName: "ticketChatComposer"
                     focus: true
                     wrapMode: TextEdit.Wrap
+                    // The emoji picker replaces what stays selected while it has the keys.
+                    persistentSelection: true
                     placeholderText: controller.composerHint
                     placeholderTextColor: Theme.current.mutedForeground
                     color: Theme.current.foreground
@@ -446,6 +460,87 @@ FocusScope {
                                                   : Theme.current.buttonDisabled
                         border.width: sendButton.visualFocus ? 2 : 0
                         border.color: Theme.current.inputFocusedBorder
+                    }
+                }
+            }
+        }
+
+        // The emoji picker: a search by English name, then the emojis, the
+        // recently used first. A pick replaces the composer's selection.
+        Rectangle {
+            id: emojiPanel
+            objectName: "ticketChatEmojiPanel"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: controller.emojiOpen ? 250 : 0
+            visible: height > 0
+            color: Theme.current.surface
+            clip: true
+
+            function pick(glyph) {
+                const start = composer.selectionStart
+                if (composer.selectedText.length > 0)
+                    composer.remove(composer.selectionStart, composer.selectionEnd)
+                composer.insert(start, glyph)
+                composer.cursorPosition = start + glyph.length
+                controller.emojiUsed(glyph)
+            }
+
+            FormField {
+                id: emojiSearch
+                objectName: "ticketChatEmojiSearch"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 8
+                placeholderText: "Search emojis"
+                Accessible.name: "Search emojis"
+                onTextChanged: controller.emojiSearch = text
+                Keys.onDownPressed: emojiGrid.forceActiveFocus()
+                Keys.onEscapePressed: controller.toggleEmojiPanel()
+            }
+
+            GridView {
+                id: emojiGrid
+                objectName: "ticketChatEmojiGrid"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: emojiSearch.bottom
+                anchors.bottom: parent.bottom
+                anchors.margins: 8
+                clip: true
+                cellWidth: Math.floor(width / 7)
+                cellHeight: 44
+                model: controller.emojis
+                activeFocusOnTab: true
+                keyNavigationEnabled: true
+                Accessible.role: Accessible.List
+                Accessible.name: "Emojis"
+                Keys.onReturnPressed: if (currentItem) emojiPanel.pick(controller.emojis[currentIndex].glyph)
+                Keys.onEnterPressed: if (currentItem) emojiPanel.pick(controller.emojis[currentIndex].glyph)
+                Keys.onEscapePressed: controller.toggleEmojiPanel()
+                delegate: Rectangle {
+                    id: cell
+                    required property var modelData
+                    required property int index
+                    width: emojiGrid.cellWidth
+                    height: emojiGrid.cellHeight
+                    radius: 8
+                    color: GridView.isCurrentItem && emojiGrid.activeFocus ? Theme.current.muted : Theme.current.surface
+                    Accessible.role: Accessible.Button
+                    Accessible.name: modelData.name
+                    Text {
+                        anchors.centerIn: parent
+                        text: cell.modelData.glyph
+                        font.family: "Noto Color Emoji"
+                        font.pixelSize: 24
+                    }
+                    TapHandler {
+                        onTapped: {
+                            emojiGrid.currentIndex = cell.index
+                            emojiPanel.pick(cell.modelData.glyph)
+                        }
                     }
                 }
             }

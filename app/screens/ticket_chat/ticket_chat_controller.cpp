@@ -486,6 +486,47 @@ void TicketChatController::_onRecording(const QString& ticketId, bool isRecordin
     Q_EMIT indicatorChanged();
 }
 
+// --- emoji picker -----------------------------------------------------------------
+
+namespace {
+// Shared by every conversation of the session.
+QStringList& recentEmojis()
+{
+    static QStringList recent;
+    return recent;
+}
+} // namespace
+
+void TicketChatController::toggleEmojiPanel()
+{
+    if (archived() && !m_emojiOpen)
+        return;
+    m_emojiOpen = !m_emojiOpen;
+    Q_EMIT emojiChanged();
+}
+
+void TicketChatController::setEmojiSearch(const QString& text)
+{
+    if (m_emojiSearch == text)
+        return;
+    m_emojiSearch = text;
+    Q_EMIT emojiChanged();
+}
+
+QVariantList TicketChatController::emojis() const
+{
+    QVariantList out;
+    for (const ticket_chat::Emoji& e : ticket_chat::emojiChoices(recentEmojis(), m_emojiSearch))
+        out.append(QVariantMap {{QStringLiteral("glyph"), e.glyph}, {QStringLiteral("name"), e.name}});
+    return out;
+}
+
+void TicketChatController::emojiUsed(const QString& glyph)
+{
+    // The open picker keeps its order; the next one shows the change.
+    recentEmojis() = ticket_chat::withRecentEmoji(recentEmojis(), glyph);
+}
+
 // --- typing -----------------------------------------------------------------------
 
 void TicketChatController::setComposerText(const QString& text)

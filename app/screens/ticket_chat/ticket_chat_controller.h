@@ -119,6 +119,11 @@ class TicketChatController : public nimbrel::PageController {
     // The composer's hint: "Message", or "Ticket closed" when archived.
     Q_PROPERTY(QString composerHint READ composerHint NOTIFY stateChanged)
     Q_PROPERTY(QColor readColor READ readColor CONSTANT)
+    // The emoji picker below the composer, its search text and its emojis
+    // ({glyph, name} maps, the recently used first).
+    Q_PROPERTY(bool emojiOpen READ emojiOpen NOTIFY emojiChanged)
+    Q_PROPERTY(QString emojiSearch READ emojiSearch WRITE setEmojiSearch NOTIFY emojiChanged)
+    Q_PROPERTY(QVariantList emojis READ emojis NOTIFY emojiChanged)
     Q_PROPERTY(QAbstractListModel* messages READ messages CONSTANT)
 
 public:
@@ -149,6 +154,10 @@ public:
     QString indicatorText() const;
     QString composerHint() const;
     QColor readColor() const { return ticket_chat::readReceiptColor(); }
+    bool emojiOpen() const { return m_emojiOpen; }
+    QString emojiSearch() const { return m_emojiSearch; }
+    void setEmojiSearch(const QString& text);
+    QVariantList emojis() const;
     TicketChatModel* messages() { return &m_rows; }
     const QList<TicketMessage>& shown() const { return m_page.shown; }
     int loadedCount() const { return m_page.loadedCount; }
@@ -160,6 +169,10 @@ public:
     Q_INVOKABLE void setComposerText(const QString& text);
     // The send button, or Enter without Shift.
     Q_INVOKABLE void send();
+    // The emoji button.
+    Q_INVOKABLE void toggleEmojiPanel();
+    // An emoji was put into the composer: it leads the recent ones from now on.
+    Q_INVOKABLE void emojiUsed(const QString& glyph);
     // The view came within reach of its oldest end.
     Q_INVOKABLE void loadMore();
     // The first frame after a load was drawn.
@@ -190,6 +203,7 @@ Q_SIGNALS:
     void stateChanged();
     void hasTextChanged();
     void indicatorChanged();
+    void emojiChanged();
     // The loaded or changed ticket (the host's updated callback).
     void updated(const nimbrel::Ticket& ticket);
     // The panel set the composer's text itself (cleared after a send, or
@@ -222,6 +236,8 @@ private:
     bool m_sending = false;
     bool m_otherTyping = false;
     bool m_otherRecording = false;
+    bool m_emojiOpen = false;
+    QString m_emojiSearch;
     QString m_error;
     QString m_composer;
     int m_generation = 0;

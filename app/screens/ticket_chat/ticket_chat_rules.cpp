@@ -216,6 +216,78 @@ QString timeText(const QDateTime& when)
     return usEnglish().toString(when.time(), QStringLiteral("HH:mm"));
 }
 
+// --- emoji picker -----------------------------------------------------------------
+
+const QList<Emoji>& emojiCatalogue()
+{
+    static const QList<Emoji> all = [] {
+        const char* const table[][2] = {{"\U0001F600", "grinning face"}, {"\U0001F603", "smiling face with open mouth"},
+            {"\U0001F604", "smiling face with smiling eyes"}, {"\U0001F601", "beaming face"},
+            {"\U0001F605", "grinning face with sweat"}, {"\U0001F602", "face with tears of joy"},
+            {"\U0001F642", "slightly smiling face"}, {"\U0001F609", "winking face"},
+            {"\U0001F60A", "smiling face with blush"}, {"\U0001F60D", "smiling face with heart eyes"},
+            {"\U0001F914", "thinking face"}, {"\U0001F610", "neutral face"}, {"\U0001F615", "confused face"},
+            {"\U0001F61F", "worried face"}, {"\U0001F622", "crying face"}, {"\U0001F62D", "loudly crying face"},
+            {"\U0001F620", "angry face"}, {"\U0001F631", "face screaming in fear"}, {"\U0001F633", "flushed face"},
+            {"\U0001F634", "sleeping face"}, {"\U0001F644", "face with rolling eyes"},
+            {"\U0001F643", "upside down face"}, {"\U0001F60E", "smiling face with sunglasses"},
+            {"\U0001F973", "partying face"}, {"\U0001F44D", "thumbs up"}, {"\U0001F44E", "thumbs down"},
+            {"\U0001F44F", "clapping hands"}, {"\U0001F64F", "folded hands thanks"}, {"\U0001F44B", "waving hand"},
+            {"\U0001F44C", "ok hand"}, {"\u270C\uFE0F", "victory hand"}, {"\U0001F4AA", "flexed biceps"},
+            {"\u2764\uFE0F", "red heart"}, {"\U0001F494", "broken heart"}, {"\U0001F525", "fire"}, {"\u2B50", "star"},
+            {"\u2728", "sparkles"}, {"\U0001F389", "party popper"}, {"\U0001F381", "gift"},
+            {"\u2705", "check mark button"}, {"\u274C", "cross mark"}, {"\u2757", "exclamation mark"},
+            {"\u2753", "question mark"}, {"\u26A0\uFE0F", "warning"}, {"\U0001F6AB", "prohibited"},
+            {"\U0001F4A1", "light bulb idea"}, {"\U0001F41B", "bug"}, {"\U0001F527", "wrench"},
+            {"\U0001F4BB", "laptop computer"}, {"\U0001F4F1", "mobile phone"}, {"\U0001F5A8\uFE0F", "printer"},
+            {"\U0001F4C5", "calendar"}, {"\u23F0", "alarm clock"}, {"\u231B", "hourglass"}, {"\U0001F4CE", "paperclip"},
+            {"\U0001F4C4", "page document"}, {"\U0001F4E7", "e-mail"}, {"\U0001F512", "locked"}, {"\U0001F511", "key"},
+            {"\U0001F680", "rocket"}, {"\u2615", "hot coffee"}, {"\U0001F340", "four leaf clover"},
+            {"\U0001F31F", "glowing star"}};
+        QList<Emoji> out;
+        for (const auto& row : table)
+            out.append({QString::fromUtf8(row[0]), QString::fromLatin1(row[1])});
+        return out;
+    }();
+    return all;
+}
+
+QList<Emoji> emojiChoices(const QStringList& recent, const QString& search)
+{
+    const QList<Emoji>& all = emojiCatalogue();
+    QList<Emoji> ordered;
+    for (const QString& glyph : recent) {
+        for (const Emoji& e : all) {
+            if (e.glyph == glyph) {
+                ordered.append(e);
+                break;
+            }
+        }
+    }
+    for (const Emoji& e : all) {
+        if (!recent.contains(e.glyph))
+            ordered.append(e);
+    }
+    const QStringList words = search.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return ordered;
+    QList<Emoji> found;
+    for (const Emoji& e : ordered) {
+        if (std::all_of(words.cbegin(), words.cend(), [&e](const QString& w) { return e.name.contains(w); }))
+            found.append(e);
+    }
+    return found;
+}
+
+QStringList withRecentEmoji(QStringList recent, const QString& glyph)
+{
+    recent.removeAll(glyph);
+    recent.prepend(glyph);
+    while (recent.size() > kRecentEmojis)
+        recent.removeLast();
+    return recent;
+}
+
 // --- typing indicator --------------------------------------------------------------
 
 void TypingIndicator::textChanged(const QString& text, qint64 nowMs)

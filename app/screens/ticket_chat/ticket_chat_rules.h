@@ -118,6 +118,24 @@ QColor readReceiptColor();
 // "HH:mm" of the clock fields as they were received.
 QString timeText(const QDateTime& when);
 
+// --- emoji picker -----------------------------------------------------------------
+
+struct Emoji {
+    QString glyph;
+    QString name; // English, for the search
+
+    bool operator==(const Emoji&) const = default;
+};
+// Recently used emojis kept first in the picker.
+constexpr int kRecentEmojis = 14;
+const QList<Emoji>& emojiCatalogue();
+// The picker's emojis: the recent ones (most recent first) then the rest of
+// the catalogue; with a search text only those whose name holds every word
+// of it (any letter case).
+QList<Emoji> emojiChoices(const QStringList& recent, const QString& search);
+// `recent` with `glyph` moved to the front, at most kRecentEmojis long.
+QStringList withRecentEmoji(QStringList recent, const QString& glyph);
+
 // --- typing indicator --------------------------------------------------------------
 
 // When "typing" and "not typing" go out, driven by the composer's changes

@@ -530,7 +530,25 @@ private Q_SLOTS:
         QTest::keyClick(&c.view, Qt::Key_Escape);
         QCOMPARE(c.view.rootObject()->property("backs").toInt(), 1);
         QCOMPARE(c.view.rootObject()->property("lastUpdated").toString(), QStringLiteral("The app crashes on start"));
-        QCOMPARE(c.item(QStringLiteral("ticketChatSendButton"))->property("Accessible.name"), QVariant());
+
+        // The emoji button opens the picker; a pick replaces the selection
+        // and leaves the caret after it.
+        composer->setProperty("text", QStringLiteral("Works great"));
+        QMetaObject::invokeMethod(composer, "select", Q_ARG(int, 6), Q_ARG(int, 11));
+        QQuickItem* emojiButton = c.item(QStringLiteral("ticketChatEmojiButton"));
+        QMetaObject::invokeMethod(emojiButton, "clicked");
+        QTRY_VERIFY(c.item(QStringLiteral("ticketChatEmojiPanel"))->isVisible());
+        QCOMPARE(c.item(QStringLiteral("ticketChatEmojiPanel"))->height(), 250.0);
+        QVERIFY(test::saveScreenshot(c.view, test::screenshotPath(QStringLiteral("ticket-chat-emoji-light-500")), 100));
+        QQuickItem* grid = c.item(QStringLiteral("ticketChatEmojiGrid"));
+        grid->forceActiveFocus();
+        grid->setProperty("currentIndex", 24); // thumbs up
+        QTest::keyClick(&c.view, Qt::Key_Return);
+        QCOMPARE(composer->property("text").toString(), QStringLiteral("Works ") + QString::fromUtf8("\U0001F44D"));
+        QCOMPARE(composer->property("cursorPosition").toInt(), 8);
+        QTest::keyClick(&c.view, Qt::Key_Escape);
+        QTRY_VERIFY(!c.item(QStringLiteral("ticketChatEmojiPanel"))->isVisible());
+        QCOMPARE(c.view.rootObject()->property("backs").toInt(), 1);
     }
 
     void drawn_data()

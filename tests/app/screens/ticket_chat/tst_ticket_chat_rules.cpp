@@ -287,6 +287,32 @@ private Q_SLOTS:
         QCOMPARE(timeText(QDateTime(QDate(2026, 1, 2), QTime(7, 5), Qt::UTC)), QStringLiteral("07:05"));
     }
 
+    // The picker: recent emojis first, most recent leading, at most 14;
+    // the search matches every word of the English name.
+    void emojis()
+    {
+        const auto& all = emojiCatalogue();
+        QVERIFY(all.size() >= 49);
+        QCOMPARE(emojiChoices({}, {}), all);
+        const QString thumbs = QString::fromUtf8("\U0001F44D");
+        const QString fire = QString::fromUtf8("\U0001F525");
+        QStringList recent = withRecentEmoji({}, fire);
+        recent = withRecentEmoji(recent, thumbs);
+        recent = withRecentEmoji(recent, fire);
+        QCOMPARE(recent, (QStringList {fire, thumbs}));
+        const auto ordered = emojiChoices(recent, {});
+        QCOMPARE(ordered.size(), all.size());
+        QCOMPARE(ordered.at(0).glyph, fire);
+        QCOMPARE(ordered.at(1).glyph, thumbs);
+        for (int i = 0; i < 20; ++i)
+            recent = withRecentEmoji(recent, all.at(i).glyph);
+        QCOMPARE(recent.size(), kRecentEmojis);
+        const auto found = emojiChoices({}, QStringLiteral("Smiling  HEART eyes"));
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first().name, QStringLiteral("smiling face with heart eyes"));
+        QVERIFY(emojiChoices({}, QStringLiteral("no such thing")).isEmpty());
+    }
+
     // One character, then 5 s of nothing: true once, false once at 4 s.
     void typingOnce()
     {
