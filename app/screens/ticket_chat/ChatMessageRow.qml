@@ -28,6 +28,8 @@ Item {
     required property string fileIcon
     required property string fileTypeLabel
     property color readColor
+    // The keyboard's current line in the list.
+    property bool current: false
 
     signal attachmentOpened(var attachment)
 
@@ -61,6 +63,8 @@ Item {
         height: body.implicitHeight + 16
         radius: 12
         color: row.bubbleColor
+        border.width: row.current ? 2 : 0
+        border.color: Theme.current.inputFocusedBorder
 
         // The sharper lower corner on the sender's side.
         Rectangle {

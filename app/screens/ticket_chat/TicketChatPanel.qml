@@ -291,8 +291,19 @@ FocusScope {
                     }
                 }
 
+                // Up/Down walk the messages; Enter opens the current one's first attachment.
+                Keys.onReturnPressed: openCurrent()
+                Keys.onEnterPressed: openCurrent()
+                function openCurrent() {
+                    const row = currentItem as ChatMessageRow
+                    if (row && row.attachments.length > 0)
+                        panel.openAttachment(row.attachments[0])
+                }
+                onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+
                 delegate: ChatMessageRow {
                     width: ListView.view.width
+                    current: ListView.isCurrentItem && list.activeFocus
                     readColor: controller.readColor
                     onAttachmentOpened: attachment => panel.openAttachment(attachment)
                 }

@@ -620,6 +620,18 @@ private Q_SLOTS:
         c.view.resize(500, 720);
         QTRY_VERIFY(c.item(QStringLiteral("ticketChatBackButton"))->isVisible());
         QVERIFY(test::saveScreenshot(c.view, test::screenshotPath(name + QStringLiteral("-500")), 200));
+
+        // The keyboard in the list: Enter on the message with the picture opens the viewer.
+        QQuickItem* list = c.list();
+        list->forceActiveFocus();
+        list->setProperty("currentIndex", c.shown()->messages()->indexOfKey(QStringLiteral("c3")));
+        QTest::keyClick(&c.view, Qt::Key_Return);
+        QObject* viewer
+            = c.item(QStringLiteral("panelUnderTest"))->findChild<QObject*>(QStringLiteral("attachmentImageViewer"));
+        QVERIFY(viewer);
+        QTRY_VERIFY(viewer->property("opened").toBool());
+        QCOMPARE(
+            viewer->property("urls").toList().value(0).toString(), pictures.baseUrl() + QStringLiteral("/error.png"));
     }
 
     void archivedDrawn()
