@@ -7,6 +7,7 @@
 #include "services/navigation_service.h"
 #include "services/ticket_events.h"
 #include "services/websocket_service.h"
+#include "utils/keyed_rows.h"
 #include "utils/logging.h"
 #include "utils/toast_notification.h"
 
@@ -49,9 +50,16 @@ void TicketChatModel::setRows(QList<ChatRowView> rows)
         return true;
     }();
     if (!oneRun) {
-        beginResetModel();
-        m_rows = std::move(rows);
-        endResetModel();
+        // A pending entry replaced by its message, a line gone: row by row,
+        // so the view keeps its place. A list mostly new (a reload after
+        // paging far back) starts over.
+        if (rows.size() * 2 < oldCount) {
+            beginResetModel();
+            m_rows = std::move(rows);
+            endResetModel();
+        } else {
+            KeyedRows::apply(this, m_rows, std::move(rows), [](const ChatRowView& r) { return r.key; });
+        }
         return;
     }
     for (qsizetype i = 0; i < oldCount; ++i) {

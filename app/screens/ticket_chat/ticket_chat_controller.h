@@ -20,6 +20,8 @@
 
 namespace nimbrel {
 
+struct KeyedRows;
+
 // One line of the conversation as it is drawn.
 struct ChatRowView {
     enum class Kind { Message, Pending, Spinner };
@@ -50,6 +52,7 @@ struct ChatRowView {
 class TicketChatModel : public QAbstractListModel {
     Q_OBJECT
     QML_ANONYMOUS
+    friend struct nimbrel::KeyedRows;
 
 public:
     enum Role {

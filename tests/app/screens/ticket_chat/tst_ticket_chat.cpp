@@ -480,6 +480,16 @@ private Q_SLOTS:
         QCOMPARE(c.shown()->messages()->indexOfKey(QStringLiteral("n2")), 0);
         QVERIFY(!list->property("atBottom").toBool());
         QVERIFY(qAbs(c.sceneY(QStringLiteral("m110")) - before) < 1.0);
+        // Nor does one's own message, pending and then replaced by its real form.
+        c.shown()->setComposerText(QStringLiteral("Sent from above"));
+        c.shown()->send();
+        QTRY_VERIFY(!c.shown()->sending());
+        events->dispatch(channelEvent(
+            "ticket_message", messageJson(QStringLiteral("n3"), kAna, 202, QStringLiteral("Sent from above"))));
+        QVERIFY(c.shown()->pending().isEmpty());
+        QCOMPARE(c.shown()->messages()->indexOfKey(QStringLiteral("n3")), 0);
+        QTest::qWait(50);
+        QVERIFY(qAbs(c.sceneY(QStringLiteral("m110")) - before) < 1.0);
 
         // Near the oldest end: the next page comes in above, the lines on screen stay.
         const qreal originY = list->property("originY").toReal();
