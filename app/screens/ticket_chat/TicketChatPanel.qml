@@ -265,7 +265,7 @@ FocusScope {
                     stick = true
                 }
 
-                onToOldestChanged: if (toOldest < 200 && visible) controller.loadMore()
+                onToOldestChanged: if (toOldest < controller.loadMoreDistance && visible) controller.loadMore()
                 onContentYChanged: if (!settling) stick = atBottom
                 // Whether the reader was at the bottom is judged with the
                 // height before the change (the bindings already see the new one).

@@ -122,6 +122,8 @@ class TicketChatController : public nimbrel::PageController {
     // The composer's hint: "Message", or "Ticket closed" when archived.
     Q_PROPERTY(QString composerHint READ composerHint NOTIFY stateChanged)
     Q_PROPERTY(QColor readColor READ readColor CONSTANT)
+    // Older messages page in when the view comes this close to its oldest end.
+    Q_PROPERTY(int loadMoreDistance READ loadMoreDistance CONSTANT)
     // The emoji picker below the composer, its search text and its emojis
     // ({glyph, name} maps, the recently used first).
     Q_PROPERTY(bool emojiOpen READ emojiOpen NOTIFY emojiChanged)
@@ -157,6 +159,7 @@ public:
     QString indicatorText() const;
     QString composerHint() const;
     QColor readColor() const { return ticket_chat::readReceiptColor(); }
+    int loadMoreDistance() const { return ticket_chat::kLoadMoreDistance; }
     bool emojiOpen() const { return m_emojiOpen; }
     QString emojiSearch() const { return m_emojiSearch; }
     void setEmojiSearch(const QString& text);

@@ -26,8 +26,6 @@ constexpr int kLoadMoreDistance = 200;
 // "not typing" goes this long after their last change.
 constexpr qint64 kTypingResendMs = 3000;
 constexpr qint64 kTypingStopMs = 4000;
-// A failed file upload's entry stays this long.
-constexpr int kFailedEntryMs = 5000;
 
 // --- what is shown ------------------------------------------------------------------
 

@@ -31,6 +31,10 @@
 
 using namespace nimbrel;
 
+// Everything here stays inside its own namespace: the test programs are
+// compiled in batches of files, whose local helpers must not meet.
+namespace ticket_chat_panel_tests {
+
 namespace {
 
 QJsonObject userJson(const char* id, const char* name, const char* role)
@@ -658,6 +662,9 @@ private Q_SLOTS:
             test::saveScreenshot(c.view, test::screenshotPath(QStringLiteral("ticket-chat-archived-dark-500")), 200));
     }
 };
+
+} // namespace ticket_chat_panel_tests
+using ticket_chat_panel_tests::TestTicketChat;
 
 NIMBREL_TEST_MAIN(TestTicketChat)
 #include "tst_ticket_chat.moc"

@@ -8,6 +8,10 @@
 #include <QtTest/QTest>
 
 using namespace nimbrel;
+
+// Everything here stays inside its own namespace: the test programs are
+// compiled in batches of files, whose local helpers must not meet.
+namespace ticket_chat_rules_tests {
 using namespace nimbrel::ticket_chat;
 
 namespace {
@@ -372,6 +376,9 @@ private Q_SLOTS:
         QVERIFY(!t.hasText());
     }
 };
+
+} // namespace ticket_chat_rules_tests
+using ticket_chat_rules_tests::TestTicketChatRules;
 
 NIMBREL_TEST_MAIN(TestTicketChatRules)
 #include "tst_ticket_chat_rules.moc"
