@@ -223,12 +223,14 @@ Item {
             }
         }
 
-        TicketConversationView {
+        TicketChatPanel {
+            objectName: "ticketChatPane"
             anchors.fill: parent
             visible: page.hasSelection
-            ticket: controller.selectedTicket
-            // The back control: on narrow windows, and always for an administrator.
-            showBack: !page.wide || page.admin
+            ticketId: controller.selectedId
+            // Back to the list: on narrow windows, and always for an administrator.
+            hasBack: !page.wide || page.admin
+            onUpdated: ticket => controller.ticketUpdated(ticket)
             onBack: controller.clearSelection()
         }
     }

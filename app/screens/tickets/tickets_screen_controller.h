@@ -131,7 +131,7 @@ public:
 
     QCoro::Task<> _load();
     // The conversation reports a changed ticket.
-    void ticketUpdated(const Ticket& ticket);
+    Q_INVOKABLE void ticketUpdated(const nimbrel::Ticket& ticket);
 
     // The ticket channel's events (public so tests can drive them).
     void _onMessage(const TicketMessage& message);

@@ -347,11 +347,21 @@ private Q_SLOTS:
         const QString name
             = QStringLiteral("tickets-") + role.toLower() + (dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
         QVERIFY(test::saveScreenshot(c.view, test::screenshotPath(name + QStringLiteral("-1280")), 300));
-        // The keyboard: Tab to the list, Down, Enter opens the conversation beside it.
+        // The keyboard: Tab to the list, Down, Enter opens the conversation
+        // beside it, whose loaded ticket (now with answers) updates its row.
+        const QJsonObject ana = userJson("u1", "Ana Souza", "USER");
+        const QJsonObject max = userJson("a1", "Max Admin", "ADMIN");
+        c.server.respond(200,
+            QJsonDocument(ticketJson("t-new", "Add dark mode to the badge", "OPEN", 60,
+                              {messageJson("n1", "t-new", ana, 50, "The badge is hard to read at night.", true),
+                                  messageJson("n2", "t-new", max, 40, "Thanks, we are looking into a dark badge.")}))
+                .toJson(QJsonDocument::Compact));
         c.item(QStringLiteral("ticketList"))->forceActiveFocus();
         QTest::keyClick(&c.view, Qt::Key_Down);
         QTest::keyClick(&c.view, Qt::Key_Return);
-        QTRY_VERIFY(!c.shown()->selectedId().isEmpty());
+        QTRY_COMPARE(c.shown()->selectedId(), QStringLiteral("t-new"));
+        QTRY_COMPARE(rowOf(c.shown(), QStringLiteral("t-new")).preview,
+            QStringLiteral("Thanks, we are looking into a dark badge."));
         QVERIFY(c.item(QStringLiteral("ticketListPane"))->isVisible());
         QVERIFY(test::saveScreenshot(c.view, test::screenshotPath(name + QStringLiteral("-selected-1280")), 300));
         // Narrow: the conversation over the whole page, back to the list.
