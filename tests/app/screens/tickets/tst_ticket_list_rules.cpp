@@ -7,11 +7,11 @@
 #include <QtTest/QTest>
 
 using namespace nimbrel;
-using namespace nimbrel::ticket_list;
+namespace rules = nimbrel::ticket_list;
 
 Q_DECLARE_METATYPE(nimbrel::TicketStatus)
 
-namespace {
+namespace ticket_list_rules_test {
 
 const QDateTime kNoon(QDate(2026, 12, 16), QTime(12, 0), Qt::UTC); // a Wednesday
 
@@ -63,7 +63,7 @@ QStringList ids(const QList<Ticket>& tickets)
 QStringList rowIds(const QList<Ticket>& grouped)
 {
     QStringList out;
-    for (const Row& r : rows(grouped))
+    for (const rules::Row& r : rules::rows(grouped))
         out << (r.separator ? QStringLiteral("|") : grouped.at(r.ticket).id);
     return out;
 }
@@ -76,7 +76,9 @@ QStringList strs(std::initializer_list<const char*> items)
     return out;
 }
 
-} // namespace
+} // namespace ticket_list_rules_test
+
+using namespace ticket_list_rules_test;
 
 class TestTicketListRules : public QObject {
     Q_OBJECT
@@ -93,7 +95,7 @@ private Q_SLOTS:
             ticket("closed", TicketStatus::CLOSED, 300),
             ticket("new", TicketStatus::IN_PROGRESS, 30),
         };
-        const QList<Ticket> grouped = groupedOrder(all);
+        const QList<Ticket> grouped = rules::groupedOrder(all);
         QCOMPARE(ids(grouped), strs({"talking", "new", "old-open", "resolved-newest", "closed"}));
         QCOMPARE(rowIds(grouped), strs({"talking", "new", "old-open", "|", "resolved-newest", "closed"}));
     }
@@ -113,8 +115,8 @@ private Q_SLOTS:
         QList<Ticket> all;
         for (qsizetype i = 0; i < statuses.size(); ++i)
             all << ticket(qPrintable(QStringLiteral("t%1").arg(i)), statuses.at(i), int(i));
-        const QList<Ticket> grouped = groupedOrder(all);
-        const QList<Row> lines = rows(grouped);
+        const QList<Ticket> grouped = rules::groupedOrder(all);
+        const QList<rules::Row> lines = rules::rows(grouped);
         QTEST(int(lines.size()), "rowCount");
         // Every ticket exactly once.
         QStringList shown = rowIds(grouped);
@@ -141,8 +143,8 @@ private Q_SLOTS:
         // Own messages and read ones never count.
         messages << message("mine", "u1", 1) << message("read", "a1", 1, true);
         const Ticket t = ticket("t", TicketStatus::WAITING_USER, 200, messages);
-        QCOMPARE(unreadCount(t, QStringLiteral("u1")), unreadOthers);
-        QTEST(unreadText(unreadCount(t, QStringLiteral("u1"))), "pill");
+        QCOMPARE(rules::unreadCount(t, QStringLiteral("u1")), unreadOthers);
+        QTEST(rules::unreadText(rules::unreadCount(t, QStringLiteral("u1"))), "pill");
     }
 
     void preview_data()
@@ -175,8 +177,8 @@ private Q_SLOTS:
             file.mimeType = mimeType;
             m.attachments = {file};
         }
-        QTEST(previewText(ticket("t", TicketStatus::OPEN, 10, {m})), "preview");
-        QCOMPARE(previewText(ticket("t", TicketStatus::OPEN, 10)), QStringLiteral("description of t"));
+        QTEST(rules::previewText(ticket("t", TicketStatus::OPEN, 10, {m})), "preview");
+        QCOMPARE(rules::previewText(ticket("t", TicketStatus::OPEN, 10)), QStringLiteral("description of t"));
     }
 
     void timeLabels_data()
@@ -195,20 +197,20 @@ private Q_SLOTS:
     void timeLabels()
     {
         QFETCH(qint64, secondsAgo);
-        QTEST(timeLabel(kNoon.addSecs(-secondsAgo), kNoon), "label");
+        QTEST(rules::timeLabel(kNoon.addSecs(-secondsAgo), kNoon), "label");
     }
 
     // A live message joins its ticket in time order; one already held changes nothing.
     void liveMessage()
     {
         const Ticket t = ticket("t", TicketStatus::OPEN, 100, {message("m1", "u1", 50), message("m3", "a1", 10)});
-        const auto changed = withLiveMessage(t, message("m2", "a1", 30));
+        const auto changed = rules::withLiveMessage(t, message("m2", "a1", 30));
         QVERIFY(changed);
         QStringList order;
         for (const TicketMessage& m : changed->messages)
             order << m.id;
         QCOMPARE(order, strs({"m1", "m2", "m3"}));
-        QVERIFY(!withLiveMessage(t, message("m3", "a1", 10)));
+        QVERIFY(!rules::withLiveMessage(t, message("m3", "a1", 10)));
     }
 };
 
