@@ -15,6 +15,7 @@
 #include "services/token_storage.h"
 #include "services/unified_notification_service.h"
 #include "utils/app_assets.h"
+#include "utils/session_network.h"
 
 #include <QtCore/QDir>
 
@@ -53,6 +54,14 @@ MyApp::~MyApp()
 void MyApp::attach(QQmlEngine* engine)
 {
     engine->setProperty(kEngineProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+    // The views' own requests to the server carry the session (a ticket's
+    // pictures are the ticket's people's only). The factory lives as long as
+    // the engine, which does not own it.
+    if (!engine->networkAccessManagerFactory()) {
+        auto* factory = new SessionNetworkFactory(apiService()->cookieShare());
+        engine->setNetworkAccessManagerFactory(factory);
+        QObject::connect(engine, &QObject::destroyed, [factory] { delete factory; });
+    }
 }
 
 MyApp* MyApp::of(QQmlEngine* engine)

@@ -1,5 +1,7 @@
 #include "api_service.h"
 
+#include "utils/session_network.h"
+
 #include "api_exceptions.h"
 #include "token_storage.h"
 
@@ -74,9 +76,15 @@ ApiService::ApiService(QString baseUrl, TokenStorage* tokenStorage, QObject* par
     : QObject(parent)
     , m_baseUrl(std::move(baseUrl))
     , m_tokenStorage(tokenStorage)
+    , m_cookieShare(std::make_shared<SessionCookieShare>(QUrl(m_baseUrl)))
 {
     // The session cookie is carried by hand: no cookie jar may add or replace it.
     m_network.setCookieJar(nullptr);
+}
+
+void ApiService::_publishCookie()
+{
+    m_cookieShare->set(m_sessionCookie);
 }
 
 // Waits for a reply to finish, as QCoro's own wait does (the finished signal is
@@ -196,14 +204,17 @@ QCoro::Task<> ApiService::initialize()
     auto read = m_tokenStorage->readSessionCookie();
     const std::optional<QString> stored = co_await std::move(read);
     // A cookie set meanwhile (a login racing the first request) is newer than the stored one.
-    if (stored && !m_initialized && !m_sessionCookie)
+    if (stored && !m_initialized && !m_sessionCookie) {
         m_sessionCookie = stored;
+        _publishCookie();
+    }
     m_initialized = true;
 }
 
 QCoro::Task<> ApiService::setSessionCookie(std::optional<QString> cookie)
 {
     m_sessionCookie = cookie;
+    _publishCookie();
     if (cookie) {
         auto save = m_tokenStorage->saveSessionCookie(*cookie);
         co_await std::move(save);
@@ -226,6 +237,7 @@ QCoro::Task<> ApiService::_deleteStoredCookieQuietly()
 void ApiService::clearSessionCookie()
 {
     m_sessionCookie.reset();
+    _publishCookie();
     // A caller that gives up because its request was cancelled at shutdown has
     // learnt nothing about the session: the stored cookie stays for next time.
     if (!m_closing)
@@ -252,6 +264,7 @@ QCoro::Task<> ApiService::_extractAndSaveCookies(QString joined)
     if (!cookie)
         co_return;
     m_sessionCookie = cookie; // replaces the previous value entirely
+    _publishCookie();
     auto save = m_tokenStorage->saveSessionCookie(*cookie);
     co_await std::move(save);
 }

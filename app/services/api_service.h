@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -22,6 +23,7 @@ class QNetworkRequest;
 namespace nimbrel {
 
 class TokenStorage;
+class SessionCookieShare;
 
 // The records are only named here: a file that reads or builds one includes
 // its header (models/booking.h, models/app_notification.h) itself, so a
@@ -247,6 +249,9 @@ public:
     void clearSessionCookie();
 
     std::optional<QString> sessionCookie() const { return m_sessionCookie; }
+    // The cookie for the QML engine's own requests to the server (pictures
+    // the views load straight from it), kept current by this service.
+    std::shared_ptr<const SessionCookieShare> cookieShare() const { return m_cookieShare; }
     bool isInitialized() const { return m_initialized; }
     QString baseUrl() const { return m_baseUrl; }
     // An absolute URL for a stored server path (values starting with "http" stay as they are).
@@ -312,11 +317,14 @@ private:
     QCoro::Task<> _extractAndSaveCookies(QString joinedHeaderValue);
     QCoro::Task<> _storeWithoutWaiting(QString joinedHeaderValue);
     QCoro::Task<> _deleteStoredCookieQuietly();
+    // Hands the current cookie to the engine's requests.
+    void _publishCookie();
 
     QString m_baseUrl;
     TokenStorage* m_tokenStorage;
     QNetworkAccessManager m_network;
     std::optional<QString> m_sessionCookie;
+    std::shared_ptr<SessionCookieShare> m_cookieShare;
     bool m_initialized = false;
     bool m_closing = false;
     Timeouts m_timeouts;
