@@ -236,8 +236,10 @@ FocusScope {
                 verticalLayoutDirection: ListView.BottomToTop
                 model: controller.messages
                 spacing: 8
-                header: Item { width: 1; height: 8 }
-                footer: Item { width: 1; height: 8 }
+                // Room above the oldest and below the newest line (as margins:
+                // a list's header and footer are not made in this file's bound scope).
+                topMargin: 8
+                bottomMargin: 8
                 reuseItems: true
                 cacheBuffer: 600
                 boundsBehavior: Flickable.StopAtBounds
