@@ -15,10 +15,16 @@
 #include "screenshot.h"
 #include "scripted_http_server.h"
 #include "server_process.h"
+#include "services/api_exceptions.h"
 #include "services/api_service.h"
 #include "services/navigation_service.h"
+#include "services/ticket_events.h"
+#include "services/websocket_service.h"
+#include "utils/session_network.h"
+
 #include "test_main.h"
 #include "test_root.h"
+#include <QtNetwork/QNetworkReply>
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -324,6 +330,81 @@ private Q_SLOTS:
         QCOMPARE(rowOf(inboxOfUser, target).unread, unreadBefore + 1);
         QTest::qWait(300);
         QVERIFY(test::saveScreenshot(user.view, test::screenshotPath(QStringLiteral("tickets-demo-user-light-1280"))));
+    }
+
+    // Another signed-in person (the manager, who sees only their own
+    // tickets) asks for the user's ticket, its file and its live events:
+    // the ticket answers 404 with the server's words, the file 404 even with
+    // the session, and the channel carries nothing of it, while the user's
+    // own channel does.
+    void anotherUserIsRefused()
+    {
+        test::ServerProcess server;
+        QVERIFY2(
+            server.start({QStringLiteral("--seed-demo"), QStringLiteral("--address"), QStringLiteral("127.0.0.2")}),
+            server.log().constData());
+        const auto accounts = test::demoAccountsOf(server.dataDir());
+        test::RoutedClient user(server.baseUrl(), false);
+        QVERIFY(user.signIn(accounts[QStringLiteral("user")]));
+        test::RoutedClient other(server.baseUrl(), false);
+        QVERIFY(other.signIn(accounts[QStringLiteral("manager")]));
+        test::RoutedClient admin(server.baseUrl(), false);
+        QVERIFY(admin.signIn(accounts[QStringLiteral("admin")]));
+
+        // The user's ticket with a file.
+        QString id;
+        QString file;
+        for (const Ticket& listed : test::await(user.api()->getTickets())) {
+            const Ticket t = test::await(user.api()->getTicket(listed.id));
+            for (const TicketMessage& m : t.messages) {
+                if (!m.attachments.isEmpty() && file.isEmpty() && !t.isArchived()) {
+                    id = t.id;
+                    file = m.attachments.first().absoluteFileUrl(server.baseUrl().toString());
+                }
+            }
+        }
+        QVERIFY2(!file.isEmpty(), "the demo user has an active ticket with a file");
+
+        QString refusal;
+        try {
+            test::await(other.api()->getTicket(id));
+        } catch (const ApiException& e) {
+            refusal = e.text();
+        }
+        QVERIFY2(!refusal.isEmpty(), "the ticket was given to another user");
+        for (const Ticket& t : test::await(other.api()->getTickets()))
+            QVERIFY(t.id != id);
+
+        // The file through the views' own network access, with each one's session.
+        const auto fetchStatus = [&](test::RoutedClient& who) {
+            SessionNetworkAccessManager network(who.api()->cookieShare());
+            QNetworkReply* reply = network.get(QNetworkRequest(QUrl(file)));
+            QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000);
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            reply->deleteLater();
+            return status;
+        };
+        QCOMPARE(fetchStatus(user), 200);
+        QCOMPARE(fetchStatus(other), 404);
+
+        // The channel: the user hears the answer, the other person nothing.
+        QList<QString> heardByUser;
+        QList<QString> heardByOther;
+        for (auto [who, heard] : {std::pair {&user, &heardByUser}, std::pair {&other, &heardByOther}}) {
+            WebSocketService* channel = WebSocketService::forRoot(who->app());
+            auto open = channel->connect(who->app()->authProvider()->user()->id);
+            Q_UNUSED(open);
+            auto* events = new TicketEvents(channel->messages(), who->app());
+            QList<QString>* sink = heard;
+            connect(events, &TicketEvents::ticketMessage, this,
+                [sink](const TicketMessage& m) { sink->append(m.ticketId); });
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(
+            WebSocketService::forRoot(user.app())->isOpen() && WebSocketService::forRoot(other.app())->isOpen(), 10000);
+        test::await(admin.api()->postTicketMessage(id, QStringLiteral("Only the ticket's people hear this.")));
+        QTRY_COMPARE_WITH_TIMEOUT(heardByUser, QList<QString> {id}, 10000);
+        QTest::qWait(500);
+        QVERIFY(heardByOther.isEmpty());
     }
 
     void drawn_data()
