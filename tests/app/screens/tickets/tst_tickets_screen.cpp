@@ -371,7 +371,8 @@ private Q_SLOTS:
         } catch (const ApiException& e) {
             refusal = e.text();
         }
-        QVERIFY2(!refusal.isEmpty(), "the ticket was given to another user");
+        // The same words as for a ticket that does not exist: nothing is told of it.
+        QCOMPARE(refusal, QStringLiteral("This ticket does not exist."));
         for (const Ticket& t : test::await(other.api()->getTickets()))
             QVERIFY(t.id != id);
 
