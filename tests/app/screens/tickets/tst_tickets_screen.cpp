@@ -380,7 +380,8 @@ private Q_SLOTS:
         const auto fetchStatus = [&](test::RoutedClient& who) {
             SessionNetworkAccessManager network(who.api()->cookieShare());
             QNetworkReply* reply = network.get(QNetworkRequest(QUrl(file)));
-            QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000);
+            if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000))
+                return -1; // no answer at all
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             reply->deleteLater();
             return status;
