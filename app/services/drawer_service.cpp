@@ -68,7 +68,7 @@ const QList<DrawerKind>& DrawerService::kinds()
             QString(), 0.75, 0.5, 0.9, QStringLiteral("NotificationsSheetContent"), QStringLiteral("Notifications")},
         {DrawerType::TicketDetails, QStringLiteral("ticketDetails"), QStringLiteral("Support Ticket"),
             QStringLiteral("ticketId"), QStringLiteral("Ticket ID is required"), 0.85, 0.5, 0.95,
-            QStringLiteral("DrawerPlaceholderContent"), QStringLiteral("Support ticket details")},
+            QStringLiteral("TicketDetailDrawerContent"), QStringLiteral("Support ticket details")},
         {DrawerType::RoomBookingDetails, QStringLiteral("roomBookingDetails"), QStringLiteral("Room Booking"),
             QStringLiteral("roomBookingId"), QStringLiteral("Room Booking ID is required"), 0.75, 0.5, 0.9,
             QStringLiteral("RoomBookingDetailsScreen"), QStringLiteral("Room booking details")},

@@ -133,7 +133,7 @@ private Q_SLOTS:
             << "";
         QTest::newRow("ticket") << "ticketDetails" << QVariantMap {{QStringLiteral("ticketId"), QStringLiteral("T-9")}}
                                 << ""
-                                << "drawerPlaceholderContent";
+                                << "ticketDetailDrawerContent";
         QTest::newRow("ticket without id") << "ticketDetails" << QVariantMap {} << "Ticket ID is required"
                                            << "";
         QTest::newRow("notifications") << "notifications" << QVariantMap {} << ""
@@ -181,6 +181,9 @@ private Q_SLOTS:
                             ->property("text")
                             .toString()
                             .contains(arguments.value(k.idKey).toString()));
+            } else if (contentName == QLatin1String("ticketDetailDrawerContent")) {
+                QVERIFY(find(content, QStringLiteral("ticketDrawerClose")));
+                QCOMPARE(content->property("sheet").value<QQuickItem*>(), sheet);
             } else if (contentName == QLatin1String("bookingDetailsScreen")) {
                 QVERIFY(find(content, QStringLiteral("bookingCloseButton")));
                 QCOMPARE(content->property("sheet").value<QQuickItem*>(), sheet);
@@ -251,6 +254,7 @@ private Q_SLOTS:
             const QString contentName = type == QLatin1String("roomBookingDetails")
                 ? QStringLiteral("roomBookingDetailsScreen")
                 : type == QLatin1String("bookingDetails") ? QStringLiteral("bookingDetailsScreen")
+                : type == QLatin1String("ticketDetails")  ? QStringLiteral("ticketDetailDrawerContent")
                                                           : QStringLiteral("drawerPlaceholderContent");
             QQuickItem* content = find(sheet, contentName);
             QVERIFY(QMetaObject::invokeMethod(content, "close"));
