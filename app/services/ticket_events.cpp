@@ -2,6 +2,8 @@
 
 #include "api_exceptions.h"
 #include "models/json_fields.h"
+#include "my_app.h"
+#include "providers/auth_provider.h"
 #include "websocket_service.h"
 
 namespace nimbrel {
@@ -72,6 +74,18 @@ std::optional<TicketEvent> parseTicketEvent(const QJsonObject& message)
     if (type == QLatin1String("user_recording"))
         return indicatorEvent<UserRecordingEvent>(data, QLatin1StringView("isRecording"));
     return std::nullopt;
+}
+
+TicketEvents* TicketEvents::follow(MyApp* app, QObject* owner)
+{
+    if (!app || !app->authProvider()->user())
+        return nullptr;
+    WebSocketService* channel = WebSocketService::forRoot(app);
+    if (!channel)
+        return nullptr;
+    auto open = channel->connect(app->authProvider()->user()->id);
+    Q_UNUSED(open);
+    return new TicketEvents(channel->messages(), owner);
 }
 
 TicketEvents::TicketEvents(TicketMessageStream* stream, QObject* parent)

@@ -12,6 +12,8 @@
 
 namespace nimbrel {
 
+class MyApp;
+
 class TicketMessageStream;
 
 // The ticket events of the ticket channel, read into records.
@@ -57,6 +59,10 @@ class TicketEvents : public QObject {
 
 public:
     explicit TicketEvents(TicketMessageStream* stream, QObject* parent = nullptr);
+
+    // Opens the root's ticket channel for its signed-in user and gives the
+    // events, for as long as `owner` lives; null when nobody is signed in.
+    static TicketEvents* follow(MyApp* app, QObject* owner);
 
     // Dispatches one channel message (what the stream delivers).
     void dispatch(const QJsonObject& message);

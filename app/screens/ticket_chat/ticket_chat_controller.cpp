@@ -6,7 +6,6 @@
 #include "services/api_service.h"
 #include "services/navigation_service.h"
 #include "services/ticket_events.h"
-#include "services/websocket_service.h"
 #include "utils/keyed_rows.h"
 #include "utils/logging.h"
 #include "utils/toast_notification.h"
@@ -257,14 +256,9 @@ void TicketChatController::_stop()
 
 void TicketChatController::_follow()
 {
-    MyApp* root = app();
-    const auto& user = root->authProvider()->user();
-    WebSocketService* channel = WebSocketService::forRoot(root);
-    if (!user || !channel)
+    m_events = TicketEvents::follow(app(), this);
+    if (!m_events)
         return;
-    auto open = channel->connect(user->id);
-    Q_UNUSED(open);
-    m_events = new TicketEvents(channel->messages(), this);
     connect(m_events, &TicketEvents::ticketMessage, this, &TicketChatController::_onMessage);
     connect(m_events, &TicketEvents::messageRead, this, &TicketChatController::_onMessageRead);
     connect(m_events, &TicketEvents::userTyping, this, &TicketChatController::_onTyping);

@@ -298,14 +298,10 @@ void TicketsScreenController::ticketUpdated(const Ticket& ticket)
 
 void TicketsScreenController::_follow()
 {
-    MyApp* root = app();
-    const auto& user = root->authProvider()->user();
-    WebSocketService* channel = WebSocketService::forRoot(root);
-    if (!user || !channel)
+    m_events = TicketEvents::follow(app(), this);
+    if (!m_events)
         return;
-    auto open = channel->connect(user->id);
-    Q_UNUSED(open);
-    m_events = new TicketEvents(channel->messages(), this);
+    WebSocketService* channel = WebSocketService::forRoot(app());
     connect(m_events, &TicketEvents::ticketMessage, this, &TicketsScreenController::_onMessage);
     connect(m_events, &TicketEvents::ticketCreated, this, &TicketsScreenController::_onTicketsChanged);
     connect(m_events, &TicketEvents::ticketUpdated, this, &TicketsScreenController::_onTicketsChanged);

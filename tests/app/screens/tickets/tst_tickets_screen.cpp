@@ -393,10 +393,8 @@ private Q_SLOTS:
         QList<QString> heardByUser;
         QList<QString> heardByOther;
         for (auto [who, heard] : {std::pair {&user, &heardByUser}, std::pair {&other, &heardByOther}}) {
-            WebSocketService* channel = WebSocketService::forRoot(who->app());
-            auto open = channel->connect(who->app()->authProvider()->user()->id);
-            Q_UNUSED(open);
-            auto* events = new TicketEvents(channel->messages(), who->app());
+            auto* events = TicketEvents::follow(who->app(), who->app());
+            QVERIFY(events);
             QList<QString>* sink = heard;
             connect(events, &TicketEvents::ticketMessage, this,
                 [sink](const TicketMessage& m) { sink->append(m.ticketId); });
