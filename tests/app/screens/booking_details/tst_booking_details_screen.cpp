@@ -205,7 +205,21 @@ struct Window {
 class TestBookingDetailsScreen : public QObject {
     Q_OBJECT
 
+    // One demo server for the rounds through whole windows; each makes bookings of its own.
+    test::ServerProcess m_demo;
+    QHash<QString, test::DemoAccount> m_accounts;
+
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // Not 127.0.0.1: the booking channel of that host always goes to port 7777.
+        QVERIFY2(
+            m_demo.start({QStringLiteral("--seed-demo"), QStringLiteral("--address"), QStringLiteral("127.0.0.2")}),
+            m_demo.log().constData());
+        m_accounts = test::demoAccountsOf(m_demo.dataDir());
+        QVERIFY(m_accounts.contains(QStringLiteral("manager")));
+    }
+
     // A failed pull-to-refresh shows the error view; "Retry" that succeeds
     // shows the booking again.
     void failedRefreshThenRetry()
@@ -333,12 +347,8 @@ private Q_SLOTS:
     // The whole round through real windows against the demo server.
     void againstTheDemoServer()
     {
-        test::ServerProcess server;
-        // Not 127.0.0.1: the booking channel of that host always goes to port 7777.
-        QVERIFY2(
-            server.start({QStringLiteral("--seed-demo"), QStringLiteral("--address"), QStringLiteral("127.0.0.2")}),
-            server.log().constData());
-        const auto accounts = test::demoAccountsOf(server.dataDir());
+        test::ServerProcess& server = m_demo;
+        const auto& accounts = m_accounts;
 
         Window user(server.baseUrl(), false);
         QVERIFY(user.client.signIn(accounts[QStringLiteral("user")]));
@@ -435,11 +445,8 @@ private Q_SLOTS:
     // again without changing the booking.
     void rescheduleRequest()
     {
-        test::ServerProcess server;
-        QVERIFY2(
-            server.start({QStringLiteral("--seed-demo"), QStringLiteral("--address"), QStringLiteral("127.0.0.2")}),
-            server.log().constData());
-        const auto accounts = test::demoAccountsOf(server.dataDir());
+        test::ServerProcess& server = m_demo;
+        const auto& accounts = m_accounts;
         Window user(server.baseUrl(), false);
         QVERIFY(user.client.signIn(accounts[QStringLiteral("user")]));
         const QString id
@@ -481,11 +488,8 @@ private Q_SLOTS:
     // two guests: three badges, paged by the arrows and the keyboard.
     void badgeCarousel()
     {
-        test::ServerProcess server;
-        QVERIFY2(
-            server.start({QStringLiteral("--seed-demo"), QStringLiteral("--address"), QStringLiteral("127.0.0.2")}),
-            server.log().constData());
-        const auto accounts = test::demoAccountsOf(server.dataDir());
+        test::ServerProcess& server = m_demo;
+        const auto& accounts = m_accounts;
         Window admin(server.baseUrl(), false);
         QVERIFY(admin.client.signIn(accounts[QStringLiteral("admin")]));
         QJsonObject request = test::visitRequest(QStringLiteral("Orbit Partners"));
