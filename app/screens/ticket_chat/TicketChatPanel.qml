@@ -21,6 +21,8 @@ FocusScope {
     property string ticketId
     // The host handles `back`; without it the back arrow closes the page.
     property bool hasBack: false
+    // A host whose own top bar shows the title, the status and the details hides this one.
+    property bool showHeader: true
     signal updated(ticket ticket)
     signal back()
 
@@ -34,6 +36,35 @@ FocusScope {
         else
             controller.closePage()
     }
+    // The information button: the details sheet over the whole window, whose
+    // status changes come back into this conversation.
+    property TicketDetailsDrawer detailsSheet: null
+    function openDetails() {
+        if (detailsSheet || !controller.hasTicket)
+            return
+        const top = panel.Window.contentItem
+        if (!top)
+            return
+        let host = panel
+        while (host.parent && host.parent !== top)
+            host = host.parent
+        detailsSheet = detailsComponent.createObject(host, { ticket: controller.ticket, returnFocusTo: composer })
+    }
+    Component.onDestruction: if (detailsSheet) detailsSheet.destroy()
+    Component {
+        id: detailsComponent
+        TicketDetailsDrawer {
+            id: details
+            anchors.fill: parent
+            onUpdated: changed => panel.controller.takeTicket(changed)
+            onClosed: {
+                if (panel.detailsSheet === details)
+                    panel.detailsSheet = null
+                destroy()
+            }
+        }
+    }
+
     function openAttachment(attachment) {
         if (attachment.kind === "image")
             viewer.show([attachment.url], 0)
@@ -123,7 +154,8 @@ FocusScope {
             id: header
             anchors.left: parent.left
             anchors.right: parent.right
-            height: 60
+            visible: panel.showHeader
+            height: visible ? 60 : 0
             color: Theme.current.surface
 
             IconButton {
@@ -140,7 +172,7 @@ FocusScope {
             Column {
                 anchors.left: backButton.visible ? backButton.right : parent.left
                 anchors.leftMargin: 12
-                anchors.right: parent.right
+                anchors.right: infoButton.left
                 anchors.rightMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 2
@@ -167,6 +199,16 @@ FocusScope {
                     Accessible.role: Accessible.StaticText
                     Accessible.name: "Status: " + text
                 }
+            }
+            IconButton {
+                id: infoButton
+                objectName: "ticketChatInfoButton"
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                symbol: "info_outline"
+                tip: "Ticket details"
+                onClicked: panel.openDetails()
             }
             Rectangle {
                 anchors.bottom: parent.bottom

@@ -189,7 +189,7 @@ public:
     QCoro::Task<> load();
     QCoro::Task<> sendAsync();
     // Takes a ticket changed elsewhere (the details sheet) and reports it.
-    void takeTicket(const Ticket& ticket);
+    Q_INVOKABLE void takeTicket(const nimbrel::Ticket& ticket);
 
     // The ticket channel's events as the panel handles them (tests drive them
     // directly or through `events()`).
