@@ -417,6 +417,7 @@ Response post_message(RequestContext& request, Services& services) {
     const bool from_creator = caller.user.id == ticket.created_by;
     std::optional<std::string> next_status;
     if (!internal) next_status = from_creator ? "WAITING_ADMIN" : "WAITING_USER";
+    const bool status_moved = next_status && *next_status != ticket.status;
     db::Statement update(*connection,
                          "UPDATE tickets SET status = COALESCE(?, status), updatedAt = ?,"
                          " assignedToId = CASE WHEN assignedToId IS NULL AND ? THEN ? ELSE assignedToId END WHERE id = ?");
@@ -444,9 +445,18 @@ Response post_message(RequestContext& request, Services& services) {
     auto written = message_json(*connection, message_id, people);
     if (!written) throw std::logic_error("a message vanished inside its transaction");
     const json::object message = std::move(*written);
+    // A message that moved the status also tells everybody watching the
+    // ticket, after the message itself, as a status change would.
+    std::optional<json::object> support_view, user_view;
+    if (status_moved) {
+        support_view = ticket_json(*connection, ticket, true, people);
+        user_view = ticket_json(*connection, ticket, false, people);
+    }
     transaction.commit();
     publish(
         services.hub, ticket, "ticket_message", [&](bool) { return message; }, internal);
+    if (status_moved)
+        publish(services.hub, ticket, "ticket_updated", [&](bool support) { return support ? *support_view : *user_view; });
     notifications::push(services.hub, notes);
     return http::json_response(Status::created, message);
 }

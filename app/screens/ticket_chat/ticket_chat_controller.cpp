@@ -263,7 +263,41 @@ void TicketChatController::_follow()
     connect(m_events, &TicketEvents::messageRead, this, &TicketChatController::_onMessageRead);
     connect(m_events, &TicketEvents::userTyping, this, &TicketChatController::_onTyping);
     connect(m_events, &TicketEvents::userRecording, this, &TicketChatController::_onRecording);
-    connect(m_events, &TicketEvents::ticketUpdated, this, [this] { _start(); });
+    connect(m_events, &TicketEvents::ticketUpdated, this, [this] {
+        if (m_ticket && !m_loading) {
+            auto run = _refresh();
+            Q_UNUSED(run);
+        } else {
+            _start();
+        }
+    });
+}
+
+QCoro::Task<> TicketChatController::_refresh()
+{
+    MyApp* root = app();
+    if (!root || m_ticketId.isEmpty())
+        co_return;
+    const int generation = ++m_generation;
+    const auto alive = this->alive();
+    std::optional<Ticket> loaded;
+    try {
+        auto get = root->apiService()->getTicket(m_ticketId);
+        loaded = co_await std::move(get);
+    } catch (const std::exception&) {
+        // The conversation on screen stays; a later update tries again.
+    }
+    if (!alive || generation != m_generation || !loaded)
+        co_return;
+    // As many messages as are on screen, so a reader of older ones keeps their place.
+    m_page = ticket_chat::firstPage(loaded->messages, int(m_page.shown.size()));
+    m_ticket = std::move(loaded);
+    Q_EMIT updated(*m_ticket);
+    if (!alive || generation != m_generation)
+        co_return;
+    _refreshRows();
+    Q_EMIT stateChanged();
+    _markShownRead();
 }
 
 QCoro::Task<> TicketChatController::load()

@@ -223,6 +223,9 @@ private:
     void _start();
     void _stop();
     void _follow();
+    // A ticket changed on the server while this one is shown: loaded again
+    // behind the conversation on screen, which then takes the new record.
+    QCoro::Task<> _refresh();
     void _refreshRows();
     void _markShownRead();
     void _markRead(QStringList ids);

@@ -6,10 +6,10 @@
 
 namespace nimbrel::ticket_chat {
 
-Page firstPage(const QList<TicketMessage>& all)
+Page firstPage(const QList<TicketMessage>& all, int atLeast)
 {
     Page page;
-    const qsizetype from = std::max<qsizetype>(0, all.size() - kPageSize);
+    const qsizetype from = std::max<qsizetype>(0, all.size() - std::max(kPageSize, atLeast));
     page.shown = all.mid(from);
     page.loadedCount = int(page.shown.size());
     page.hasMore = all.size() > kPageSize;

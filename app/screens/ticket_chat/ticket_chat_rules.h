@@ -36,8 +36,8 @@ struct Page {
     int loadedCount = 0;
     bool hasMore = false;
 };
-// The last kPageSize messages, or all of them.
-Page firstPage(const QList<TicketMessage>& all);
+// The last kPageSize messages (or the last `atLeast`, when more), or all of them.
+Page firstPage(const QList<TicketMessage>& all, int atLeast = kPageSize);
 // The next kPageSize older messages put in front of `current` (which may hold
 // live messages beyond the loaded ones); nothing changes without older ones.
 Page olderPage(const QList<TicketMessage>& all, const Page& current);

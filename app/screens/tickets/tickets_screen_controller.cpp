@@ -153,6 +153,8 @@ QCoro::Task<> TicketsScreenController::_load()
         co_return;
     const int generation = ++m_loadGeneration;
     m_loading = true;
+    m_messagesWhileLoading.clear();
+    m_readsWhileLoading.clear();
     // The administrator's filled list refreshes silently; an empty one clears its error.
     if (!admin() || m_tickets.isEmpty())
         m_error.clear();
@@ -172,6 +174,20 @@ QCoro::Task<> TicketsScreenController::_load()
     m_loading = false;
     if (loaded) {
         m_error.clear();
+        for (Ticket& t : *loaded) {
+            for (const TicketMessage& m : std::as_const(m_messagesWhileLoading)) {
+                if (m.ticketId == t.id) {
+                    if (auto changed = ticket_list::withLiveMessage(t, m))
+                        t = std::move(*changed);
+                }
+            }
+            for (const ReadReceipt& r : std::as_const(m_readsWhileLoading)) {
+                if (r.ticketId == t.id)
+                    t = t.withMessageRead(r.messageId, r.readAt);
+            }
+        }
+        m_messagesWhileLoading.clear();
+        m_readsWhileLoading.clear();
         _setTickets(std::move(*loaded));
     } else {
         // The list stays in memory but the error shows in its place.
@@ -317,6 +333,8 @@ void TicketsScreenController::_follow()
 
 void TicketsScreenController::_onMessage(const TicketMessage& message)
 {
+    if (m_loading)
+        m_messagesWhileLoading.append(message);
     QList<Ticket> next = m_tickets;
     for (Ticket& t : next) {
         if (t.id != message.ticketId)
@@ -334,6 +352,8 @@ void TicketsScreenController::_onMessageRead(const QString& ticketId, const QStr
 {
     if (ticketId.isEmpty() || messageId.isEmpty() || !readAt.isValid())
         return;
+    if (m_loading)
+        m_readsWhileLoading.append({ticketId, messageId, readAt});
     for (Ticket& t : m_tickets) {
         if (t.id == ticketId) {
             // Stored as a new record; the order stays.

@@ -159,6 +159,15 @@ private:
     QDateTime _now() const;
 
     QList<Ticket> m_tickets; // grouped order
+    // Live changes that arrive while a load runs, applied again to its answer,
+    // which the server may have read before them.
+    struct ReadReceipt {
+        QString ticketId;
+        QString messageId;
+        QDateTime readAt;
+    };
+    QList<TicketMessage> m_messagesWhileLoading;
+    QList<ReadReceipt> m_readsWhileLoading;
     bool m_loading = true;
     QString m_error;
     QString m_search;

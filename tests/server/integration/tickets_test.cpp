@@ -295,17 +295,19 @@ TEST_F(Tickets, LiveEventsGoToTheTicketsPeopleAndNeverToAnotherUser) {
     EXPECT_TRUE(drain(*other_ws).empty());
     const auto user_got = drain(*user_ws);
     EXPECT_EQ(types_of(user_got),
-              (std::vector<std::string>{"ticket_created", "ticket_message", "user_recording", "message_read", "ticket_read",
-                                        "ticket_updated"}));
+              (std::vector<std::string>{"ticket_created", "ticket_message", "ticket_updated", "user_recording", "message_read",
+                                        "ticket_read", "ticket_updated"}));
     const auto admin_got = drain(*admin_ws);
     EXPECT_EQ(types_of(admin_got),
-              (std::vector<std::string>{"ticket_created", "ticket_message", "user_typing", "message_read", "ticket_read",
-                                        "ticket_updated"}));
-    EXPECT_EQ(admin_got[2].at("data"),
+              (std::vector<std::string>{"ticket_created", "ticket_message", "ticket_updated", "user_typing", "message_read",
+                                        "ticket_read", "ticket_updated"}));
+    // The answer moved the ticket to WAITING_USER; the update says so.
+    EXPECT_EQ(ticket_text(user_got[2], "/data/status"), "WAITING_USER");
+    EXPECT_EQ(admin_got[3].at("data"),
               (json::object{
                   {"ticketId", id}, {"isTyping", true}, {"userId", *user_id_}, {"userName", std::string(demo("user").name)}}));
-    EXPECT_EQ(ticket_text(user_got[3], "/data/messageId"), answer_id);
-    EXPECT_EQ(user_got[3].at_pointer("/data/readAt"), fetch(token("user"), id).at("messages").as_array()[0].at("readAt"));
+    EXPECT_EQ(ticket_text(user_got[4], "/data/messageId"), answer_id);
+    EXPECT_EQ(user_got[4].at_pointer("/data/readAt"), fetch(token("user"), id).at("messages").as_array()[0].at("readAt"));
 
     // Another USER: the ticket, its events and its indicators are not theirs.
     EXPECT_EQ(as(*other_token_, verb::post, "/api/tickets/" + id + "/typing", json::object{{"isTyping", true}}).result_int(),
@@ -314,6 +316,22 @@ TEST_F(Tickets, LiveEventsGoToTheTicketsPeopleAndNeverToAnotherUser) {
                  json::object{{"messageIds", json::array{answer_id.c_str()}}})
                   .result_int(),
               404u);
+}
+
+TEST_F(Tickets, AMessageThatMovesTheStatusAlsoSendsTheUpdate) {
+    const std::string id(open_ticket().at("id").as_string());
+    auto user_ws = channel(token("user"), *user_id_);
+    ASSERT_EQ(post(token("user"), id, {{"content", "first"}}).result_int(), 201u);  // OPEN -> WAITING_ADMIN
+    ASSERT_EQ(post(token("user"), id, {{"content", "second"}}).result_int(), 201u);  // stays
+    ASSERT_EQ(post(token("admin"), id, {{"content", "answer"}}).result_int(), 201u);  // -> WAITING_USER
+    ASSERT_EQ(post(token("admin"), id, {{"content", "note"}, {"isInternal", true}}).result_int(), 201u);  // moves nothing
+    const auto got = drain(*user_ws);
+    EXPECT_EQ(
+        types_of(got),
+        (std::vector<std::string>{"ticket_message", "ticket_updated", "ticket_message", "ticket_message", "ticket_updated"}));
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_EQ(ticket_text(got[1], "/data/status"), "WAITING_ADMIN");
+    EXPECT_EQ(ticket_text(got[4], "/data/status"), "WAITING_USER");
 }
 
 TEST_F(Tickets, ReadReceiptsAreForTheOtherSideOnly) {

@@ -341,11 +341,19 @@ private Q_SLOTS:
             "user_typing", {{QStringLiteral("ticketId"), QStringLiteral("t1")}, {QStringLiteral("isTyping"), false}}));
         QCOMPARE(chat->indicatorText(), QString());
 
+        // An update loads the ticket again behind the conversation on
+        // screen: no spinner, the rows stay, and the new record is taken.
         const int gets = int(c.requests("GET", "").size());
+        const auto rowsBefore = chat->messages()->rows().size();
+        QSignalSpy updated(chat.get(), &TicketChatController::updated);
         events->dispatch(channelEvent("ticket_updated", {}));
-        QVERIFY(chat->loading());
-        QTRY_VERIFY(!chat->loading());
-        QCOMPARE(int(c.requests("GET", "").size()), gets + 1);
+        QVERIFY(!chat->loading());
+        QCOMPARE(chat->messages()->rows().size(), rowsBefore);
+        QTRY_COMPARE(int(c.requests("GET", "").size()), gets + 1);
+        QTRY_COMPARE(updated.size(), 1);
+        QVERIFY(!chat->loading());
+        // The server's conversation replaces the one on screen.
+        QCOMPARE(chat->messages()->rows().size(), chat->ticketValue().messages.size());
     }
 
     // A sent text: typing goes off, the entry is pending (one check) until

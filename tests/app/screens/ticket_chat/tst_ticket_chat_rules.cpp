@@ -103,6 +103,14 @@ private Q_SLOTS:
         QVERIFY(!firstPage(fifty).hasMore);
         QVERIFY(firstPage({}).shown.isEmpty());
         QVERIFY(!firstPage({}).hasMore);
+
+        // Loaded again while 100 were on screen: the last 100, paging on from there.
+        page = firstPage(all, 100);
+        QCOMPARE(numbers(page.shown), range(21, 120));
+        QCOMPARE(page.loadedCount, 100);
+        QVERIFY(page.hasMore);
+        QCOMPARE(numbers(olderPage(all, page).shown), range(1, 120));
+        QCOMPARE(firstPage(all, 10).shown.size(), 50); // never fewer than a page
     }
 
     // Live messages beyond the loaded ones stay below the paged-in ones.

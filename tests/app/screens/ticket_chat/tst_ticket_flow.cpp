@@ -1,9 +1,10 @@
-// A support conversation through whole windows against the demo server: a
-// user opens a ticket with two files from the create page; in the inbox the
-// conversation shows it; the user writes, the administrator types (the
-// user sees "Typing..."), answers (live in the user's conversation), reads
-// (the user's message shows read), and resolves the ticket (the user's
-// conversation turns read-only). Pictures in both themes.
+// A support conversation through two whole windows against the demo server:
+// a user opens a ticket with two files from the create page; in the inbox
+// the conversation shows it; the user writes. The administrator opens it
+// from their inbox (the user's message shows read), types in the composer
+// (the user sees "Typing..."), presses Enter (the answer arrives live in the
+// user's conversation) and resolves the ticket from its details sheet (both
+// conversations turn read-only). Pictures of both windows in both themes.
 
 #include "await.h"
 #include "demo_accounts.h"
@@ -91,7 +92,7 @@ private Q_SLOTS:
         QQuickItem* scroller = user.item(QStringLiteral("createTicketScroller"));
         QTRY_VERIFY(scroller->property("contentHeight").toReal() > scroller->height());
         scroller->setProperty("contentY", scroller->property("contentHeight").toReal() - scroller->height());
-        QVERIFY(test::saveScreenshot(user.view, test::screenshotPath(QStringLiteral("ticket-flow-create-light")), 400));
+        QVERIFY(shots(user, QStringLiteral("ticket-flow-create")));
         QVERIFY(user.pages.click(QStringLiteral("submitTicketButton")));
         QTRY_COMPARE_WITH_TIMEOUT(user.app()->router()->location(), QStringLiteral("/app/support"), 15000);
 
@@ -115,30 +116,52 @@ private Q_SLOTS:
             10000);
         QVERIFY(!rowWith(chat, QStringLiteral("It started after the update."))->read);
 
-        test::RoutedClient admin(server.baseUrl(), true);
+        // The administrator works a window of their own.
+        test::RoutedClient admin(server.baseUrl(), true, QStringLiteral("MyApp.qml"));
+        admin.view.resize(1280, 720);
+        admin.view.setPosition(40, 40);
         QVERIFY(admin.signIn(accounts[QStringLiteral("admin")]));
-        test::await(admin.api()->sendTypingIndicator(id, true));
+        NavigationService::forRoot(admin.app())->navigateTo(QStringLiteral("/app/support"));
+        QQuickItem* row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((row = admin.item(QStringLiteral("ticketRow_") + id)) && row->isVisible(), 10000);
+        QVERIFY(admin.pages.click(row));
+        TicketChatController* answering = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((answering = admin.view.rootObject()->findChild<TicketChatController*>())
+                && answering->hasTicket() && !answering->loading(),
+            10000);
+
+        // Opening the conversation reads the user's message: its receipt reaches the user.
+        QTRY_VERIFY_WITH_TIMEOUT(rowWith(chat, QStringLiteral("It started after the update."))->read, 10000);
+
+        // The administrator types: the user sees "Typing...".
+        const QString answer = QStringLiteral("Thanks, we are replacing the roll now.");
+        QVERIFY(admin.pages.type(QStringLiteral("ticketChatComposer"), answer));
         QTRY_VERIFY_WITH_TIMEOUT(chat->otherTyping(), 10000);
         QCOMPARE(chat->indicatorText(), QStringLiteral("Typing..."));
         QVERIFY(shots(user, QStringLiteral("ticket-flow-typing")));
+        QVERIFY(shots(admin, QStringLiteral("ticket-flow-admin-typing")));
 
-        test::await(admin.api()->postTicketMessage(id, QStringLiteral("Thanks, we are replacing the roll now.")));
-        QTRY_VERIFY_WITH_TIMEOUT(rowWith(chat, QStringLiteral("Thanks, we are replacing the roll now.")), 10000);
-
-        // The administrator reads the user's message: its receipt reaches the user.
-        const Ticket seen = test::await(admin.api()->getTicket(id));
-        QStringList unread;
-        for (const TicketMessage& m : seen.messages) {
-            if (m.author.id != seen.assignedTo.value_or(User()).id && !m.readAt)
-                unread << m.id;
-        }
-        QVERIFY(!unread.isEmpty());
-        test::await(admin.api()->markTicketMessagesRead(id, unread));
-        QTRY_VERIFY_WITH_TIMEOUT(rowWith(chat, QStringLiteral("It started after the update."))->read, 10000);
+        // Enter sends; the answer appears live and the typing stops.
+        QTest::keyClick(&admin.view, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(rowWith(chat, answer), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!chat->otherTyping(), 10000);
+        QVERIFY(admin.item(QStringLiteral("ticketChatComposer"))->property("text").toString().isEmpty());
         QVERIFY(shots(user, QStringLiteral("ticket-flow-answered")));
 
-        test::await(admin.api()->updateTicketStatus(id, TicketStatus::RESOLVED));
+        // The administrator resolves the ticket from its details sheet.
+        QVERIFY(admin.pages.click(QStringLiteral("ticketChatInfoButton")));
+        QQuickItem* sheet = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((sheet = admin.item(QStringLiteral("ticketDetailsDrawer")))
+                && qAbs(sheet->property("fraction").toDouble() - 0.8) < 1e-6,
+            5000);
+        QQuickItem* details = admin.item(QStringLiteral("ticketDetailsScroller"));
+        details->setProperty(
+            "contentY", qMax<qreal>(0, details->property("contentHeight").toReal() - details->height()));
+        QVERIFY(shots(admin, QStringLiteral("ticket-flow-admin-details")));
+        QVERIFY(admin.pages.click(QStringLiteral("ticketDetailsStatus_RESOLVED")));
         QTRY_VERIFY_WITH_TIMEOUT(chat->archived(), 10000);
+        QCOMPARE(test::await(user.api()->getTicket(id)).status, TicketStatus::RESOLVED);
+        QTRY_VERIFY_WITH_TIMEOUT(answering->archived(), 10000);
         QVERIFY(shots(user, QStringLiteral("ticket-flow-resolved")));
     }
 };

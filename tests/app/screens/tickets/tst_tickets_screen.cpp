@@ -266,6 +266,28 @@ private Q_SLOTS:
         QTRY_COMPARE(int(c.listTargets().size()), loads + 2);
     }
 
+    // A load's answer may have been read on the server before live changes
+    // that reach the list while it runs: they are applied to it again.
+    void liveChangesDuringALoadSurviveItsAnswer()
+    {
+        Client c("USER");
+        auto list = c.controller(inbox());
+        QVERIFY(list);
+        QCOMPARE(rowOf(list.get(), QStringLiteral("t-crash")).unread, 2);
+        list->_onTicketsChanged();
+        QVERIFY(list->loading());
+        list->_onMessageRead(QStringLiteral("t-crash"), QStringLiteral("m2"), QDateTime::currentDateTimeUtc());
+        list->_onMessage(liveMessage("m9", "t-new", 0));
+        QTRY_VERIFY(!list->loading());
+        QCOMPARE(rowOf(list.get(), QStringLiteral("t-crash")).unread, 1);
+        QCOMPARE(rowKeys(list.get()).first(), QStringLiteral("t-new"));
+        QCOMPARE(rowOf(list.get(), QStringLiteral("t-new")).preview, QStringLiteral("Live answer"));
+        // The next load starts afresh.
+        list->_onTicketsChanged();
+        QTRY_VERIFY(!list->loading());
+        QCOMPARE(rowOf(list.get(), QStringLiteral("t-crash")).unread, 2);
+    }
+
     // The selection follows the conversation's changed record; back clears it.
     void selectionFollowsTheTicket()
     {
