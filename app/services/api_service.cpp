@@ -1,5 +1,7 @@
 #include "api_service.h"
 
+#include "upload_thread.h"
+
 #include "utils/session_network.h"
 
 #include "api_exceptions.h"
@@ -184,6 +186,9 @@ void ApiService::cancelAll()
     m_closing = true;
     while (!m_waits.isEmpty())
         m_waits.takeFirst()->cancel();
+    // Their callers resume at once and take themselves off the list.
+    while (!m_fileUploads.isEmpty())
+        m_fileUploads.takeFirst()->abort();
 }
 
 QString ApiService::absoluteUrl(const QString& pathOrUrl) const

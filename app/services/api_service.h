@@ -23,6 +23,8 @@ class QNetworkRequest;
 namespace nimbrel {
 
 class TokenStorage;
+class UploadThread;
+class FileUpload;
 class SessionCookieShare;
 
 // The records are only named here: a file that reads or builds one includes
@@ -323,6 +325,9 @@ private:
     QString m_baseUrl;
     TokenStorage* m_tokenStorage;
     QNetworkAccessManager m_network;
+    // Files streamed from disk go from their own thread (made at the first one).
+    std::unique_ptr<UploadThread> m_uploadThread;
+    QList<FileUpload*> m_fileUploads; // in flight
     std::optional<QString> m_sessionCookie;
     std::shared_ptr<SessionCookieShare> m_cookieShare;
     bool m_initialized = false;

@@ -2,6 +2,7 @@
 
 #include "api_exceptions.h"
 #include "attachment_upload.h"
+#include "upload_thread.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -152,32 +153,42 @@ QCoro::Task<QJsonObject> ApiService::uploadAttachment(QString filePath, QString 
     if (watcher && watcher->isCancelled())
         throw UploadCancelledException();
 
-    auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    auto* file = new QFile(filePath, multipart);
-    if (!file->open(QIODevice::ReadOnly)) {
-        const QString reason = file->errorString();
-        delete multipart;
-        throw ClientException(QStringLiteral("Cannot read the file %1: %2").arg(fileName, reason));
+    {
+        // Unreadable files are refused here, with the reason, before anything leaves.
+        QFile probe(filePath);
+        if (!probe.open(QIODevice::ReadOnly))
+            throw ClientException(QStringLiteral("Cannot read the file %1: %2").arg(fileName, probe.errorString()));
     }
-    // The part reads the file as the request goes out, a block at a time.
-    QHttpPart part = filePart(fileName, _getMediaType(fileName));
-    part.setBodyDevice(file);
-    multipart->append(part);
-
-    QNetworkReply* reply = m_network.post(_uploadRequest(QStringLiteral("/api/upload/attachment")), multipart);
-    multipart->setParent(reply);
+    // Read and sent on the upload thread, a block at a time.
+    if (!m_uploadThread)
+        m_uploadThread = std::make_unique<UploadThread>();
+    FileUpload* upload = m_uploadThread->post(_uploadRequest(QStringLiteral("/api/upload/attachment")), filePath,
+        filePart(fileName, _getMediaType(fileName)), this);
+    upload->setTimeout(m_timeouts.attachmentUpload);
     if (watcher) {
-        QObject::connect(reply, &QNetworkReply::uploadProgress, watcher.data(), &AttachmentUpload::report);
-        QObject::connect(watcher.data(), &AttachmentUpload::cancelRequested, reply, &QNetworkReply::abort);
+        QObject::connect(upload, &FileUpload::progress, watcher.data(), &AttachmentUpload::report);
+        QObject::connect(watcher.data(), &AttachmentUpload::cancelRequested, upload, &FileUpload::abort);
     }
-    auto finish = _finish(reply, m_timeouts.attachmentUpload, CookieWait::Ignore);
-    try {
-        co_return co_await std::move(finish);
-    } catch (const NetworkException&) {
+    m_fileUploads.append(upload);
+    co_await upload->wait();
+    m_fileUploads.removeOne(upload);
+    upload->deleteLater();
+    const FileUpload::Result answer = upload->result();
+    switch (upload->end()) {
+    case FileUpload::End::Answered:
+        co_return _handleResponse(answer.status, answer.contentType, answer.body);
+    case FileUpload::End::TimedOut:
+        throw TimeoutException(
+            static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(m_timeouts.attachmentUpload).count()));
+    case FileUpload::End::Aborted:
         if (watcher && watcher->isCancelled())
             throw UploadCancelledException();
-        throw;
+        throw NetworkException(QStringLiteral("the request was cancelled"));
+    case FileUpload::End::Failed:
+    case FileUpload::End::Running:
+        break;
     }
+    throw NetworkException(answer.error);
 }
 
 } // namespace nimbrel

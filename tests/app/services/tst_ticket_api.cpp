@@ -19,6 +19,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
 #include <QtTest/QTest>
@@ -197,6 +198,12 @@ public:
         });
     }
     QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    // Receives on `thread` from now on.
+    void moveAllToThread(QThread* thread)
+    {
+        moveToThread(thread);
+        m_server.moveToThread(thread);
+    }
 
 private:
     void reset()
@@ -511,6 +518,61 @@ private Q_SLOTS:
         });
         QCOMPARE(before.first, QStringLiteral("cancelled"));
         QCOMPARE(receiver.connections, connections);
+    }
+
+    // The file is read and sent on a thread of its own: a caller's thread
+    // that is busy (a long frame, say) does not hold it up. The receiver runs
+    // on its own thread too; the caller's thread sleeps once the upload has
+    // begun, and afterwards the answer is a few turns of its event loop away.
+    void sendsWhileTheCallersThreadIsBusy()
+    {
+        UploadReceiver receiver;
+        QThread receiving;
+        receiver.moveAllToThread(&receiving);
+        receiving.start();
+        UploadClient client(receiver.baseUrl());
+        const QString path = client.dir.filePath(QStringLiteral("clip.mp4"));
+        writePatternFile(path, 8 * 1024 * 1024);
+        AttachmentUpload progress;
+        auto op = client.api.uploadAttachment(path, QStringLiteral("clip.mp4"), &progress);
+        QTRY_VERIFY(progress.bytesSent() > 0);
+        QThread::sleep(3);
+        for (int turn = 0; turn < 5 && !op.isReady(); ++turn)
+            QCoreApplication::processEvents();
+        QVERIFY2(op.isReady(),
+            qPrintable(QStringLiteral("%1 of %2 bytes sent").arg(progress.bytesSent()).arg(progress.bytesTotal())));
+        const QJsonObject answer = test::await(std::move(op));
+        QCOMPARE(answer.value(QStringLiteral("url")).toString(), QStringLiteral("/uploads/r4nd0m.bin"));
+        receiving.quit();
+        receiving.wait();
+        QVERIFY(receiver.complete);
+        QCOMPARE(progress.fraction(), 1.0);
+    }
+
+    // A service that goes away with an upload in flight resumes its caller
+    // with the cancellation first.
+    void closingWithAnUploadInFlight()
+    {
+        UploadReceiver receiver;
+        auto client = std::make_unique<UploadClient>(receiver.baseUrl());
+        const QString path = client->dir.filePath(QStringLiteral("big.bin"));
+        writePatternFile(path, ApiService::kMaxAttachmentBytes);
+        AttachmentUpload progress;
+        QString outcome;
+        auto run = [&]() -> QCoro::Task<> {
+            try {
+                auto send = client->api.uploadAttachment(path, QStringLiteral("big.bin"), &progress);
+                co_await std::move(send);
+                outcome = QStringLiteral("answered");
+            } catch (const NetworkException& e) {
+                outcome = e.text();
+            }
+        };
+        auto task = run();
+        QTRY_VERIFY(progress.bytesSent() > 0);
+        client.reset();
+        QCOMPARE(outcome, QStringLiteral("NetworkException: the request was cancelled"));
+        QVERIFY(!receiver.complete);
     }
 
     // Refused before sending: a file over the limit, or one that is not there.

@@ -25,6 +25,8 @@ public:
     quint16 port() const { return static_cast<quint16>(m_baseUrl.port()); }
     QString dataDir() const { return m_dataDir.path(); }
     QByteArray log() const { return m_log; }
+    // The running server's process id (0 when none runs).
+    qint64 pid() const { return m_process ? m_process->processId() : 0; }
 
     static QString binary();
 
