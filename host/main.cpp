@@ -9,6 +9,7 @@
 #include "host_window.h"
 #include "platform/process_setup.h"
 #include "platform/register_facilities.h"
+#include "platform/scene_graph_choice.h"
 #include "platform/termination.h"
 #include "platform/title_bar_color_mode.h"
 #include "single_instance.h"
@@ -21,6 +22,7 @@
 #include <QtGui/QIcon>
 
 #include <cstdio>
+#include <cstring>
 
 using namespace nimbrel;
 
@@ -38,6 +40,10 @@ int main(int argc, char** argv)
 {
     QElapsedTimer sinceStart;
     sinceStart.start();
+
+    // A copy started only to name the graphics renderer (see chooseSceneGraph).
+    if (argc == 2 && std::strcmp(argv[1], host::kRendererProbeArgument) == 0)
+        return host::runRendererProbe(argc, argv);
 
     // Taken before the toolkit removes its own options from argv.
     std::vector<std::string> arguments = host::clientArguments(argc, argv);
@@ -61,6 +67,14 @@ int main(int argc, char** argv)
     QGuiApplication::setOrganizationName(QStringLiteral("Zelvan"));
     QGuiApplication::setDesktopFileName(QStringLiteral("zelvan-nimbrel-scheduler"));
     const QString dataPath = QString::fromStdString(dataDir.string());
+
+    // Before the window: where the graphics stack only draws on the
+    // processor, Qt Quick's own software renderer does it faster.
+    const auto sceneGraph = host::chooseSceneGraph();
+    if (sceneGraph.kind == host::SceneGraphChoice::Kind::Software)
+        qCInfo(host::lcHost).noquote() << QStringLiteral(
+            "[Host] \"%1\" draws on the processor: using the software scene graph")
+                                              .arg(sceneGraph.renderer);
 
     QString loadError;
     const auto entry = host::AppLoader::load(dataDir, loadError);

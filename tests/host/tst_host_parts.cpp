@@ -4,6 +4,7 @@
 #include "platform/common/qt_facilities.h"
 #include "platform/document_printer.h"
 #include "platform/register_facilities.h"
+#include "platform/scene_graph_choice.h"
 #include "platform/screen_info.h"
 #include "platform/share_target.h"
 #include "platform/url_opener.h"
@@ -151,6 +152,69 @@ private Q_SLOTS:
         QVERIFY(!host::AppLoader::load(data, error));
         QVERIFY(error.startsWith(QStringLiteral("client library could not be loaded: ")));
         QVERIFY(!error.contains(QLatin1Char('\n')));
+    }
+
+    // Renderers that draw on the processor, by the names their stacks give.
+    void softwareRenderers_data()
+    {
+        QTest::addColumn<QString>("renderer");
+        QTest::addColumn<bool>("software");
+        QTest::newRow("llvmpipe") << QStringLiteral("llvmpipe (LLVM 15.0.6, 256 bits)") << true;
+        QTest::newRow("softpipe") << QStringLiteral("softpipe") << true;
+        QTest::newRow("old Mesa") << QStringLiteral("Software Rasterizer") << true;
+        QTest::newRow("swrast") << QStringLiteral("Mesa DRI swrast") << true;
+        QTest::newRow("WARP") << QStringLiteral("Microsoft Basic Render Driver") << true;
+        QTest::newRow("GDI") << QStringLiteral("GDI Generic") << true;
+        QTest::newRow("SwiftShader") << QStringLiteral("Google SwiftShader") << true;
+        QTest::newRow("Intel") << QStringLiteral("Mesa Intel(R) UHD Graphics 620 (KBL GT2)") << false;
+        QTest::newRow("AMD") << QStringLiteral("AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6)") << false;
+        QTest::newRow("NVIDIA") << QStringLiteral("NVIDIA GeForce RTX 3060/PCIe/SSE2") << false;
+        QTest::newRow("virgl") << QStringLiteral("virgl (Intel(R) UHD Graphics)") << false;
+        QTest::newRow("unknown") << QString() << false;
+    }
+    void softwareRenderers()
+    {
+        QFETCH(QString, renderer);
+        QFETCH(bool, software);
+        QCOMPARE(host::isSoftwareRenderer(renderer), software);
+    }
+
+#ifndef Q_OS_WIN
+    // The probe's answer holds for its key only; a broken file is no answer.
+    void rendererCache()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("cache/graphics-renderer"));
+        QVERIFY(!host::readCachedRenderer(file, QStringLiteral("xcb")));
+        QVERIFY(host::writeCachedRenderer(file, QStringLiteral("xcb;A=1"), QStringLiteral("llvmpipe (LLVM 15)")));
+        QCOMPARE(host::readCachedRenderer(file, QStringLiteral("xcb;A=1")), QStringLiteral("llvmpipe (LLVM 15)"));
+        QVERIFY(!host::readCachedRenderer(file, QStringLiteral("wayland;A=1")));
+        // A probe that found no OpenGL at all is an answer too.
+        QVERIFY(host::writeCachedRenderer(file, QStringLiteral("xcb;A=1"), QString()));
+        QCOMPARE(host::readCachedRenderer(file, QStringLiteral("xcb;A=1")), QString());
+        QFile broken(file);
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("xcb;A=1");
+        broken.close();
+        QVERIFY(!host::readCachedRenderer(file, QStringLiteral("xcb;A=1")));
+        // The key changes with the settings that change Mesa's driver.
+        const QString before = host::rendererCacheKey();
+        qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
+        QVERIFY(host::rendererCacheKey() != before);
+        qunsetenv("LIBGL_ALWAYS_SOFTWARE");
+        QCOMPARE(host::rendererCacheKey(), before);
+    }
+#endif
+
+    // A backend the user names is kept as it is.
+    void userChosenBackendWins()
+    {
+        qputenv("QSG_RHI_BACKEND", "opengl");
+        QCOMPARE(host::chooseSceneGraph().kind, host::SceneGraphChoice::Kind::UserChoice);
+        qunsetenv("QSG_RHI_BACKEND");
+        qputenv("QT_QUICK_BACKEND", "software");
+        QCOMPARE(host::chooseSceneGraph().kind, host::SceneGraphChoice::Kind::UserChoice);
+        qunsetenv("QT_QUICK_BACKEND");
     }
 };
 

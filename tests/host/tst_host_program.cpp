@@ -1,8 +1,10 @@
 // The host program itself, started as users start it (offscreen).
 
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -118,6 +120,77 @@ private Q_SLOTS:
         firstLog += first.readAllStandardError();
         QCOMPARE(first.exitStatus(), QProcess::NormalExit);
         QVERIFY2(first.exitCode() == 0, firstLog.constData());
+    }
+
+    // Under an X server whose OpenGL draws on the processor (Mesa's llvmpipe
+    // under Xvfb), the first start asks a copy of the program for the
+    // renderer, keeps the answer in the cache folder and draws with the
+    // software scene graph; the next start reads the answer; a backend the
+    // user names wins.
+    void softwareSceneGraphOnASoftwareRasterizer()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+            QSKIP("Xvfb is not installed");
+        const QString display = QStringLiteral(":%1").arg(200 + QCoreApplication::applicationPid() % 300);
+        QProcess xvfb;
+        xvfb.start(QStringLiteral("Xvfb"),
+            {display, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24"),
+                QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QVERIFY(xvfb.waitForStarted());
+        const QString socket = QStringLiteral("/tmp/.X11-unix/X") + display.mid(1);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 10000);
+
+        Session session;
+        QTemporaryDir cache;
+        auto env = session.env();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), cache.path());
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+        env.remove(QStringLiteral("QT_QUICK_BACKEND"));
+        env.remove(QStringLiteral("QSG_RHI_BACKEND"));
+
+        QProcess probe;
+        probe.setProcessEnvironment(env);
+        probe.start(kHost, {QStringLiteral("--probe-renderer")});
+        QVERIFY(probe.waitForFinished(15000));
+        const QByteArray renderer = probe.readAllStandardOutput().trimmed();
+        if (!renderer.contains("llvmpipe") && !renderer.contains("softpipe"))
+            QSKIP(qPrintable(QStringLiteral("this X server's OpenGL is \"%1\"").arg(QString::fromUtf8(renderer))));
+
+        const auto run = [&](const QProcessEnvironment& e) {
+            QProcess host;
+            host.setProcessEnvironment(e);
+            host.start(kHost, {});
+            QByteArray log;
+            const bool drawn = waitForOutput(host, log, "[Host] First frame drawn", 20000);
+            host.terminate();
+            host.waitForFinished(15000);
+            log += host.readAllStandardError();
+            return std::make_pair(drawn, log);
+        };
+        const QByteArray chosen = "draws on the processor: using the software scene graph";
+        const auto first = run(env);
+        QVERIFY2(first.first, first.second.constData());
+        QVERIFY2(first.second.contains(chosen), first.second.constData());
+        QDirIterator cached(
+            cache.path(), {QStringLiteral("graphics-renderer")}, QDir::Files, QDirIterator::Subdirectories);
+        QVERIFY(cached.hasNext());
+        QFile answer(cached.next());
+        QVERIFY(answer.open(QIODevice::ReadOnly));
+        QVERIFY(answer.readAll().contains(renderer));
+
+        const auto second = run(env);
+        QVERIFY2(second.first && second.second.contains(chosen), second.second.constData());
+
+        auto own = env;
+        own.insert(QStringLiteral("QSG_RHI_BACKEND"), QStringLiteral("opengl"));
+        const auto theirs = run(own);
+        QVERIFY2(theirs.first, theirs.second.constData());
+        QVERIFY2(!theirs.second.contains(chosen), theirs.second.constData());
+
+        xvfb.terminate();
+        xvfb.waitForFinished(5000);
     }
 
     // While the first copy holds the lock but has no window yet, a second

@@ -21,8 +21,13 @@ QImage grabAfterFrame(QQuickWindow& window, int settleMs)
 
 QString screenshotPath(const QString& name)
 {
-    QDir().mkpath(QStringLiteral(NIMBREL_SCREENSHOT_DIR));
-    return QStringLiteral(NIMBREL_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
+    // NIMBREL_SCREENSHOT_DIR in the environment sends a run's pictures
+    // elsewhere (the same tests drawn with another scene graph, say).
+    const QString folder = qEnvironmentVariableIsEmpty("NIMBREL_SCREENSHOT_DIR")
+        ? QStringLiteral(NIMBREL_SCREENSHOT_DIR)
+        : qEnvironmentVariable("NIMBREL_SCREENSHOT_DIR");
+    QDir().mkpath(folder);
+    return folder + QLatin1Char('/') + name + QStringLiteral(".png");
 }
 
 bool saveScreenshot(QQuickWindow& window, const QString& file, int settleMs)
