@@ -417,7 +417,8 @@ QCoro::Task<ApiService::Reply> ApiService::_receive(
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusAttribute.isValid())
         throw NetworkException(reply->errorString());
-    Reply answer {statusAttribute.toInt(), reply->rawHeader("Content-Type"), reply->readAll()};
+    Reply answer {
+        statusAttribute.toInt(), reply->rawHeader("Content-Type"), reply->readAll(), reply->rawHeader("ETag")};
 
     // Several set-cookie headers reach us joined by new lines; the rule joins them by commas.
     if (cookieWait != CookieWait::Ignore && reply->hasRawHeader("Set-Cookie")) {
@@ -441,8 +442,8 @@ QCoro::Task<QJsonObject> ApiService::_finish(
     co_return _handleResponse(answer.status, answer.contentType, answer.body);
 }
 
-QCoro::Task<ApiService::Reply> ApiService::_exchange(
-    QByteArray verb, QString path, std::optional<QJsonObject> body, CookieWait cookieWait, bool waitForInitialize)
+QCoro::Task<ApiService::Reply> ApiService::_exchange(QByteArray verb, QString path, std::optional<QJsonObject> body,
+    CookieWait cookieWait, bool waitForInitialize, bool conditional)
 {
     if (waitForInitialize) {
         auto init = initialize();
@@ -460,10 +461,39 @@ QCoro::Task<ApiService::Reply> ApiService::_exchange(
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
 
+    // Answers kept for one session are never offered for another.
+    if (m_conditionalSession != m_sessionCookie) {
+        m_conditional.clear();
+        m_conditionalSession = m_sessionCookie;
+    }
+    conditional = conditional && verb == "GET";
+    QByteArray offered;
+    if (conditional) {
+        if (const ConditionalCache::Entry* kept = m_conditional.find(path)) {
+            offered = kept->etag;
+            request.setRawHeader("If-None-Match", offered);
+        }
+    }
+
     const QByteArray data = body ? QJsonDocument(*body).toJson(QJsonDocument::Compact) : QByteArray();
     QNetworkReply* reply = m_network.sendCustomRequest(request, verb, data);
     auto receive = _receive(reply, m_timeouts.request, cookieWait);
-    co_return co_await std::move(receive);
+    Reply answer = co_await std::move(receive);
+    if (!conditional)
+        co_return answer;
+    if (answer.status == 304) {
+        const ConditionalCache::Entry* kept = offered.isEmpty() ? nullptr : m_conditional.find(path);
+        if (kept && kept->etag == offered)
+            co_return Reply {200, kept->contentType, kept->body, kept->etag};
+        // Nothing to stand for (the session changed meanwhile): ask plainly.
+        auto again = _exchange(std::move(verb), std::move(path), std::move(body), cookieWait, false, false);
+        co_return co_await std::move(again);
+    }
+    if (answer.status == 200 && !answer.etag.isEmpty() && m_conditionalSession == m_sessionCookie)
+        m_conditional.store(path, {answer.etag, answer.contentType, answer.body});
+    else
+        m_conditional.remove(path);
+    co_return answer;
 }
 
 QCoro::Task<QJsonObject> ApiService::_send(

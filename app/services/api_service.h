@@ -1,5 +1,7 @@
 #pragma once
 
+#include "conditional_cache.h"
+
 #include <QtCore/QDate>
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>
@@ -301,10 +303,13 @@ private:
         int status = 0;
         QByteArray contentType;
         QByteArray body;
+        QByteArray etag;
     };
 
+    // A GET whose last answer came with an ETag asks with If-None-Match, and
+    // a 304 gives that answer again; `conditional` false asks plainly.
     QCoro::Task<Reply> _exchange(QByteArray verb, QString path, std::optional<QJsonObject> body, CookieWait cookieWait,
-        bool waitForInitialize = true);
+        bool waitForInitialize = true, bool conditional = true);
     QCoro::Task<QJsonObject> _send(QByteArray verb, QString path, std::optional<QJsonObject> body,
         CookieWait cookieWait, bool waitForInitialize = true);
     // GET with the shared rules; the bytes of a successful answer (a failure status throws).
@@ -329,6 +334,9 @@ private:
     std::unique_ptr<UploadThread> m_uploadThread;
     QList<FileUpload*> m_fileUploads; // in flight
     std::optional<QString> m_sessionCookie;
+    // GET answers with a strong ETag, by path; emptied whenever the session changes.
+    ConditionalCache m_conditional;
+    std::optional<QString> m_conditionalSession; // the session m_conditional's answers were for
     std::shared_ptr<SessionCookieShare> m_cookieShare;
     bool m_initialized = false;
     bool m_closing = false;

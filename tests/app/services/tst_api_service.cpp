@@ -7,6 +7,7 @@
 #include "services/api_exceptions.h"
 #include "services/api_service.h"
 #include "services/api_service_records.h"
+#include "services/conditional_cache.h"
 #include "services/preference_store.h"
 #include "services/token_storage.h"
 #include "test_main.h"
@@ -91,6 +92,74 @@ private Q_SLOTS:
         QFETCH(QString, joined);
         QFETCH(QString, expected);
         QCOMPARE(ApiService::parseSetCookie(joined).value_or(QString()), expected);
+    }
+
+    // A GET answered with a strong ETag is asked again with If-None-Match,
+    // and a 304 gives the kept answer; a changed answer replaces it; another
+    // session, a weak tag and other verbs never use it.
+    void conditionalGets()
+    {
+        Client c;
+        const auto ifNoneMatch = [&c] { return c.server.lastRequest().headers.value("if-none-match"); };
+        const auto a = [](const QJsonObject& o) { return o.value(QStringLiteral("a")).toInt(); };
+        const QString list = QStringLiteral("/api/bookings?month=2026-12");
+        test::await(c.api.setSessionCookie(QStringLiteral("auth_session=one")));
+
+        c.server.respond(200, R"({"a":1})", {"ETag: \"v1\""});
+        QCOMPARE(a(test::await(c.api.get(list))), 1);
+        QCOMPARE(ifNoneMatch(), QByteArray());
+        c.server.respond(304, "", {"ETag: \"v1\""});
+        QCOMPARE(a(test::await(c.api.get(list))), 1);
+        QCOMPARE(ifNoneMatch(), QByteArray("\"v1\""));
+        // Another path has its own answer.
+        c.server.respond(200, R"({"a":7})");
+        QCOMPARE(a(test::await(c.api.get(QStringLiteral("/api/bookings?month=2027-01")))), 7);
+        QCOMPARE(ifNoneMatch(), QByteArray());
+        c.server.respond(200, R"({"a":2})", {"ETag: \"v2\""});
+        QCOMPARE(a(test::await(c.api.get(list))), 2);
+        QCOMPARE(ifNoneMatch(), QByteArray("\"v1\""));
+        c.server.respond(304, "");
+        QCOMPARE(a(test::await(c.api.get(list))), 2);
+        QCOMPARE(ifNoneMatch(), QByteArray("\"v2\""));
+        // Not for writes.
+        c.server.respond(200, "{}");
+        test::await(c.api.post(list, {}));
+        QCOMPARE(ifNoneMatch(), QByteArray());
+
+        // Another session: nothing kept is offered.
+        test::await(c.api.setSessionCookie(QStringLiteral("auth_session=two")));
+        c.server.respond(200, R"({"a":3})", {"ETag: W/\"weak\""});
+        QCOMPARE(a(test::await(c.api.get(list))), 3);
+        QCOMPARE(ifNoneMatch(), QByteArray());
+        // A weak tag is not kept.
+        c.server.respond(200, R"({"a":4})");
+        QCOMPARE(a(test::await(c.api.get(list))), 4);
+        QCOMPARE(ifNoneMatch(), QByteArray());
+    }
+
+    // The kept answers: the least recently used goes first, by count and by
+    // bytes; weak or missing tags and bodies over the budget are not kept.
+    void conditionalCacheBounds()
+    {
+        ConditionalCache cache(2, 100);
+        cache.store(QStringLiteral("a"), {"\"1\"", "application/json", QByteArray(10, 'a')});
+        cache.store(QStringLiteral("b"), {"\"2\"", "application/json", QByteArray(10, 'b')});
+        QVERIFY(cache.find(QStringLiteral("a"))); // a is now the most recent
+        cache.store(QStringLiteral("c"), {"\"3\"", "application/json", QByteArray(10, 'c')});
+        QVERIFY(cache.find(QStringLiteral("a")));
+        QVERIFY(!cache.find(QStringLiteral("b")));
+        QCOMPARE(cache.size(), 2);
+        cache.store(QStringLiteral("d"), {"\"4\"", "", QByteArray(90, 'd')});
+        QCOMPARE(cache.size(), 1); // the bytes budget pushed both others out
+        QVERIFY(cache.bytes() <= 100);
+        cache.store(QStringLiteral("e"), {"\"5\"", "", QByteArray(200, 'e')});
+        QVERIFY(!cache.find(QStringLiteral("e")));
+        cache.store(QStringLiteral("d"), {"W/\"4\"", "", QByteArray(5, 'd')});
+        QVERIFY(!cache.find(QStringLiteral("d"))); // a weak tag also drops the old answer
+        cache.store(QStringLiteral("f"), {"", "", QByteArray(5, 'f')});
+        QVERIFY(!cache.find(QStringLiteral("f")));
+        QCOMPARE(cache.size(), 0);
+        QCOMPARE(cache.bytes(), 0);
     }
 
     // Real headers: two Set-Cookie lines become one cookie, stored too.
