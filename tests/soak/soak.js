@@ -233,8 +233,9 @@ async function call(user, op, method, pathname, body, expect = []) {
   const sentAt = now();
   stats.requests++;
   const attempt = { op, sentAt, endedAt: 0, outcome: 'pending' };
+  const tokenUsed = user ? user.token : adminToken;
   try {
-    const answer = await rawRequest(user ? user.agent : adminAgent, method, pathname, body, user ? user.token : adminToken);
+    const answer = await rawRequest(user ? user.agent : adminAgent, method, pathname, body, tokenUsed);
     attempt.endedAt = now();
     if (answer.status >= 200 && answer.status < 300) {
       if (answer.json === undefined) {
@@ -247,7 +248,10 @@ async function call(user, op, method, pathname, body, expect = []) {
       return { status: answer.status, json: answer.json || {}, sentAt, ackAt: attempt.endedAt };
     }
     const message = answer.json && answer.json.error ? answer.json.error : answer.text.slice(0, 120);
-    if (expect.includes(answer.status)) {
+    // A request that left while its user was signing out (or with the
+    // session the sign-out ended) may find no session: the user's own doing.
+    const signedOutMeanwhile = user && (user.signingOut || user.token !== tokenUsed);
+    if (expect.includes(answer.status) || (answer.status === 401 && signedOutMeanwhile)) {
       addRefusal(op, answer.status, message);
       attempt.outcome = 'refused';
       return null;
@@ -327,7 +331,7 @@ class BookingChannel {
       if (ws !== this.ws) return;
       this.connected = true;
       stats.wsOpens++;
-      channelEvents.push({ user: this.user.index, channel: 'booking', kind: 'open', t: now() });
+      channelEvents.push({ user: this.user.index, channel: 'booking', kind: 'open', t: now(), signOut: this.user.signedOutAt });
       clearInterval(this.pingTimer);
       this.pingTimer = setInterval(() => {
         if (this.connected && this.ws) this.ws.send('{"type":"ping"}', () => {});
@@ -427,7 +431,7 @@ class TicketChannel {
       this.open = true;
       this.connecting = false;
       stats.wsOpens++;
-      channelEvents.push({ user: this.user.index, channel: 'ticket', kind: 'open', t: now() });
+      channelEvents.push({ user: this.user.index, channel: 'ticket', kind: 'open', t: now(), signOut: this.user.signedOutAt });
       clearInterval(this.heartbeatTimer);
       this.heartbeatTimer = setInterval(() => {
         if (this.open && this.ws) this.ws.send('{"type":"ping"}', (error) => { if (error) end({ code: 'heartbeat' }); });
@@ -542,6 +546,7 @@ class SimUser {
     this.closing = false; // our own sign-out is closing the booking socket
     this.signedOutAt = -Infinity;
     this.reloader = Math.random() < 0.2; // has a booking list open that reloads on every event
+    this.signingOut = false;
     this.reloading = false;
     this.running = true;
   }
@@ -601,7 +606,7 @@ class SimUser {
     if (message.type === 'notification' && data.id) {
       this.notificationIds.push(data.id);
       if (this.notificationIds.length > 50) this.notificationIds.shift();
-    } else if (this.reloader && (message.type || '').startsWith('booking_') && data.booking && !this.reloading) {
+    } else if (this.reloader && (message.type || '').startsWith('booking_') && data.booking && !this.reloading && !this.signingOut) {
       // My bookings reloads on every event it hears.
       this.reloading = true;
       const month = String(data.booking.date).slice(0, 7);
@@ -867,13 +872,22 @@ class SimUser {
   // session; the ticket screens open their channel again.
   async relogin() {
     this.signedOutAt = now(); // the server may close our sockets before its answer arrives
-    const out = await call(this, 'logout', 'POST', '/api/auth/logout', {});
-    if (!out) return;
-    this.signedOutAt = now();
-    this.token = null;
-    this.booking.disconnect();
-    await sleep(between(500, 3000));
-    if (!(await this.signIn())) return;
+    this.signingOut = true;
+    try {
+      // Signing out forgets the session whatever the server answered.
+      await call(this, 'logout', 'POST', '/api/auth/logout', {});
+      this.signedOutAt = now();
+      this.token = null;
+      this.booking.disconnect();
+      await sleep(between(500, 3000));
+      // A sign-in that a restart dropped is tried again, as a person would.
+      for (let tries = 0; !(await this.signIn()); ++tries) {
+        if (tries >= 10) return addError('sign-in', `${this.account.email} could not sign in again`);
+        await sleep(2000);
+      }
+    } finally {
+      this.signingOut = false;
+    }
     this.booking.connect();
     this.ticket.connect(this.account.id);
   }
@@ -1051,7 +1065,10 @@ function reconnectFigures(restarts) {
         missing++;
         continue;
       }
-      delays.push({ channel: end.channel, fromKill: open.t - restart.killedAt, fromListen: open.t - restart.listeningAt });
+      // A user who signed out around the restart waits for their own sign-in,
+      // not for the reconnect policy: counted apart.
+      const signedOut = open.signOut >= restart.killedAt - 4000;
+      delays.push({ user: end.user, channel: end.channel, fromKill: open.t - restart.killedAt, fromListen: open.t - restart.listeningAt, signedOut });
     }
     perRestart.push({ restart, ends: ends.length, missing, delays });
     all.push(...delays);
@@ -1105,6 +1122,8 @@ async function main() {
       }, (error) => addError('restart', String(error)));
     }, options.restartEvery * 1000);
   }
+  // Half-way between restarts, so the counts are never read during one.
+  await sleep(Math.min(15000, options.minutes * 30000));
   const progress = setInterval(() => {
     const status = server.status() || {};
     const booking = users.filter((u) => u.booking.connected).length;
@@ -1147,9 +1166,11 @@ async function main() {
   await server.stop('SIGTERM');
 
   const reconnect = reconnectFigures(server.restarts);
-  const fromListen = reconnect.all.map((d) => d.fromListen);
-  const fromKill = reconnect.all.map((d) => d.fromKill);
-  const late = reconnect.all.filter((d) => d.fromListen > 6000);
+  const policy = reconnect.all.filter((d) => !d.signedOut);
+  const fromListen = policy.map((d) => d.fromListen);
+  const fromKill = policy.map((d) => d.fromKill);
+  const late = policy.filter((d) => d.fromListen > 6000);
+  const signedOutAround = reconnect.all.filter((d) => d.signedOut);
   const missing = reconnect.perRestart.reduce((sum, r) => sum + r.missing, 0);
   const refusals = [...stats.expectedRefusals.entries()].sort((a, b) => b[1] - a[1]);
 
@@ -1177,13 +1198,16 @@ async function main() {
     const starts = server.restarts.map((r) => r.listeningAt - r.killedAt);
     say(`restarts: ${server.restarts.length}, kill to listening ${fmt(quantiles(starts))}`);
     say(`reconnects after restarts: ${reconnect.all.length} of ${reconnect.all.length + missing} sockets the kills ended (${missing} never came back)`);
-    say(`  from the restart (listening): ${fmt(quantiles(fromListen))}`);
+    say(`  sockets of users who signed out around the restart (back after their own sign-in): ${signedOutAround.length}, ` +
+      `${fmt(quantiles(signedOutAround.map((d) => d.fromListen)))} from the restart`);
+    say(`  every other socket, from the restart (listening): ${fmt(quantiles(fromListen))}`);
     say(`  from the kill:               ${fmt(quantiles(fromKill))}`);
-    say(`  booking channel from restart: ${fmt(quantiles(reconnect.all.filter((d) => d.channel === 'booking').map((d) => d.fromListen)))}`);
-    say(`  ticket channel from restart:  ${fmt(quantiles(reconnect.all.filter((d) => d.channel === 'ticket').map((d) => d.fromListen)))}`);
+    say(`  booking channel from restart: ${fmt(quantiles(policy.filter((d) => d.channel === 'booking').map((d) => d.fromListen)))}`);
+    say(`  ticket channel from restart:  ${fmt(quantiles(policy.filter((d) => d.channel === 'ticket').map((d) => d.fromListen)))}`);
     say(`  later than 6 s after the restart: ${late.length}`);
+    for (const d of late.slice(0, 10)) say(`    soak${String(d.user).padStart(3, '0')} ${d.channel} ${d.fromListen} ms`);
     for (const r of reconnect.perRestart) {
-      const q = quantiles(r.delays.map((d) => d.fromListen));
+      const q = quantiles(r.delays.filter((d) => !d.signedOut).map((d) => d.fromListen));
       say(`  restart at ${(r.restart.killedAt / 1000).toFixed(1)} s: up after ${r.restart.listeningAt - r.restart.killedAt} ms, ${r.ends} sockets ended, back ${q.n}, max ${q.max} ms after listening`);
     }
   }
