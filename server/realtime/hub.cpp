@@ -12,6 +12,10 @@ namespace nimbrel::realtime {
 
 namespace {
 
+// An upgrade is checked, then answered (the handshake has 15 s), then joins
+// the hub; a session closed within that span is remembered for longer.
+constexpr std::chrono::minutes remember_endings{2};
+
 std::shared_ptr<const std::string> serialize_shared(const boost::json::value& message) {
     return std::make_shared<const std::string>(boost::json::serialize(message));
 }
@@ -85,6 +89,11 @@ std::size_t Hub::close_session(std::string_view session) {
     std::vector<std::shared_ptr<WsConnection>> ending;
     {
         std::lock_guard lock(mutex_);
+        const auto now = Clock::now();
+        forget_old_endings(now);
+        std::string ended_session(session);
+        ended_order_.emplace_back(now, ended_session);
+        ended_[std::move(ended_session)] = now;
         for (const auto& [key, entry] : connections_)
             if (entry.peer.session == session)
                 if (auto connection = entry.connection.lock()) ending.push_back(std::move(connection));
@@ -111,9 +120,23 @@ void Hub::close_all() {
     for (const auto& connection : snapshot()) connection->close();
 }
 
-void Hub::add(const std::shared_ptr<WsConnection>& connection) {
+bool Hub::add(const std::shared_ptr<WsConnection>& connection) {
+    Peer peer = connection->peer();
     std::lock_guard lock(mutex_);
-    connections_[connection.get()] = Entry{connection, connection->peer()};
+    if (!peer.session.empty() && !ended_.empty()) {
+        forget_old_endings(Clock::now());
+        if (ended_.contains(peer.session)) return false;
+    }
+    connections_[connection.get()] = Entry{connection, std::move(peer)};
+    return true;
+}
+
+void Hub::forget_old_endings(Clock::time_point now) {
+    while (!ended_order_.empty() && now - ended_order_.front().first > remember_endings) {
+        auto& [when, session] = ended_order_.front();
+        if (auto it = ended_.find(session); it != ended_.end() && it->second == when) ended_.erase(it);
+        ended_order_.pop_front();
+    }
 }
 
 void Hub::remove(const WsConnection* connection) {

@@ -4,6 +4,8 @@
 
 #include <boost/json/value.hpp>
 
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -86,8 +88,10 @@ public:
 
     std::size_t max_queued_messages() const { return max_queued_; }
 
-    // Called by the connections themselves.
-    void add(const std::shared_ptr<WsConnection>& connection);
+    // Called by the connections themselves. A socket whose session was closed
+    // while its upgrade was under way (after the check, before it joined) is
+    // not added: false, and it must end.
+    bool add(const std::shared_ptr<WsConnection>& connection);
     void remove(const WsConnection* connection);
     void handle_text(WsConnection& connection, std::string_view text);
 
@@ -101,6 +105,12 @@ private:
         Peer peer;
     };
     std::unordered_map<const WsConnection*, Entry> connections_;
+    // Sessions closed lately, oldest first, kept for longer than an upgrade
+    // may take between its check and joining the hub.
+    using Clock = std::chrono::steady_clock;
+    void forget_old_endings(Clock::time_point now);
+    std::deque<std::pair<Clock::time_point, std::string>> ended_order_;
+    std::unordered_map<std::string, Clock::time_point> ended_;
     Authenticator authenticator_;
     std::unordered_map<std::string, MessageHandler> handlers_;
 };

@@ -70,7 +70,10 @@ asio::awaitable<void> WsConnection::run(http::Request upgrade, std::string subpr
     if (accept_error) co_return;
 
     auto self = shared_from_this();
-    hub_.add(self);
+    if (!hub_.add(self)) {
+        drop();  // its session was closed while the handshake was answered
+        co_return;
+    }
     enqueue(std::make_shared<const std::string>(R"({"type":"connected","data":{}})"));
     auto writer = write_loop(self);
     asio::co_spawn(ws_.get_executor(), std::move(writer), asio::detached);

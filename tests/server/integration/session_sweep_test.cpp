@@ -58,5 +58,32 @@ TEST_F(SessionSweep, ClosesOnlyTheSocketsOfSessionsThatEnded) {
     c.read_until_type("pong");
 }
 
+// A sign-out that lands while a socket's upgrade is being answered (after the
+// session was checked, before the socket joined the hub) must not leave that
+// socket open until the next sweep.
+TEST_F(SessionSweep, SocketWhoseSessionEndsDuringItsUpgradeIsClosed) {
+    const std::string leaving = session_of_new_account("leaving");
+    const std::string staying = session_of_new_account("staying");
+    accounts::Auth& auth = server_->auth();
+    db::Pool& pool = server_->db();
+    server_->hub().set_authenticator([&auth, &pool](const http::Request& request) {
+        realtime::UpgradeDecision decision = realtime::authenticate_channel(request, auth, {});
+        if (decision.accept && request.target().find("&signOutNow") != std::string_view::npos) {
+            // The sign-out's own path: the session leaves the database and the hub hears of it.
+            auto connection = pool.lease();
+            auth.close_session(*connection, decision.session);
+        }
+        return decision;
+    });
+    WsClient ended(port_, "/ws?sessionId=" + leaving + "&signOutNow");
+    EXPECT_THROW(ended.read_text(), std::exception);  // no "connected": the socket ends at once
+    WsClient live(port_, "/ws?sessionId=" + staying);
+    live.read_until_type("connected");
+    wait_for_connections(1);
+    EXPECT_EQ(realtime::close_ended_sessions(server_->hub(), auth), 0u);
+    live.send_text(R"({"type":"ping"})");
+    live.read_until_type("pong");
+}
+
 }  // namespace
 }  // namespace nimbrel::test
