@@ -24,8 +24,11 @@ options=(
   -artifact_prefix="$work/$target-" -print_final_stats=1
 )
 [ -f "$here/dict/$target.dict" ] && options+=(-dict="$here/dict/$target.dict")
-# A smaller quarantine keeps several targets side by side within memory.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=64:detect_leaks=1:allocator_may_return_null=0}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# The targets' own sanitizer settings, whatever the caller's (the sanitized
+# suite's slow unwinding is no use here): a smaller quarantine keeps several
+# targets side by side within memory. FUZZ_ASAN_OPTIONS replaces them.
+export ASAN_OPTIONS=${FUZZ_ASAN_OPTIONS:-quarantine_size_mb=64:detect_leaks=1:allocator_may_return_null=0}
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+unset LSAN_OPTIONS
 export QT_QPA_PLATFORM=offscreen
 exec "$build/$target" "${options[@]}" "$@" "$work/corpus" "$here/corpus/$target"
