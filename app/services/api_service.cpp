@@ -251,7 +251,10 @@ void ApiService::clearSessionCookie()
 
 std::optional<QString> ApiService::parseSetCookie(const QString& joined)
 {
-    static const QRegularExpression splitter(QStringLiteral(",(?=\\s*\\w+=)"));
+    // A comma starts the next cookie when a cookie name (an RFC 6265 token)
+    // and "=" follow; the comma in an Expires date is followed by a blank and
+    // a day, which is no name.
+    static const QRegularExpression splitter(QStringLiteral(",(?=\\s*[!#$%&'*+.^_`|~0-9A-Za-z-]+=)"));
     QStringList pairs;
     for (const QString& piece : joined.split(splitter)) {
         const QString pair = piece.section(QLatin1Char(';'), 0, 0).trimmed();

@@ -3,6 +3,8 @@
 #include <boost/beast/core/string.hpp>
 #include <boost/json/parse.hpp>
 
+#include <cmath>
+
 namespace nimbrel::http {
 
 std::optional<std::string> RequestContext::query(std::string_view key) const {
@@ -17,6 +19,26 @@ boost::json::value RequestContext::json_body() const { return parse_json_body(re
 namespace {
 
 bool blank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
+// Whether every number in the value is finite. Boost.JSON reads a number
+// beyond the range of a double (1e999) as infinity and would write it back
+// as "Infinity", which is not JSON: a stored object holding one could no
+// longer be read, and an answer or event echoing it would not parse. The
+// parser's depth limit bounds the recursion.
+bool finite_numbers(const boost::json::value& value) {
+    switch (value.kind()) {
+        case boost::json::kind::double_: return std::isfinite(value.get_double());
+        case boost::json::kind::array:
+            for (const auto& item : value.get_array())
+                if (!finite_numbers(item)) return false;
+            return true;
+        case boost::json::kind::object:
+            for (const auto& member : value.get_object())
+                if (!finite_numbers(member.value())) return false;
+            return true;
+        default: return true;
+    }
+}
 
 }  // namespace
 
@@ -39,6 +61,7 @@ boost::json::value parse_json_body(std::string_view body) {
     boost::system::error_code ec;
     boost::json::value value = boost::json::parse(body, ec);
     if (ec) throw HttpError(Status::bad_request, "The request body is not valid JSON.");
+    if (!finite_numbers(value)) throw HttpError(Status::bad_request, "The request body holds a number too large for JSON.");
     return value;
 }
 

@@ -213,10 +213,14 @@ void AttachmentSink::run() {
                 break;
             case State::headers: {
                 std::size_t end = pending_.compare(0, 2, "\r\n") == 0 ? 0 : pending_.find("\r\n\r\n");
+                // The same limit whatever the pieces: headers still without
+                // their blank line are at least all but its first three bytes
+                // of what is pending.
                 if (end == std::string::npos) {
-                    if (pending_.size() > max_part_headers) malformed_upload("the headers of a part are too long.");
+                    if (pending_.size() > max_part_headers + 3) malformed_upload("the headers of a part are too long.");
                     return;
                 }
+                if (end > max_part_headers) malformed_upload("the headers of a part are too long.");
                 const http::FormPart part = http::parse_part_headers(std::string_view(pending_).substr(0, end));
                 pending_.erase(0, end == 0 ? 2 : end + 4);
                 if (part.name == "file" && !part.filename.empty() && !have_file_) {

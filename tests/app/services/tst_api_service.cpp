@@ -86,6 +86,11 @@ private Q_SLOTS:
                                          << "";
         QTest::newRow("empty value kept") << "a=; Path=/"
                                           << "a=";
+        // Names hold any token character, not only letters, digits and "_".
+        QTest::newRow("hyphenated name after a cookie without attributes") << "auth_session=abc,XSRF-TOKEN=t1; Path=/"
+                                                                           << "auth_session=abc; XSRF-TOKEN=t1";
+        QTest::newRow("names with dots, quotes and prefixes") << "a=1,__Host-b.c=2, d'e!=3"
+                                                              << "a=1; __Host-b.c=2; d'e!=3";
     }
     void setCookieRule()
     {

@@ -81,6 +81,32 @@ TEST(AttachmentSink, CountsTheLimitOnTheFileAlone) {
     EXPECT_EQ(entries(folder.path()), 0u) << "the partial file is removed at once";
 }
 
+// A part's headers are refused beyond 16 KB, the same whether the body
+// arrives whole or byte by byte.
+TEST(AttachmentSink, LimitsPartHeadersTheSameWhateverThePieceSizes) {
+    TempDir folder;
+    constexpr std::size_t limit = 16 * 1024;
+    for (std::size_t length : {limit, limit + 1}) {
+        std::string headers = "Content-Disposition: form-data; name=\"file\"; filename=\"a.txt\"\r\nX: ";
+        headers += std::string(length - headers.size(), 'h');
+        const std::string body = "--XyZ\r\n" + headers + "\r\n\r\nhello\r\n--XyZ--";
+        for (std::size_t piece : {body.size(), std::size_t{1}, std::size_t{7}}) {
+            SCOPED_TRACE("headers of " + std::to_string(length) + " bytes in pieces of " + std::to_string(piece));
+            AttachmentSink sink(folder.path(), "XyZ", 1 << 20);
+            try {
+                for (std::size_t at = 0; at < body.size(); at += piece) sink.write(std::string_view(body).substr(at, piece));
+                sink.finish();
+                EXPECT_EQ(length, limit) << "headers over the limit were taken";
+                EXPECT_EQ(sink.size(), 5u);
+            } catch (const http::HttpError& e) {
+                EXPECT_GT(length, limit) << e.what();
+                EXPECT_STREQ(e.what(), "The upload is malformed: the headers of a part are too long.");
+            }
+        }
+    }
+    EXPECT_EQ(entries(folder.path()), 0u);
+}
+
 struct BrokenForm {
     std::string name;
     std::string body;
@@ -98,6 +124,11 @@ const BrokenForm broken_forms[] = {
      "The upload is malformed: a part has no form-data Content-Disposition."},
     {"GarbageAfterDelimiter", "--XyZ!!\r\n", "The upload is malformed: a part does not start on a new line."},
     {"EndlessHeaders", "--XyZ\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a\"\r\nX: " + std::string(20000, 'h'),
+     "The upload is malformed: the headers of a part are too long."},
+    // Too long even when they arrive whole, with their blank line, in one piece.
+    {"LongHeadersInOnePiece",
+     "--XyZ\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.txt\"\r\nX-Long: " + std::string(17000, 'a')
+         + "\r\n\r\nhello\r\n--XyZ--",
      "The upload is malformed: the headers of a part are too long."},
 };
 

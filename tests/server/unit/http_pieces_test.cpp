@@ -43,10 +43,22 @@ struct JsonBodyCase {
 };
 
 const JsonBodyCase json_body_cases[] = {
-    {"Object", R"({"a": 1})", true},        {"ArrayWithSpaces", " [1, 2] \n", true}, {"Empty", "", false},
-    {"OnlySpaces", " \r\n\t", false},       {"Truncated", R"({"a": )", false},       {"TrailingComma", R"({"a": 1,})", false},
-    {"SingleQuotes", "{'a': 1}", false},    {"TwoDocuments", "{} {}", false},        {"FormEncoded", "a=1&b=2", false},
+    {"Object", R"({"a": 1})", true},
+    {"ArrayWithSpaces", " [1, 2] \n", true},
+    {"Empty", "", false},
+    {"OnlySpaces", " \r\n\t", false},
+    {"Truncated", R"({"a": )", false},
+    {"TrailingComma", R"({"a": 1,})", false},
+    {"SingleQuotes", "{'a': 1}", false},
+    {"TwoDocuments", "{} {}", false},
+    {"FormEncoded", "a=1&b=2", false},
     {"InvalidUtf8", "\"\xff\xfe\"", false},
+    // Beyond a double's range: read as infinity, which cannot be written back as JSON.
+    {"NumberTooLarge", R"({"deviceInfo": {"screen": 1e999}})", false},
+    {"NegativeNumberTooLargeDeepInLists", R"({"a": [1, [{"b": -4422e400}]]})", false},
+    {"LongMantissaWithHugeExponent", "[4422222222262222222222222222222226e222222]", false},
+    {"LargestDouble", R"({"a": 1.7976931348623157e308})", true},
+    {"LongInteger", "[123456789012345678901234567890]", true},
 };
 
 class JsonBody : public testing::TestWithParam<JsonBodyCase> { };
