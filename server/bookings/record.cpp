@@ -1,6 +1,7 @@
 #include "bookings/record.h"
 
 #include "accounts/users.h"
+#include "http/json_text.h"
 #include "http/request_log.h"
 #include "http/types.h"
 
@@ -120,6 +121,11 @@ constexpr std::string_view server_columns[] = {"id",
                                                "cancellationReason",
                                                "cancelledAt",
                                                "cancelledById"};
+
+// What redacted() keeps of a record, in this order.
+constexpr std::string_view redacted_keys[]
+    = {"id",           "date",        "endDate",   "startTime", "duration",   "visitType",  "status",     "totalDays",
+       "bufferBefore", "bufferAfter", "createdAt", "updatedAt", "approvedAt", "rejectedAt", "cancelledAt"};
 
 const std::vector<FieldSpec>& attendee_fields() {
     static const std::vector<FieldSpec> list = {
@@ -431,10 +437,19 @@ std::span<const std::string_view> attendee_columns() {
     return keys;
 }
 
-std::vector<json::object> load_many(db::Connection& connection, std::optional<std::string> month,
-                                    const std::vector<std::string>& wanted, std::optional<std::string> owner_id) {
+namespace {
+
+// The WHERE clause of a list (on bookings b) and its arguments, in order.
+struct Filter {
     std::string where = "1";
     std::vector<std::string> args;
+};
+
+Filter filter_of(const std::optional<std::string>& month, const std::vector<std::string>& wanted,
+                 const std::optional<std::string>& owner_id) {
+    Filter filter;
+    std::string& where = filter.where;
+    std::vector<std::string>& args = filter.args;
     if (month) {
         // "yyyy-MM": from its first day up to the first day of the next month.
         const int y = std::stoi(month->substr(0, 4));
@@ -458,9 +473,143 @@ std::vector<json::object> load_many(db::Connection& connection, std::optional<st
         args.push_back(*owner_id);
         where += " AND b.createdById = ?" + std::to_string(args.size());
     }
-    db::Statement query(connection,
-                        "SELECT " + select_list() + " FROM bookings b WHERE " + where
-                            + " ORDER BY b.\"date\", b.startTime, b.createdAt");
+    return filter;
+}
+
+const std::string& list_order() {
+    static const std::string order = " ORDER BY b.\"date\", b.startTime, b.createdAt";
+    return order;
+}
+
+// A booking's cells written as JSON text, the way read_booking and
+// boost::json::serialize would write them.
+void append_key(std::string& out, bool& first, std::string_view key) {
+    if (!first) out.push_back(',');
+    first = false;
+    out.push_back('"');
+    out.append(key);
+    out.append("\":", 2);
+}
+
+void append_cell(std::string& out, const FieldSpec& field, db::Statement& row, int column) {
+    switch (field.kind) {
+        case Kind::integer: http::append_json_int(out, row.column_int64(column)); break;
+        case Kind::flag: out.append(row.column_int64(column) != 0 ? "true" : "false"); break;
+        case Kind::date:
+            http::append_json_string(out, row.column_view(column));
+            out.pop_back();  // the closing quote, after the time of day
+            out.append("T00:00:00.000Z\"");
+            break;
+        case Kind::choice_list:
+        case Kind::text_list:
+        case Kind::object: http::append_json_cell(out, row.column_view(column)); break;
+        default: http::append_json_string(out, row.column_view(column));
+    }
+}
+
+constexpr int created_by_column = 2;  // of server_columns
+constexpr int first_field_column = static_cast<int>(std::size(server_columns));
+
+bool row_owner_is(const db::Statement& row, std::string_view user_id) {
+    return !row.is_null(created_by_column) && row.column_view(created_by_column) == user_id;
+}
+
+void append_attendees(std::string& out, db::Statement& people) {
+    out.push_back('[');
+    bool first_person = true;
+    while (people.step()) {
+        if (!first_person) out.push_back(',');
+        first_person = false;
+        out.append("{\"id\":", 6);
+        http::append_json_string(out, people.column_view(0));
+        int column = 2;
+        bool first = false;
+        for (const auto& field : attendee_fields()) {
+            if (!people.is_null(column)) {
+                append_key(out, first, field.key);
+                append_cell(out, field, people, column);
+            }
+            ++column;
+        }
+        out.push_back('}');
+    }
+    out.push_back(']');
+}
+
+void append_whole(std::string& out, db::Statement& row, db::Statement& people) {
+    out.push_back('{');
+    bool first = true;
+    int column = 0;
+    for (auto name : server_columns) {
+        if (!row.is_null(column)) {
+            append_key(out, first, name);
+            http::append_json_string(out, row.column_view(column));
+        }
+        ++column;
+    }
+    for (const auto& field : booking_fields()) {
+        if (!row.is_null(column)) {
+            append_key(out, first, field.key);
+            append_cell(out, field, row, column);
+        }
+        ++column;
+    }
+    append_key(out, first, "revision");
+    http::append_json_int(out, row.column_int64(column));
+    append_key(out, first, "attendees");
+    people.reset();
+    people.bind(1, row.column_view(0));
+    append_attendees(out, people);
+    out.push_back('}');
+}
+
+// The keys of redacted(), in its order, with their columns.
+struct KeptCell {
+    std::string_view key;
+    int column;
+    const FieldSpec* field;  // nullptr: a server column (text)
+};
+
+const std::vector<KeptCell>& kept_cells() {
+    static const std::vector<KeptCell> list = [] {
+        std::vector<KeptCell> cells;
+        for (auto key : redacted_keys) {
+            const auto server = std::find(std::begin(server_columns), std::end(server_columns), key);
+            if (server != std::end(server_columns)) {
+                cells.push_back({key, static_cast<int>(server - std::begin(server_columns)), nullptr});
+                continue;
+            }
+            const auto& fields = booking_fields();
+            const auto field = std::find_if(fields.begin(), fields.end(), [&](const FieldSpec& f) { return f.key == key; });
+            cells.push_back({key, first_field_column + static_cast<int>(field - fields.begin()), &*field});
+        }
+        return cells;
+    }();
+    return list;
+}
+
+void append_redacted(std::string& out, db::Statement& row) {
+    out.push_back('{');
+    bool first = true;
+    for (const auto& cell : kept_cells()) {
+        if (row.is_null(cell.column)) continue;
+        append_key(out, first, cell.key);
+        if (cell.field)
+            append_cell(out, *cell.field, row, cell.column);
+        else
+            http::append_json_string(out, row.column_view(cell.column));
+    }
+    out.push_back('}');
+}
+
+}  // namespace
+
+std::vector<json::object> load_many(db::Connection& connection, std::optional<std::string> month,
+                                    const std::vector<std::string>& wanted, std::optional<std::string> owner_id) {
+    const Filter filter = filter_of(month, wanted, owner_id);
+    const std::string& where = filter.where;
+    const std::vector<std::string>& args = filter.args;
+    db::Statement query(connection, "SELECT " + select_list() + " FROM bookings b WHERE " + where + list_order());
     for (std::size_t i = 0; i < args.size(); ++i) query.bind(static_cast<int>(i) + 1, args[i]);
     std::vector<json::object> list;
     std::map<std::string, std::size_t> index;
@@ -478,6 +627,32 @@ std::vector<json::object> load_many(db::Connection& connection, std::optional<st
         if (it != index.end()) list[it->second]["attendees"].as_array().push_back(read_attendee(people));
     }
     return list;
+}
+
+std::string list_json(db::Connection& connection, const std::optional<std::string>& month,
+                      const std::vector<std::string>& wanted, const std::optional<std::string>& owner_id,
+                      const Viewer& viewer) {
+    const Filter filter = filter_of(month, wanted, owner_id);
+    db::Statement query(connection, "SELECT " + select_list() + " FROM bookings b WHERE " + filter.where + list_order(),
+                        db::reused);
+    for (std::size_t i = 0; i < filter.args.size(); ++i) query.bind(static_cast<int>(i) + 1, filter.args[i]);
+    static const std::string people_sql
+        = "SELECT " + attendee_select() + " FROM booking_attendees a WHERE a.bookingId = ?1 ORDER BY a.sortOrder";
+    db::Statement people(connection, people_sql, db::reused);
+    std::string out;
+    out.reserve(64 * 1024);
+    out.append("{\"bookings\":[");
+    bool first = true;
+    while (query.step()) {
+        if (!first) out.push_back(',');
+        first = false;
+        if (viewer.staff || row_owner_is(query, viewer.user_id))
+            append_whole(out, query, people);
+        else
+            append_redacted(out, query);
+    }
+    out.append("]}");
+    return out;
 }
 
 std::optional<json::object> load(db::Connection& connection, std::string_view id) {
@@ -528,11 +703,8 @@ void update(db::Connection& connection, const std::string& id, const Changes& ch
 }
 
 json::object redacted(const json::object& booking) {
-    static constexpr std::string_view kept[]
-        = {"id",           "date",        "endDate",   "startTime", "duration",   "visitType",  "status",     "totalDays",
-           "bufferBefore", "bufferAfter", "createdAt", "updatedAt", "approvedAt", "rejectedAt", "cancelledAt"};
     json::object out;
-    for (auto key : kept)
+    for (auto key : redacted_keys)
         if (const auto* value = booking.if_contains(key)) out[key] = *value;
     return out;
 }
