@@ -629,9 +629,8 @@ std::vector<json::object> load_many(db::Connection& connection, std::optional<st
     return list;
 }
 
-std::string list_json(db::Connection& connection, const std::optional<std::string>& month,
-                      const std::vector<std::string>& wanted, const std::optional<std::string>& owner_id,
-                      const Viewer& viewer) {
+std::string list_json(db::Connection& connection, const std::optional<std::string>& month, const std::vector<std::string>& wanted,
+                      const std::optional<std::string>& owner_id, const Viewer& viewer) {
     const Filter filter = filter_of(month, wanted, owner_id);
     db::Statement query(connection, "SELECT " + select_list() + " FROM bookings b WHERE " + filter.where + list_order(),
                         db::reused);

@@ -135,8 +135,8 @@ bool accepts_gzip(std::string_view accept_encoding) {
                 if (eq == std::string_view::npos || !boost::beast::iequals(trimmed(param.substr(0, eq)), "q")) continue;
                 const std::string_view weight = trimmed(param.substr(eq + 1));
                 // "0", "0.", "0.0", "0.00", "0.000": refused.
-                allowed = !(weight.size() >= 1 && weight[0] == '0'
-                            && weight.find_first_not_of("0.", 1) == std::string_view::npos);
+                allowed
+                    = !(weight.size() >= 1 && weight[0] == '0' && weight.find_first_not_of("0.", 1) == std::string_view::npos);
             }
         }
         if (boost::beast::iequals(coding, "gzip") || boost::beast::iequals(coding, "x-gzip"))
