@@ -477,7 +477,8 @@ Filter filter_of(const std::optional<std::string>& month, const std::vector<std:
 }
 
 const std::string& list_order() {
-    static const std::string order = " ORDER BY b.\"date\", b.startTime, b.createdAt";
+    // The rowid last: list_json reads the attendees in the same order.
+    static const std::string order = " ORDER BY b.\"date\", b.startTime, b.createdAt, b.rowid";
     return order;
 }
 
@@ -491,19 +492,34 @@ void append_key(std::string& out, bool& first, std::string_view key) {
     out.append("\":", 2);
 }
 
-void append_cell(std::string& out, const FieldSpec& field, db::Statement& row, int column) {
-    switch (field.kind) {
-        case Kind::integer: http::append_json_int(out, row.column_int64(column)); break;
-        case Kind::flag: out.append(row.column_int64(column) != 0 ? "true" : "false"); break;
+// Text-like kinds are read in one call that also tells NULL.
+bool is_numeric(Kind kind) { return kind == Kind::integer || kind == Kind::flag; }
+
+// Appends the key and the cell unless the cell is NULL.
+void append_field(std::string& out, bool& first, std::string_view key, Kind kind, db::Statement& row, int column) {
+    if (is_numeric(kind)) {
+        if (row.is_null(column)) return;
+        append_key(out, first, key);
+        const std::int64_t value = row.column_int64(column);
+        if (kind == Kind::integer)
+            http::append_json_int(out, value);
+        else
+            out.append(value != 0 ? "true" : "false");
+        return;
+    }
+    std::string_view text;
+    if (!row.column_text_if_set(column, text)) return;
+    append_key(out, first, key);
+    switch (kind) {
         case Kind::date:
-            http::append_json_string(out, row.column_view(column));
+            http::append_json_string(out, text);
             out.pop_back();  // the closing quote, after the time of day
             out.append("T00:00:00.000Z\"");
             break;
         case Kind::choice_list:
         case Kind::text_list:
-        case Kind::object: http::append_json_cell(out, row.column_view(column)); break;
-        default: http::append_json_string(out, row.column_view(column));
+        case Kind::object: http::append_json_cell(out, text); break;
+        default: http::append_json_string(out, text);
     }
 }
 
@@ -514,52 +530,55 @@ bool row_owner_is(const db::Statement& row, std::string_view user_id) {
     return !row.is_null(created_by_column) && row.column_view(created_by_column) == user_id;
 }
 
-void append_attendees(std::string& out, db::Statement& people) {
-    out.push_back('[');
-    bool first_person = true;
-    while (people.step()) {
+// The attendees of all listed bookings come from one statement, in the
+// order of the bookings and each booking's own order: each booking takes the
+// rows of its id that are next.
+class AttendeeRows {
+public:
+    explicit AttendeeRows(db::Statement& rows) : rows_(rows) { }
+
+    // Appends the list of the booking's attendees (or only skips them).
+    void take(std::string& out, std::string_view booking_id, bool write) {
+        if (!started_) {
+            more_ = rows_.step();
+            started_ = true;
+        }
+        if (write) out.push_back('[');
+        bool first_person = true;
+        while (more_ && rows_.column_view(1) == booking_id) {
+            if (write) append_one(out, first_person);
+            more_ = rows_.step();
+        }
+        if (write) out.push_back(']');
+    }
+
+private:
+    void append_one(std::string& out, bool& first_person) {
         if (!first_person) out.push_back(',');
         first_person = false;
         out.append("{\"id\":", 6);
-        http::append_json_string(out, people.column_view(0));
+        http::append_json_string(out, rows_.column_view(0));
         int column = 2;
         bool first = false;
-        for (const auto& field : attendee_fields()) {
-            if (!people.is_null(column)) {
-                append_key(out, first, field.key);
-                append_cell(out, field, people, column);
-            }
-            ++column;
-        }
+        for (const auto& field : attendee_fields()) append_field(out, first, field.key, field.kind, rows_, column++);
         out.push_back('}');
     }
-    out.push_back(']');
-}
 
-void append_whole(std::string& out, db::Statement& row, db::Statement& people) {
+    db::Statement& rows_;
+    bool started_ = false;
+    bool more_ = false;
+};
+
+void append_whole(std::string& out, db::Statement& row, AttendeeRows& people) {
     out.push_back('{');
     bool first = true;
     int column = 0;
-    for (auto name : server_columns) {
-        if (!row.is_null(column)) {
-            append_key(out, first, name);
-            http::append_json_string(out, row.column_view(column));
-        }
-        ++column;
-    }
-    for (const auto& field : booking_fields()) {
-        if (!row.is_null(column)) {
-            append_key(out, first, field.key);
-            append_cell(out, field, row, column);
-        }
-        ++column;
-    }
+    for (auto name : server_columns) append_field(out, first, name, Kind::text, row, column++);
+    for (const auto& field : booking_fields()) append_field(out, first, field.key, field.kind, row, column++);
     append_key(out, first, "revision");
     http::append_json_int(out, row.column_int64(column));
     append_key(out, first, "attendees");
-    people.reset();
-    people.bind(1, row.column_view(0));
-    append_attendees(out, people);
+    people.take(out, row.column_view(0), true);
     out.push_back('}');
 }
 
@@ -591,14 +610,8 @@ const std::vector<KeptCell>& kept_cells() {
 void append_redacted(std::string& out, db::Statement& row) {
     out.push_back('{');
     bool first = true;
-    for (const auto& cell : kept_cells()) {
-        if (row.is_null(cell.column)) continue;
-        append_key(out, first, cell.key);
-        if (cell.field)
-            append_cell(out, *cell.field, row, cell.column);
-        else
-            http::append_json_string(out, row.column_view(cell.column));
-    }
+    for (const auto& cell : kept_cells())
+        append_field(out, first, cell.key, cell.field ? cell.field->kind : Kind::text, row, cell.column);
     out.push_back('}');
 }
 
@@ -635,22 +648,31 @@ std::string list_json(db::Connection& connection, const std::optional<std::strin
     db::Statement query(connection, "SELECT " + select_list() + " FROM bookings b WHERE " + filter.where + list_order(),
                         db::reused);
     for (std::size_t i = 0; i < filter.args.size(); ++i) query.bind(static_cast<int>(i) + 1, filter.args[i]);
-    static const std::string people_sql
-        = "SELECT " + attendee_select() + " FROM booking_attendees a WHERE a.bookingId = ?1 ORDER BY a.sortOrder";
-    db::Statement people(connection, people_sql, db::reused);
+    db::Statement people_rows(connection,
+                              "SELECT " + attendee_select()
+                                  + " FROM bookings b JOIN booking_attendees a ON a.bookingId = b.id WHERE " + filter.where
+                                  + list_order() + ", a.sortOrder",
+                              db::reused);
+    for (std::size_t i = 0; i < filter.args.size(); ++i) people_rows.bind(static_cast<int>(i) + 1, filter.args[i]);
+    AttendeeRows people(people_rows);
+    // Room for about what the last list of this thread took.
+    thread_local std::size_t last_size = 16 * 1024;
     std::string out;
-    out.reserve(64 * 1024);
+    out.reserve(last_size + last_size / 8);
     out.append("{\"bookings\":[");
     bool first = true;
     while (query.step()) {
         if (!first) out.push_back(',');
         first = false;
-        if (viewer.staff || row_owner_is(query, viewer.user_id))
+        if (viewer.staff || row_owner_is(query, viewer.user_id)) {
             append_whole(out, query, people);
-        else
+        } else {
             append_redacted(out, query);
+            people.take(out, query.column_view(0), false);
+        }
     }
     out.append("]}");
+    last_size = out.size();
     return out;
 }
 

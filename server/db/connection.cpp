@@ -151,6 +151,13 @@ std::string_view Statement::column_view(int column) const {
     return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::string_view();
 }
 
+bool Statement::column_text_if_set(int column, std::string_view& text) const {
+    const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    if (!chars) return false;
+    text = std::string_view(chars, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+    return true;
+}
+
 std::optional<std::string> Statement::column_optional_text(int column) const {
     if (is_null(column)) return std::nullopt;
     return column_text(column);

@@ -99,6 +99,9 @@ public:
     // The text of a column without a copy: valid until the next step, reset
     // or column call on this column.
     std::string_view column_view(int column) const;
+    // The same, and false for NULL: one call for what is_null and
+    // column_view find out in three (for text columns).
+    bool column_text_if_set(int column, std::string_view& text) const;
     std::optional<std::string> column_optional_text(int column) const;
     int column_count() const;
 

@@ -61,6 +61,26 @@ TEST(JsonText, StringsReadAsBoostWritesThem) {
     }
 }
 
+// Runs of plain bytes of every length around the special ones, as the
+// writer looks at eight bytes at a time.
+TEST(JsonText, AnyMixOfBytesReadsAsBoostWritesIt) {
+    const std::string alphabet = std::string("ab \"\\/\n\x01\x1f\x7f\xc3\xa9") + std::string(1, '\0');
+    std::uint32_t state = 12345;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const std::size_t length = round % 40;
+        for (std::size_t i = 0; i < length; ++i) {
+            state = state * 1103515245u + 12345u;
+            // Mostly plain letters, sometimes anything of the alphabet.
+            text += (state >> 16) % 4 == 0 ? alphabet[(state >> 8) % alphabet.size()]
+                                           : static_cast<char>('c' + (state >> 20) % 20);
+        }
+        std::string out;
+        http::append_json_string(out, text);
+        ASSERT_EQ(out, json::serialize(json::value(text))) << round;
+    }
+}
+
 TEST(JsonText, WholeNumbersReadAsBoostWritesThem) {
     for (std::int64_t n : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{42}, std::numeric_limits<std::int64_t>::min(),
                            std::numeric_limits<std::int64_t>::max()}) {
