@@ -274,8 +274,13 @@ if [ "$large" -gt 0 ]; then
   # for a whole answer and for a 304.
   start_server large "$data"
   echo
-  echo "making $large bookings in $large_month ..."
-  big_token=$(make_bookings "$server_url" "$large_month" "$large" 3)
+  if [ -s "$data/bench-large-token" ]; then
+    big_token=$(cat "$data/bench-large-token")
+  else
+    echo "making $large bookings in $large_month ..."
+    big_token=$(make_bookings "$server_url" "$large_month" "$large" 3)
+    echo "$big_token" >"$data/bench-large-token"
+  fi
   big="$server_url/api/bookings?month=$large_month"
   plain=$(curl -s -H "Cookie: auth_session=$big_token" -o /dev/null -w '%{size_download}' "$big")
   gz=$(curl -s -H "Cookie: auth_session=$big_token" -H 'Accept-Encoding: gzip' -o /dev/null -w '%{size_download}' "$big")
