@@ -1,6 +1,7 @@
 #include "accounts/demo.h"
 #include "config/config.h"
 #include "db/migrations.h"
+#include "http/request_log.h"
 #include "server.h"
 
 #include <cstdio>
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
         server.run();
         return 0;
     } catch (const std::exception& e) {
+        nimbrel::http::flush_log();  // what was logged before comes first
         std::cerr << "nimbrel-server: " << e.what() << '\n';
         return 1;
     }

@@ -37,6 +37,14 @@ void register_health(http::Router& router) {
                [](http::RequestContext&) { return http::json_text_response(http::Status::ok, R"({"status":"ok"})"); });
 }
 
+// Each context is run by one thread only: the hint lets Asio skip locking
+// for the handlers that thread posts to itself.
+std::vector<std::unique_ptr<asio::io_context>> make_contexts(unsigned threads) {
+    std::vector<std::unique_ptr<asio::io_context>> list;
+    for (unsigned i = 0; i < std::max(1u, threads); ++i) list.push_back(std::make_unique<asio::io_context>(1));
+    return list;
+}
+
 }  // namespace
 
 std::string database_path(const config::Config& config) {
@@ -57,7 +65,8 @@ Server::Server(config::Config config)
     : config_(std::move(config)), db_(std::make_unique<db::Pool>(database_path(config_))),
       hub_(config_.ws_max_queued_messages), context_{config_, router_, *db_, hub_},
       sign_in_throttle_({config_.sign_in_failures_per_name, config_.sign_in_failures_per_address, config_.sign_in_window}),
-      io_(static_cast<int>(config_.threads)) {
+      ios_(make_contexts(config_.threads)), io_(*ios_.front()) {
+    for (auto& io : ios_) keep_running_.push_back(asio::make_work_guard(*io));
     {
         auto connection = db_->lease();
         if (config_.seed_demo) {
@@ -90,7 +99,9 @@ Server::~Server() {
 
 std::uint16_t Server::start() {
     asio::ip::tcp::endpoint endpoint(asio::ip::make_address(config_.address), config_.port);
-    listener_ = std::make_unique<http::Listener>(io_, endpoint, context_);
+    std::vector<asio::any_io_executor> workers;
+    for (auto& io : ios_) workers.emplace_back(io->get_executor());
+    listener_ = std::make_unique<http::Listener>(io_, endpoint, context_, std::move(workers));
     port_ = listener_->port();
     sweep_sessions();
     if (config_.version.public_url.empty()) config_.version.public_url = base_url();
@@ -129,7 +140,7 @@ void Server::stop_on_signals() {
 
 void Server::run() {
     std::vector<std::thread> threads;
-    for (unsigned i = 1; i < config_.threads; ++i) threads.emplace_back([this] { io_.run(); });
+    for (std::size_t i = 1; i < ios_.size(); ++i) threads.emplace_back([io = ios_[i].get()] { io->run(); });
     io_.run();
     for (auto& thread : threads) thread.join();
 }
@@ -138,7 +149,7 @@ void Server::stop() {
     if (listener_) listener_->stop();
     if (sweep_timer_) asio::post(io_, [this] { sweep_timer_->cancel(); });
     hub_.close_all();
-    io_.stop();
+    for (auto& io : ios_) io->stop();
 }
 
 }  // namespace nimbrel

@@ -10,6 +10,7 @@
 #include "services.h"
 #include "uploads/store.h"
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -75,9 +76,16 @@ private:
     std::unique_ptr<accounts::Accounts> accounts_;
     accounts::SignInThrottle sign_in_throttle_;
     std::unique_ptr<Services> services_;
-    // Destroyed before everything above, so connections still open at the end
-    // can unregister from the hub while their coroutines are torn down.
-    boost::asio::io_context io_;
+    // One I/O context per I/O thread, each run by that thread alone: a
+    // connection lives on one of them (given out in turn as they are
+    // accepted) and its handlers never run concurrently, without a strand or
+    // a lock shared between the threads. The first also runs the listener,
+    // the signals and the session sweep. Destroyed before everything above,
+    // so connections still open at the end can unregister from the hub while
+    // their coroutines are torn down.
+    std::vector<std::unique_ptr<boost::asio::io_context>> ios_;
+    std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> keep_running_;
+    boost::asio::io_context& io_;
     std::optional<boost::asio::signal_set> signals_;
     std::optional<boost::asio::steady_timer> sweep_timer_;
     std::unique_ptr<http::Listener> listener_;

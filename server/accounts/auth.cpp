@@ -109,7 +109,7 @@ bool Auth::session_live(std::string_view hash) {
 }
 
 Auth::Lookup Auth::lookup(db::Connection& connection, std::string_view hash, Principal& out) {
-    db::Statement query(connection, "SELECT user_id, created_at, last_seen_at FROM sessions WHERE token_hash = ?1");
+    db::Statement query(connection, "SELECT user_id, created_at, last_seen_at FROM sessions WHERE token_hash = ?1", db::reused);
     query.bind(1, hash);
     if (!query.step()) return Lookup::unknown;
     const std::string user_id = query.column_text(0);

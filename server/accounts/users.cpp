@@ -53,7 +53,8 @@ User read_user(db::Statement& row) {
 }
 
 std::optional<User> find_one(db::Connection& connection, std::string_view where, std::string_view value) {
-    db::Statement query(connection, "SELECT " + std::string(columns) + " FROM users WHERE " + std::string(where));
+    // Every request looks its caller up: kept prepared.
+    db::Statement query(connection, "SELECT " + std::string(columns) + " FROM users WHERE " + std::string(where), db::reused);
     query.bind(1, value);
     if (!query.step()) return std::nullopt;
     return read_user(query);

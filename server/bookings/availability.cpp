@@ -3,6 +3,7 @@
 #include "bookings/bookings.h"
 #include "bookings/record.h"
 #include "bookings/slots.h"
+#include "http/conditional.h"
 #include "http/request_context.h"
 #include "http/request_log.h"
 #include "http/response.h"
@@ -32,10 +33,8 @@ Response list(RequestContext& request, accounts::Auth& auth, bool reviewers) {
     const Principal caller = auth.require_user(request);
     if (reviewers) accounts::Auth::require_role(caller, {Role::admin, Role::manager});
     auto connection = request.db.lease();
-    json::array items;
-    for (auto& booking : load_many(*connection, std::nullopt, holding_statuses(), std::nullopt))
-        items.push_back(as_seen_by(caller, std::move(booking)));
-    return http::json_response(Status::ok, {{"bookings", std::move(items)}});
+    const Viewer viewer{is_staff(caller), caller.user.id};
+    return http::list_response(request.request, list_json(*connection, std::nullopt, holding_statuses(), std::nullopt, viewer));
 }
 
 Response day(RequestContext& request, accounts::Auth& auth) {

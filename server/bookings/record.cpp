@@ -1,6 +1,7 @@
 #include "bookings/record.h"
 
 #include "accounts/users.h"
+#include "http/json_text.h"
 #include "http/request_log.h"
 #include "http/types.h"
 
@@ -120,6 +121,11 @@ constexpr std::string_view server_columns[] = {"id",
                                                "cancellationReason",
                                                "cancelledAt",
                                                "cancelledById"};
+
+// What redacted() keeps of a record, in this order.
+constexpr std::string_view redacted_keys[]
+    = {"id",           "date",        "endDate",   "startTime", "duration",   "visitType",  "status",     "totalDays",
+       "bufferBefore", "bufferAfter", "createdAt", "updatedAt", "approvedAt", "rejectedAt", "cancelledAt"};
 
 const std::vector<FieldSpec>& attendee_fields() {
     static const std::vector<FieldSpec> list = {
@@ -431,10 +437,19 @@ std::span<const std::string_view> attendee_columns() {
     return keys;
 }
 
-std::vector<json::object> load_many(db::Connection& connection, std::optional<std::string> month,
-                                    const std::vector<std::string>& wanted, std::optional<std::string> owner_id) {
+namespace {
+
+// The WHERE clause of a list (on bookings b) and its arguments, in order.
+struct Filter {
     std::string where = "1";
     std::vector<std::string> args;
+};
+
+Filter filter_of(const std::optional<std::string>& month, const std::vector<std::string>& wanted,
+                 const std::optional<std::string>& owner_id) {
+    Filter filter;
+    std::string& where = filter.where;
+    std::vector<std::string>& args = filter.args;
     if (month) {
         // "yyyy-MM": from its first day up to the first day of the next month.
         const int y = std::stoi(month->substr(0, 4));
@@ -458,9 +473,156 @@ std::vector<json::object> load_many(db::Connection& connection, std::optional<st
         args.push_back(*owner_id);
         where += " AND b.createdById = ?" + std::to_string(args.size());
     }
-    db::Statement query(connection,
-                        "SELECT " + select_list() + " FROM bookings b WHERE " + where
-                            + " ORDER BY b.\"date\", b.startTime, b.createdAt");
+    return filter;
+}
+
+const std::string& list_order() {
+    // The rowid last: list_json reads the attendees in the same order.
+    static const std::string order = " ORDER BY b.\"date\", b.startTime, b.createdAt, b.rowid";
+    return order;
+}
+
+// A booking's cells written as JSON text, the way read_booking and
+// boost::json::serialize would write them.
+void append_key(std::string& out, bool& first, std::string_view key) {
+    if (!first) out.push_back(',');
+    first = false;
+    out.push_back('"');
+    out.append(key);
+    out.append("\":", 2);
+}
+
+// Text-like kinds are read in one call that also tells NULL.
+bool is_numeric(Kind kind) { return kind == Kind::integer || kind == Kind::flag; }
+
+// Appends the key and the cell unless the cell is NULL.
+void append_field(std::string& out, bool& first, std::string_view key, Kind kind, db::Statement& row, int column) {
+    if (is_numeric(kind)) {
+        if (row.is_null(column)) return;
+        append_key(out, first, key);
+        const std::int64_t value = row.column_int64(column);
+        if (kind == Kind::integer)
+            http::append_json_int(out, value);
+        else
+            out.append(value != 0 ? "true" : "false");
+        return;
+    }
+    std::string_view text;
+    if (!row.column_text_if_set(column, text)) return;
+    append_key(out, first, key);
+    switch (kind) {
+        case Kind::date:
+            http::append_json_string(out, text);
+            out.pop_back();  // the closing quote, after the time of day
+            out.append("T00:00:00.000Z\"");
+            break;
+        case Kind::choice_list:
+        case Kind::text_list:
+        case Kind::object: http::append_json_cell(out, text); break;
+        default: http::append_json_string(out, text);
+    }
+}
+
+constexpr int created_by_column = 2;  // of server_columns
+constexpr int first_field_column = static_cast<int>(std::size(server_columns));
+
+bool row_owner_is(const db::Statement& row, std::string_view user_id) {
+    return !row.is_null(created_by_column) && row.column_view(created_by_column) == user_id;
+}
+
+// The attendees of all listed bookings come from one statement, in the
+// order of the bookings and each booking's own order: each booking takes the
+// rows of its id that are next.
+class AttendeeRows {
+public:
+    explicit AttendeeRows(db::Statement& rows) : rows_(rows) { }
+
+    // Appends the list of the booking's attendees (or only skips them).
+    void take(std::string& out, std::string_view booking_id, bool write) {
+        if (!started_) {
+            more_ = rows_.step();
+            started_ = true;
+        }
+        if (write) out.push_back('[');
+        bool first_person = true;
+        while (more_ && rows_.column_view(1) == booking_id) {
+            if (write) append_one(out, first_person);
+            more_ = rows_.step();
+        }
+        if (write) out.push_back(']');
+    }
+
+private:
+    void append_one(std::string& out, bool& first_person) {
+        if (!first_person) out.push_back(',');
+        first_person = false;
+        out.append("{\"id\":", 6);
+        http::append_json_string(out, rows_.column_view(0));
+        int column = 2;
+        bool first = false;
+        for (const auto& field : attendee_fields()) append_field(out, first, field.key, field.kind, rows_, column++);
+        out.push_back('}');
+    }
+
+    db::Statement& rows_;
+    bool started_ = false;
+    bool more_ = false;
+};
+
+void append_whole(std::string& out, db::Statement& row, AttendeeRows& people) {
+    out.push_back('{');
+    bool first = true;
+    int column = 0;
+    for (auto name : server_columns) append_field(out, first, name, Kind::text, row, column++);
+    for (const auto& field : booking_fields()) append_field(out, first, field.key, field.kind, row, column++);
+    append_key(out, first, "revision");
+    http::append_json_int(out, row.column_int64(column));
+    append_key(out, first, "attendees");
+    people.take(out, row.column_view(0), true);
+    out.push_back('}');
+}
+
+// The keys of redacted(), in its order, with their columns.
+struct KeptCell {
+    std::string_view key;
+    int column;
+    const FieldSpec* field;  // nullptr: a server column (text)
+};
+
+const std::vector<KeptCell>& kept_cells() {
+    static const std::vector<KeptCell> list = [] {
+        std::vector<KeptCell> cells;
+        for (auto key : redacted_keys) {
+            const auto server = std::find(std::begin(server_columns), std::end(server_columns), key);
+            if (server != std::end(server_columns)) {
+                cells.push_back({key, static_cast<int>(server - std::begin(server_columns)), nullptr});
+                continue;
+            }
+            const auto& fields = booking_fields();
+            const auto field = std::find_if(fields.begin(), fields.end(), [&](const FieldSpec& f) { return f.key == key; });
+            cells.push_back({key, first_field_column + static_cast<int>(field - fields.begin()), &*field});
+        }
+        return cells;
+    }();
+    return list;
+}
+
+void append_redacted(std::string& out, db::Statement& row) {
+    out.push_back('{');
+    bool first = true;
+    for (const auto& cell : kept_cells())
+        append_field(out, first, cell.key, cell.field ? cell.field->kind : Kind::text, row, cell.column);
+    out.push_back('}');
+}
+
+}  // namespace
+
+std::vector<json::object> load_many(db::Connection& connection, std::optional<std::string> month,
+                                    const std::vector<std::string>& wanted, std::optional<std::string> owner_id) {
+    const Filter filter = filter_of(month, wanted, owner_id);
+    const std::string& where = filter.where;
+    const std::vector<std::string>& args = filter.args;
+    db::Statement query(connection, "SELECT " + select_list() + " FROM bookings b WHERE " + where + list_order());
     for (std::size_t i = 0; i < args.size(); ++i) query.bind(static_cast<int>(i) + 1, args[i]);
     std::vector<json::object> list;
     std::map<std::string, std::size_t> index;
@@ -478,6 +640,40 @@ std::vector<json::object> load_many(db::Connection& connection, std::optional<st
         if (it != index.end()) list[it->second]["attendees"].as_array().push_back(read_attendee(people));
     }
     return list;
+}
+
+std::string list_json(db::Connection& connection, const std::optional<std::string>& month, const std::vector<std::string>& wanted,
+                      const std::optional<std::string>& owner_id, const Viewer& viewer) {
+    const Filter filter = filter_of(month, wanted, owner_id);
+    db::Statement query(connection, "SELECT " + select_list() + " FROM bookings b WHERE " + filter.where + list_order(),
+                        db::reused);
+    for (std::size_t i = 0; i < filter.args.size(); ++i) query.bind(static_cast<int>(i) + 1, filter.args[i]);
+    db::Statement people_rows(connection,
+                              "SELECT " + attendee_select()
+                                  + " FROM bookings b JOIN booking_attendees a ON a.bookingId = b.id WHERE " + filter.where
+                                  + list_order() + ", a.sortOrder",
+                              db::reused);
+    for (std::size_t i = 0; i < filter.args.size(); ++i) people_rows.bind(static_cast<int>(i) + 1, filter.args[i]);
+    AttendeeRows people(people_rows);
+    // Room for about what the last list of this thread took.
+    thread_local std::size_t last_size = 16 * 1024;
+    std::string out;
+    out.reserve(last_size + last_size / 8);
+    out.append("{\"bookings\":[");
+    bool first = true;
+    while (query.step()) {
+        if (!first) out.push_back(',');
+        first = false;
+        if (viewer.staff || row_owner_is(query, viewer.user_id)) {
+            append_whole(out, query, people);
+        } else {
+            append_redacted(out, query);
+            people.take(out, query.column_view(0), false);
+        }
+    }
+    out.append("]}");
+    last_size = out.size();
+    return out;
 }
 
 std::optional<json::object> load(db::Connection& connection, std::string_view id) {
@@ -528,11 +724,8 @@ void update(db::Connection& connection, const std::string& id, const Changes& ch
 }
 
 json::object redacted(const json::object& booking) {
-    static constexpr std::string_view kept[]
-        = {"id",           "date",        "endDate",   "startTime", "duration",   "visitType",  "status",     "totalDays",
-           "bufferBefore", "bufferAfter", "createdAt", "updatedAt", "approvedAt", "rejectedAt", "cancelledAt"};
     json::object out;
-    for (auto key : kept)
+    for (auto key : redacted_keys)
         if (const auto* value = booking.if_contains(key)) out[key] = *value;
     return out;
 }

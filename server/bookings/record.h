@@ -61,6 +61,21 @@ std::optional<boost::json::object> load(db::Connection& connection, std::string_
 std::vector<boost::json::object> load_many(db::Connection& connection, std::optional<std::string> month,
                                            const std::vector<std::string>& statuses, std::optional<std::string> owner_id);
 
+// Who reads a list: MANAGER and ADMIN (staff) see every booking whole, anyone
+// else their own whole and the others redacted.
+struct Viewer {
+    bool staff = true;
+    std::string user_id;
+};
+
+// The answer {"bookings": [...]} of the same bookings as load_many, written
+// straight from the rows as JSON text: the same text boost::json::serialize
+// writes for load_many's records (redacted ones as redacted() gives them),
+// without building them first.
+std::string list_json(db::Connection& connection, const std::optional<std::string>& month,
+                      const std::vector<std::string>& statuses, const std::optional<std::string>& owner_id,
+                      const Viewer& viewer = {});
+
 // Writes the cells and the attendees of a new booking (the id and the
 // server-kept columns are in `cells` too).
 void insert(db::Connection& connection, const std::string& id, const Changes& changes);

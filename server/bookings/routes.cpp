@@ -4,6 +4,7 @@
 #include "bookings/record.h"
 #include "bookings/slots.h"
 #include "http/body_fields.h"
+#include "http/conditional.h"
 #include "http/request_context.h"
 #include "http/request_log.h"
 #include "http/response.h"
@@ -197,9 +198,7 @@ Response list(RequestContext& request, Services& services) {
     std::optional<std::string> owner;
     if (!is_staff(caller)) owner = caller.user.id;
     auto connection = request.db.lease();
-    json::array items;
-    for (auto& booking : load_many(*connection, month, wanted, owner)) items.push_back(std::move(booking));
-    return http::json_response(Status::ok, {{"bookings", std::move(items)}});
+    return http::list_response(request.request, list_json(*connection, month, wanted, owner));
 }
 
 Response get_one(RequestContext& request, Services& services) {

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <tuple>
+
 namespace nimbrel::db {
 namespace {
 
@@ -14,6 +16,11 @@ constexpr int busy_timeout_ms = 5000;
 }  // namespace
 
 Connection::Connection(const std::string& path) : path_(path) {
+    // SQLite's memory statistics take a lock shared by every connection on
+    // each allocation; nothing here reads them. (Only possible before SQLite
+    // starts, so before the first connection.)
+    static const int no_memory_statistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)no_memory_statistics;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -26,7 +33,33 @@ Connection::Connection(const std::string& path) : path_(path) {
     exec("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;");
 }
 
-Connection::~Connection() { sqlite3_close_v2(db_); }
+Connection::~Connection() {
+    for (auto& [sql, list] : prepared_)
+        for (auto* statement : list) sqlite3_finalize(statement);
+    sqlite3_close_v2(db_);
+}
+
+std::pair<sqlite3_stmt*, Connection::PreparedList*> Connection::take_prepared(std::string_view sql) {
+    auto it = prepared_.find(sql);
+    if (it == prepared_.end()) it = prepared_.emplace(std::string(sql), PreparedList{}).first;
+    PreparedList& home = it->second;
+    if (!home.empty()) {
+        sqlite3_stmt* statement = home.back();
+        home.pop_back();
+        return {statement, &home};
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr)
+        != SQLITE_OK)
+        fail(db_, "cannot prepare \"" + std::string(sql) + "\"");
+    return {statement, &home};
+}
+
+void Connection::give_back(PreparedList& home, sqlite3_stmt* statement) {
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    home.push_back(statement);
+}
 
 void Connection::exec(const std::string& sql) {
     char* message = nullptr;
@@ -46,7 +79,16 @@ Statement::Statement(Connection& connection, std::string_view sql) : connection_
         fail(connection.handle(), "cannot prepare \"" + std::string(sql) + "\"");
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::Statement(Connection& connection, std::string_view sql, Reused) : connection_(connection) {
+    std::tie(stmt_, home_) = connection.take_prepared(sql);
+}
+
+Statement::~Statement() {
+    if (home_)
+        Connection::give_back(*home_, stmt_);
+    else
+        sqlite3_finalize(stmt_);
+}
 
 void Statement::check_bind(int rc, int index) {
     if (rc != SQLITE_OK) fail(connection_.handle(), "cannot bind parameter " + std::to_string(index));
@@ -102,6 +144,18 @@ double Statement::column_double(int column) const { return sqlite3_column_double
 std::string Statement::column_text(int column) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
+}
+
+std::string_view Statement::column_view(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::string_view();
+}
+
+bool Statement::column_text_if_set(int column, std::string_view& text) const {
+    const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    if (!chars) return false;
+    text = std::string_view(chars, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+    return true;
 }
 
 std::optional<std::string> Statement::column_optional_text(int column) const {

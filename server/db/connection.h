@@ -5,6 +5,9 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -36,15 +39,36 @@ public:
     sqlite3* handle() const { return db_; }
     const std::string& path() const { return path_; }
 
+    // Statements kept prepared for reuse (see Statement's `reused`): one
+    // taken out is the caller's until it is given back, reset.
+    using PreparedList = std::vector<sqlite3_stmt*>;
+    // The statement, and the list it goes back to.
+    std::pair<sqlite3_stmt*, PreparedList*> take_prepared(std::string_view sql);
+    static void give_back(PreparedList& home, sqlite3_stmt* statement);
+
 private:
+    struct SqlHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view sql) const { return std::hash<std::string_view>{}(sql); }
+    };
     sqlite3* db_ = nullptr;
     std::string path_;
+    std::unordered_map<std::string, PreparedList, SqlHash, std::equal_to<>> prepared_;
 };
+
+// Asks Statement for a statement kept prepared on its connection.
+struct Reused {
+    explicit Reused() = default;
+};
+inline constexpr Reused reused{};
 
 // A prepared statement. Binding indexes start at 1, column indexes at 0.
 class Statement {
 public:
     Statement(Connection& connection, std::string_view sql);
+    // The same, prepared once per connection and reused: for statements of
+    // the busiest requests. The SQL must not differ in what it binds each time.
+    Statement(Connection& connection, std::string_view sql, Reused);
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -72,6 +96,12 @@ public:
     std::int64_t column_int64(int column) const;
     double column_double(int column) const;
     std::string column_text(int column) const;
+    // The text of a column without a copy: valid until the next step, reset
+    // or column call on this column.
+    std::string_view column_view(int column) const;
+    // The same, and false for NULL: one call for what is_null and
+    // column_view find out in three (for text columns).
+    bool column_text_if_set(int column, std::string_view& text) const;
     std::optional<std::string> column_optional_text(int column) const;
     int column_count() const;
 
@@ -81,6 +111,7 @@ private:
 
     Connection& connection_;
     sqlite3_stmt* stmt_ = nullptr;
+    Connection::PreparedList* home_ = nullptr;  // where a reused statement goes back to
 };
 
 // BEGIN IMMEDIATE on construction; rolls back in the destructor unless commit()

@@ -265,6 +265,11 @@ const std::vector<Migration>& server_migrations() {
          " createdAt TEXT NOT NULL,"
          " CHECK ((storedName IS NULL) <> (linkUrl IS NULL)));"
          "CREATE INDEX ticket_files_by_ticket ON ticket_files(ticketId, messageId);"},
+        {8, "bookings_in_list_order",
+         // Lists are ordered by day, start time and creation: with all three in
+         // the index they are read in order, without sorting every row.
+         "DROP INDEX bookings_by_date;"
+         "CREATE INDEX bookings_by_date ON bookings(\"date\", startTime, createdAt);"},
     };
     return list;
 }

@@ -8,7 +8,6 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 namespace nimbrel::http {
@@ -18,10 +17,11 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-asio::awaitable<void> accept_loop(tcp::acceptor& acceptor, const ServerContext& context) {
-    for (;;) {
-        asio::any_io_executor strand = asio::make_strand(acceptor.get_executor());
-        auto accept = acceptor.async_accept(strand, tuple_token);
+asio::awaitable<void> accept_loop(tcp::acceptor& acceptor, const ServerContext& context,
+                                  const std::vector<asio::any_io_executor>& workers) {
+    for (std::size_t next = 0;; next = (next + 1) % workers.size()) {
+        const asio::any_io_executor& worker = workers[next];
+        auto accept = acceptor.async_accept(worker, tuple_token);
         auto [ec, socket] = co_await std::move(accept);
         if (ec == asio::error::operation_aborted || !acceptor.is_open()) co_return;
         if (ec) {
@@ -35,14 +35,16 @@ asio::awaitable<void> accept_loop(tcp::acceptor& acceptor, const ServerContext& 
         boost::system::error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
         auto session = run_session(boost::beast::tcp_stream(std::move(socket)), context);
-        asio::co_spawn(strand, std::move(session), asio::detached);
+        asio::co_spawn(worker, std::move(session), asio::detached);
     }
 }
 
 }  // namespace
 
-Listener::Listener(asio::io_context& io, const tcp::endpoint& endpoint, const ServerContext& context)
-    : io_(io), acceptor_(asio::make_strand(io)), context_(context) {
+Listener::Listener(asio::io_context& io, const tcp::endpoint& endpoint, const ServerContext& context,
+                   std::vector<asio::any_io_executor> workers)
+    : io_(io), acceptor_(io), context_(context), workers_(std::move(workers)) {
+    if (workers_.empty()) workers_.emplace_back(io.get_executor());
     acceptor_.open(endpoint.protocol());
     acceptor_.set_option(asio::socket_base::reuse_address(true));
     acceptor_.bind(endpoint);
@@ -51,12 +53,12 @@ Listener::Listener(asio::io_context& io, const tcp::endpoint& endpoint, const Se
 }
 
 void Listener::start() {
-    auto loop = accept_loop(acceptor_, context_);
+    auto loop = accept_loop(acceptor_, context_, workers_);
     asio::co_spawn(acceptor_.get_executor(), std::move(loop), asio::detached);
 }
 
 void Listener::stop() {
-    // The acceptor lives on its strand; close it there.
+    // The acceptor lives on its context's thread; close it there.
     asio::post(acceptor_.get_executor(), [this] {
         boost::system::error_code ignored;
         acceptor_.close(ignored);

@@ -19,8 +19,12 @@ std::string printable(std::string_view text, std::size_t max = 200);
 std::string format_request_line(std::string_view method, std::string_view target, unsigned status,
                                 std::chrono::microseconds duration);
 
-// Writes one whole line to stderr (lines from several threads never mix).
+// Writes one whole line to stderr (lines from several threads never mix, and
+// keep their order). The line is written a few milliseconds later, in a batch
+// with others, by a thread of its own; whatever is left is written at exit.
 void log_line(std::string_view line);
+// Returns once every line logged before the call has been written.
+void flush_log();
 
 void log_request(std::string_view method, std::string_view target, unsigned status, std::chrono::microseconds duration);
 

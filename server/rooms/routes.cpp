@@ -5,6 +5,7 @@
 #include "bookings/record.h"
 #include "bookings/slots.h"
 #include "http/body_fields.h"
+#include "http/conditional.h"
 #include "http/request_context.h"
 #include "http/request_log.h"
 #include "http/response.h"
@@ -105,7 +106,7 @@ Response list(RequestContext& request, accounts::Auth& auth) {
     auto connection = request.db.lease();
     json::array items;
     for (auto& record : load_many(*connection, wanted, booker)) items.push_back(std::move(record));
-    return http::json_response(Status::ok, {{"bookings", std::move(items)}});
+    return http::list_response(request.request, json::serialize(json::object{{"bookings", std::move(items)}}));
 }
 
 Response get_one(RequestContext& request, accounts::Auth& auth) {

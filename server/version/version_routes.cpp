@@ -7,6 +7,10 @@
 #include <boost/json/serialize.hpp>
 #include <boost/json/value.hpp>
 
+#include <memory>
+#include <mutex>
+#include <string>
+
 namespace nimbrel::version {
 
 namespace json = boost::json;
@@ -42,8 +46,15 @@ void register_routes(http::Router& router, Services& services) {
         body["environment"] = config.environment;
         return http::json_response(http::Status::ok, body);
     });
-    router.get("/api/version/current", [&config](http::RequestContext&) {
-        return http::json_response(http::Status::ok, current_record(config.version));
+    // The record is fixed once the server listens (the download addresses
+    // need its port): serialized at the first request, then reused.
+    struct Cached {
+        std::once_flag once;
+        std::string body;
+    };
+    router.get("/api/version/current", [&config, cached = std::make_shared<Cached>()](http::RequestContext&) {
+        std::call_once(cached->once, [&] { cached->body = json::serialize(current_record(config.version)); });
+        return http::json_text_response(http::Status::ok, cached->body);
     });
 }
 

@@ -106,6 +106,8 @@ TEST_F(Sessions, LogsHoldNoPasswordOrToken) {
     const std::string token = api().login("admin", demo("admin").password);
     api().call(verb::get, "/api/auth/me", std::nullopt, token);
     api().login_reply("admin", "Wrong#Password1");
+    // Lines are written in batches: wait for the last request's.
+    EXPECT_TRUE(server_->wait_for_stderr("POST /api/auth/login 400")) << server_->stderr_text();
     const std::string log = server_->stderr_text();
     EXPECT_NE(log.find("POST /api/auth/login 200"), std::string::npos) << log;
     for (const std::string& secret : {token, demo("admin").password, std::string("Wrong#Password1")})

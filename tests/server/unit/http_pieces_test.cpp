@@ -2,8 +2,18 @@
 #include "http/request_log.h"
 #include "http/response.h"
 
+#include "support/temp_dir.h"
+
 #include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace nimbrel::http {
 namespace {
@@ -112,6 +122,47 @@ TEST(RequestLog, LineHasMethodRedactedTargetStatusAndDuration) {
 TEST(RequestLog, VeryLongTargetsAreCut) {
     std::string target = "/" + std::string(5000, 'a');
     EXPECT_LT(redact_target(target).size(), 600u);
+}
+
+// Lines logged from several threads at once reach stderr whole, each thread's
+// in its order, none lost, once flush_log() returns.
+TEST(RequestLog, LinesFromManyThreadsArriveWholeAndInOrder) {
+    test::TempDir dir;
+    const std::string path = dir.str() + "/stderr.txt";
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    ::dup2(file, STDERR_FILENO);
+    ::close(file);
+
+    constexpr int threads = 4;
+    constexpr int lines = 20000;  // more than one batch's worth
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t)
+        writers.emplace_back([t] {
+            for (int i = 0; i < lines; ++i) log_line("writer " + std::to_string(t) + " line " + std::to_string(i) + " end");
+        });
+    for (auto& w : writers) w.join();
+    flush_log();
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+
+    std::istringstream text(test::read_file(path));
+    std::vector<int> next(threads, 0);
+    std::string line;
+    int count = 0;
+    while (std::getline(text, line)) {
+        int t = -1, i = -1;
+        char end[8] = {};
+        ASSERT_EQ(std::sscanf(line.c_str(), "writer %d line %d %3s", &t, &i, end), 3) << line;
+        ASSERT_STREQ(end, "end") << line;
+        ASSERT_TRUE(t >= 0 && t < threads) << line;
+        ASSERT_EQ(i, next[t]) << "out of order: " << line;
+        ++next[t];
+        ++count;
+    }
+    EXPECT_EQ(count, threads * lines);
 }
 
 TEST(ResponseHeaders, HttpDateIsImfFixdate) {
