@@ -5,8 +5,10 @@
 # from just before the approve request until the last socket has the
 # booking_approved frame. The server, the peer and the client all run pinned
 # to the same two cores (CORES, default 0,1), the two servers one after the
-# other, alternating, REPEATS times per size. Prints p50/p95 of every run and
-# the ratio server/peer of each pair, and asserts nothing.
+# other, alternating, REPEATS times per size. Prints p50/p95 of every run, the
+# ratio server/peer of each pair and the median ratio per size, and asserts
+# nothing. Other work on those two cores moves single runs a lot: compare the
+# ratios of the same pair and their medians, not figures of different runs.
 #
 #   tests/bench/fanout_compare.sh [build folder, default build-server]
 #   SIZES="100 1000 5000" ROUNDS=30 REPEATS=3 CORES=0,1 tests/bench/fanout_compare.sh
@@ -84,8 +86,11 @@ run() {
   (cd "$work" && taskset -c "$cores" node fanout.mjs "http://127.0.0.1:$1" "$2" "$rounds" "$user_token" "$manager_token")
 }
 figure() { sed -n "s/.* $1=\([0-9.]*\).*/\1/p" <<<"$2"; }
-summary=()
+summary=() medians=()
+# The median of a list of numbers.
+median() { tr ' ' '\n' | sort -g | awk '{v[NR]=$1} END {print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
 for n in $sizes; do
+  p50s='' p95s=
   for r in $(seq 1 "$repeats"); do
     ours=$(run "$server_port" "$n" | tail -1)
     theirs=$(run "$peer_port" "$n" | tail -1)
@@ -95,8 +100,12 @@ for n in $sizes; do
       -v d="$(figure p95 "$theirs")" 'BEGIN {printf "p50 %.2fx  p95 %.2fx", a/b, c/d}')
     echo "N=$n run $r  ratio server/peer: $ratio"
     summary+=("N=$n run $r: server p50 $(figure p50 "$ours") p95 $(figure p95 "$ours") ms; peer p50 $(figure p50 "$theirs") p95 $(figure p95 "$theirs") ms; $ratio")
+    p50s+=" $(awk -v a="$(figure p50 "$ours")" -v b="$(figure p50 "$theirs")" 'BEGIN {print a/b}')"
+    p95s+=" $(awk -v a="$(figure p95 "$ours")" -v b="$(figure p95 "$theirs")" 'BEGIN {print a/b}')"
   done
+  medians+=("N=$n: median over $repeats runs of the ratio server/peer: p50 $(median <<<"${p50s# }" | xargs printf '%.2f')x  p95 $(median <<<"${p95s# }" | xargs printf '%.2f')x")
 done
 echo
 echo "summary (last-socket latency, ms; ratio below 1 means the server is faster):"
 printf '  %s\n' "${summary[@]}"
+printf '  %s\n' "${medians[@]}"
