@@ -56,13 +56,23 @@ wait_port() {
   echo "nothing answers on port $1" >&2; exit 1
 }
 
-# The reference server with the demo data, its own data folder.
-mkdir "$work/data"
-server_port=$(free_port)
-taskset -c "$cores" "$bin" --seed-demo --address 127.0.0.1 --port "$server_port" --data-dir "$work/data" \
-  >"$work/server.out" 2>"$work/server.err" &
-server_pid=$!
-wait_port "$server_port"
+# The reference server with the demo data in a fresh data folder, and
+# sessions of the demo user and manager: started again for every run, so that
+# the days a run books are never taken by an earlier run's bookings.
+start_reference() {
+  if [ -n "$server_pid" ]; then
+    kill -TERM "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work/data" && mkdir "$work/data"
+  server_port=$(free_port)
+  taskset -c "$cores" "$bin" --seed-demo --address 127.0.0.1 --port "$server_port" --data-dir "$work/data" \
+    >"$work/server.out" 2>"$work/server.err" &
+  server_pid=$!
+  wait_port "$server_port"
+  user_token=$(login user)
+  manager_token=$(login manager)
+}
 login() {
   local password
   password=$(python3 -c 'import json,sys; print([a for a in json.load(open(sys.argv[1])) if a["email"]==sys.argv[2]][0]["password"])' \
@@ -72,8 +82,6 @@ login() {
     "http://127.0.0.1:$server_port/api/auth/login" \
     | python3 -c 'import json,sys; print(json.load(sys.stdin)["sessionCookie"]["value"])'
 }
-user_token=$(login user)
-manager_token=$(login manager)
 
 peer_port=$(free_port)
 (cd "$work" && exec taskset -c "$cores" node baseline_server.mjs "$peer_port" >"$work/peer.out" 2>&1) &
@@ -81,9 +89,17 @@ peer_pid=$!
 wait_port "$peer_port"
 
 echo "machine: $(nproc) processors; server, peer and client pinned to cores $cores; $rounds rounds per run"
-# Runs the client against one server; prints its figure line.
+# Runs the client against one server; prints its figure line. A round in which
+# not every socket got the event is reported by the client and fails the run.
 run() {
-  (cd "$work" && taskset -c "$cores" node fanout.mjs "http://127.0.0.1:$1" "$2" "$rounds" "$user_token" "$manager_token")
+  local out
+  out=$(cd "$work" && taskset -c "$cores" node fanout.mjs "http://127.0.0.1:$1" "$2" "$rounds" "$user_token" "$manager_token")
+  if grep -q "only\|timeout" <<<"$out"; then
+    echo "$out" >&2
+    echo "a round did not reach every socket" >&2
+    exit 1
+  fi
+  tail -1 <<<"$out"
 }
 figure() { sed -n "s/.* $1=\([0-9.]*\).*/\1/p" <<<"$2"; }
 summary=() medians=()
@@ -92,8 +108,9 @@ median() { tr ' ' '\n' | sort -g | awk '{v[NR]=$1} END {print (NR%2 ? v[(NR+1)/2
 for n in $sizes; do
   p50s='' p95s=
   for r in $(seq 1 "$repeats"); do
-    ours=$(run "$server_port" "$n" | tail -1)
-    theirs=$(run "$peer_port" "$n" | tail -1)
+    start_reference
+    ours=$(run "$server_port" "$n")
+    theirs=$(run "$peer_port" "$n")
     echo "N=$n run $r  nimbrel-server: $ours"
     echo "N=$n run $r  node ws peer:   $theirs"
     ratio=$(awk -v a="$(figure p50 "$ours")" -v b="$(figure p50 "$theirs")" -v c="$(figure p95 "$ours")" \
