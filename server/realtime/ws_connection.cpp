@@ -6,8 +6,7 @@
 #include "realtime/hub.h"
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -27,29 +26,22 @@ constexpr std::chrono::seconds handshake_timeout{15};
 
 }  // namespace
 
+// The end of one message's write. It continues the connection's chain of
+// writes and says so: Asio then queues it on the thread that started the
+// write, to run once that thread's current handler is done, instead of
+// handing it to another thread and waking that one. An event going out to a
+// thousand sockets is then written and completed by one thread, without a
+// wake-up per socket.
+struct WsConnection::Written {
+    std::shared_ptr<WsConnection> self;
+    void operator()(boost::system::error_code ec, std::size_t) const { self->written(ec); }
+    friend bool asio_handler_is_continuation(Written*) { return true; }
+};
+
 WsConnection::WsConnection(beast::tcp_stream stream, Hub& hub, Peer peer)
-    : ws_(std::move(stream)), hub_(hub), peer_(std::move(peer)), wake_(ws_.get_executor()) { }
+    : ws_(std::move(stream)), hub_(hub), peer_(std::move(peer)) { }
 
 WsConnection::~WsConnection() { hub_.remove(this); }
-
-asio::awaitable<void> write_loop(std::shared_ptr<WsConnection> self) {
-    while (!self->closed_) {
-        if (self->queue_.empty()) {
-            self->wake_.expires_at(asio::steady_timer::time_point::max());
-            auto wait = self->wake_.async_wait(tuple_token);
-            co_await std::move(wait);
-            continue;
-        }
-        auto text = self->queue_.front();
-        auto write = self->ws_.async_write(asio::buffer(*text), tuple_token);
-        auto [ec, n] = co_await std::move(write);
-        if (ec) {
-            self->drop();
-            break;
-        }
-        self->queue_.pop_front();
-    }
-}
 
 asio::awaitable<void> WsConnection::run(http::Request upgrade, std::string subprotocol, std::chrono::milliseconds idle_timeout) {
     beast::get_lowest_layer(ws_).expires_never();
@@ -69,14 +61,12 @@ asio::awaitable<void> WsConnection::run(http::Request upgrade, std::string subpr
     auto [accept_error] = co_await std::move(accept);
     if (accept_error) co_return;
 
-    auto self = shared_from_this();
-    if (!hub_.add(self)) {
+    static const auto connected = std::make_shared<const std::string>(R"({"type":"connected","data":{}})");
+    if (!hub_.add(shared_from_this())) {
         drop();  // its session was closed while the handshake was answered
         co_return;
     }
-    enqueue(std::make_shared<const std::string>(R"({"type":"connected","data":{}})"));
-    auto writer = write_loop(self);
-    asio::co_spawn(ws_.get_executor(), std::move(writer), asio::detached);
+    enqueue(connected);
 
     beast::flat_buffer buffer;
     while (!closed_) {
@@ -91,13 +81,17 @@ asio::awaitable<void> WsConnection::run(http::Request upgrade, std::string subpr
         }
         buffer.consume(buffer.size());
     }
+    // A write still under way ends with the socket; nothing new is queued.
     closed_ = true;
-    wake_.cancel();
 }
 
 void WsConnection::send(std::shared_ptr<const std::string> text) {
-    auto post = [self = shared_from_this(), text = std::move(text)]() mutable { self->enqueue(std::move(text)); };
-    asio::post(ws_.get_executor(), std::move(post));
+    // Dispatched: on an I/O thread, and the connection's strand not busy on
+    // another one, the message is queued and its write started right here
+    // (an event for many sockets goes out from the loop that picks them);
+    // otherwise it waits its turn on the strand.
+    auto hand_over = [self = shared_from_this(), text = std::move(text)]() mutable { self->enqueue(std::move(text)); };
+    asio::dispatch(ws_.get_executor(), std::move(hand_over));
 }
 
 void WsConnection::close() {
@@ -113,12 +107,26 @@ void WsConnection::enqueue(std::shared_ptr<const std::string> text) {
         return;
     }
     queue_.push_back(std::move(text));
-    wake_.cancel();
+    if (!writing_) write_front();
+}
+
+void WsConnection::write_front() {
+    writing_ = true;
+    ws_.async_write(asio::buffer(*queue_.front()), Written{shared_from_this()});
+}
+
+void WsConnection::written(boost::system::error_code ec) {
+    writing_ = false;
+    if (ec) {
+        drop();
+        return;
+    }
+    queue_.pop_front();
+    if (!closed_ && !queue_.empty()) write_front();
 }
 
 void WsConnection::drop() {
     closed_ = true;
-    wake_.cancel();
     beast::get_lowest_layer(ws_).close();
 }
 

@@ -4,7 +4,6 @@
 #include "realtime/hub.h"
 
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
@@ -17,7 +16,11 @@ namespace nimbrel::realtime {
 
 // One accepted /ws connection. Reading and writing run on the connection's
 // strand; other threads hand messages over through send(), which queues them.
-// A reader that lets more than the hub's cap pile up is dropped.
+// A message handed over to an idle socket is written in the same step that
+// queues it; the next one starts from the completion of the one before.
+// Messages are shared, immutable texts: one serialized event serves every
+// socket it goes to. A reader that lets more than the hub's cap pile up
+// (the one being written counts) is dropped.
 class WsConnection : public std::enable_shared_from_this<WsConnection> {
 public:
     WsConnection(boost::beast::tcp_stream stream, Hub& hub, Peer peer);
@@ -37,15 +40,18 @@ public:
     const Peer& peer() const { return peer_; }
 
 private:
-    friend boost::asio::awaitable<void> write_loop(std::shared_ptr<WsConnection> self);
+    struct Written;
     void enqueue(std::shared_ptr<const std::string> text);
+    void write_front();
+    void written(boost::system::error_code ec);
     void drop();
 
     boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
     Hub& hub_;
     Peer peer_;
+    // The front one is being written while `writing_`.
     std::deque<std::shared_ptr<const std::string>> queue_;
-    boost::asio::steady_timer wake_;
+    bool writing_ = false;
     bool closed_ = false;
 };
 

@@ -61,12 +61,27 @@ realtime::UpgradeDecision user_from_query(const http::Request& request) {
     return {true, (*it).value};
 }
 
+// Far more than the socket buffers hold in a few messages.
+json::value big_message() { return {{"type", "notification"}, {"data", {{"text", std::string(256 * 1024, 'x')}}}}; }
+
 class InProcess : public InProcessServer {
 protected:
     void adjust(config::Config& config) override { config.ws_max_queued_messages = 4; }
 
     void prepare(Server& server) override {
         auto& router = server.router();
+        realtime::Hub& hub = server.hub();
+        // Events sent from inside a request, on one of the server's I/O
+        // threads: the way they leave after a change.
+        router.post("/test/announce", [&hub](RequestContext&) {
+            for (int i = 1; i <= 3; ++i) hub.send_to_user("ana", {{"type", "notification"}, {"data", {{"n", i}}}});
+            hub.broadcast({{"type", "booking_deleted"}, {"data", {{"bookingId", "b1"}}}});
+            return http::json_response(http::Status::ok, {{"sent", true}});
+        });
+        router.post("/test/flood", [&hub](RequestContext&) {
+            hub.send_to_user("slow", big_message());
+            return http::json_response(http::Status::ok, {{"sent", true}});
+        });
         router.post("/test/echo", echo);
         router.get("/test/fail", fail);
         router.get("/test/refuse", refuse);
@@ -172,20 +187,52 @@ TEST_F(InProcess, ClientMessageTypesCanBeAdded) {
               (json::value{{"type", "user_typing"}, {"data", {{"ticketId", "t1"}, {"isTyping", true}}}}));
 }
 
-TEST_F(InProcess, ReaderThatDoesNotDrainItsQueueIsDropped) {
+TEST_F(InProcess, EventsSentFromARequestReachTheirSocketsInOrder) {
+    WsClient ana(port_, "/ws?userId=ana");
+    WsClient ana_phone(port_, "/ws?userId=ana");
+    WsClient bob(port_, "/ws?userId=bob");
+    wait_for_connections(3);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(http_request(port_, {.method = bhttp::verb::post, .target = "/test/announce"}).result_int(), 200);
+        for (WsClient* client : {&ana, &ana_phone}) {
+            if (round == 0) client->read_until_type("connected");
+            for (int i = 1; i <= 3; ++i) EXPECT_EQ(json::parse(client->read_text()).at("data").at("n"), i);
+            EXPECT_EQ(json::parse(client->read_text()).at("type"), "booking_deleted");
+        }
+        if (round == 0) bob.read_until_type("connected");
+        EXPECT_EQ(json::parse(bob.read_text()).at("type"), "booking_deleted");
+    }
+    bob.send_text(R"({"type":"ping"})");
+    EXPECT_EQ(json::parse(bob.read_text()).at("type"), "pong");
+}
+
+// Where the messages for a reader that does not read come from: a thread of
+// the test's own, or requests the server handles on its I/O threads.
+enum class SlowReaderSender { other_thread, request };
+
+class InProcessSlowReader : public InProcess, public testing::WithParamInterface<SlowReaderSender> { };
+
+TEST_P(InProcessSlowReader, IsDroppedAndTheOthersCarryOn) {
     WsClient slow(port_, "/ws?userId=slow");
     WsClient fine(port_, "/ws?userId=fine");
     wait_for_connections(2);
-    // Far more than the socket buffers hold, with a queue cap of 4 messages.
-    const json::value big = {{"type", "notification"}, {"data", {{"text", std::string(256 * 1024, 'x')}}}};
+    // A queue cap of 4 messages.
     for (int i = 0; i < 200 && server_->hub().connection_count() == 2; ++i) {
-        server_->hub().send_to_user("slow", big);
+        if (GetParam() == SlowReaderSender::request)
+            ASSERT_EQ(http_request(port_, {.method = bhttp::verb::post, .target = "/test/flood"}).result_int(), 200);
+        else
+            server_->hub().send_to_user("slow", big_message());
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     wait_for_connections(1);
     fine.send_text(R"({"type":"ping"})");
     fine.read_until_type("pong");
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, InProcessSlowReader, testing::Values(SlowReaderSender::other_thread, SlowReaderSender::request),
+                         [](const auto& info) {
+                             return info.param == SlowReaderSender::request ? "FromRequests" : "FromAnotherThread";
+                         });
 
 }  // namespace
 }  // namespace nimbrel::test

@@ -8,6 +8,9 @@
 #include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 namespace nimbrel::test {
 namespace {
 
@@ -92,6 +95,53 @@ TEST_F(LiveEvents, OwnerAndReviewersGetTheWholeBookingAndOtherUsersARedactedOne)
     EXPECT_FALSE(std::string(data.at("title").as_string()).empty());
     expect_nothing_more(owner_ws);
     expect_nothing_more(other_ws);
+}
+
+TEST_F(LiveEvents, AnApprovalReachesEveryBookingSocketOnceInTheFormItMaySee) {
+    const std::string owner_token = token("user");
+    const std::string other_token = new_user_session();
+    constexpr int sockets_per_account = 12;
+    std::vector<std::unique_ptr<WsClient>> owners, managers, others;
+    for (int i = 0; i < sockets_per_account; ++i) {
+        owners.push_back(std::make_unique<WsClient>(server_->port(), booking_channel(owner_token)));
+        managers.push_back(std::make_unique<WsClient>(server_->port(), booking_channel(token("manager"))));
+        others.push_back(std::make_unique<WsClient>(server_->port(), booking_channel(other_token)));
+    }
+    WsClient tickets(server_->port(), "/ws?userId=" + user_id(owner_token), {}, {{"Authorization", "Bearer " + owner_token}});
+    EXPECT_EQ(next(tickets).at("type"), "connected");
+    for (auto* group : {&owners, &managers, &others})
+        for (auto& ws : *group) EXPECT_EQ(next(*ws).at("type"), "connected");
+
+    const std::string id(create_booking(api(), owner_token, booking_body("Many Sockets Ltd")).at("id").as_string());
+    for (auto* group : {&owners, &managers, &others})
+        for (auto& ws : *group) EXPECT_EQ(next(*ws).at("type"), "booking_created");
+    for (auto& ws : managers) EXPECT_EQ(next(*ws).at("type"), "notification");
+
+    Reply approve = api().call_json(verb::post, "/api/bookings/" + id + "/approve", "{}", token("manager"));
+    ASSERT_EQ(approve.result_int(), 200) << approve.body();
+    const json::object approved = json_of(approve).as_object();
+    for (auto& ws : owners) {
+        const json::object event = next(*ws);
+        ASSERT_EQ(event.at("type"), "booking_approved");
+        EXPECT_EQ(event.at("data").at("booking"), approved);
+        const json::object note = next(*ws);
+        ASSERT_EQ(note.at("type"), "notification");
+        EXPECT_EQ(note.at("data").at("bookingId"), json::value(id));
+        expect_nothing_more(*ws);
+    }
+    for (auto& ws : managers) {
+        const json::object event = next(*ws);
+        ASSERT_EQ(event.at("type"), "booking_approved");
+        EXPECT_EQ(event.at("data").at("booking"), approved);
+        expect_nothing_more(*ws);
+    }
+    for (auto& ws : others) {
+        const json::object event = next(*ws);
+        ASSERT_EQ(event.at("type"), "booking_approved");
+        expect_redacted(event.at("data").at("booking").as_object(), approved);
+        expect_nothing_more(*ws);
+    }
+    expect_nothing_more(tickets);
 }
 
 TEST_F(LiveEvents, ANewBookingIsAnnouncedToReviewersAsANotification) {
