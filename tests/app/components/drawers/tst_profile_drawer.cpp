@@ -309,7 +309,7 @@ private Q_SLOTS:
                      .value(QStringLiteral("name"))
                      .toString(),
             QStringLiteral("Morgan Manager"));
-        QCOMPARE(logCount("PATCH /api/auth/me/profile"), patchesBefore + 1);
+        QTRY_COMPARE(logCount("PATCH /api/auth/me/profile"), patchesBefore + 1);
     }
 
     // A real PNG of exactly 10 MiB is uploaded and shown; one byte more is refused.
@@ -349,7 +349,7 @@ private Q_SLOTS:
         QVERIFY(!c->controller->isUploadingAvatar());
         const QString url = c->auth()->user()->avatarUrl.value_or(QString());
         QVERIFY2(url.startsWith(QLatin1String("/uploads/")), qPrintable(url));
-        QCOMPARE(logCount("POST /api/upload/avatar"), uploadsBefore + 1);
+        QTRY_COMPARE(logCount("POST /api/upload/avatar"), uploadsBefore + 1);
         QCOMPARE(c->controller->avatarSource(), m_server.baseUrl().toString() + url);
         QTRY_COMPARE(c->item("profileAvatarImage")->property("status").toInt(), 1 /* Image.Ready */);
 
@@ -387,7 +387,7 @@ private Q_SLOTS:
         c->controller->setConfirmPassword(QStringLiteral("Newpass12#\t"));
         test::await(c->controller->_changePassword());
         QCOMPARE(c->lastToast(), QStringLiteral("Password changed successfully!"));
-        QCOMPARE(logCount("POST /api/auth/me/change-password"), before + 1);
+        QTRY_COMPARE(logCount("POST /api/auth/me/change-password"), before + 1);
         QVERIFY(c->controller->currentPassword().isEmpty());
         QVERIFY(c->controller->newPassword().isEmpty());
         QVERIFY(c->controller->confirmPassword().isEmpty());
