@@ -1,6 +1,6 @@
 // Figures, not a test: reloading a month of N bookings (10,000 unless told),
 // as every open calendar does at every live booking event. The demo server
-// gets N bookings of three attendees in one month (the slots taken first,
+// gets N bookings of three attendees in one month (the openings taken first,
 // the rest cancelled or rejected so more fit). Then, five times each:
 //  - the plain answer (Accept-Encoding: identity) and reading it, which is
 //    what a reload cost before answers came gzipped and with an ETag;
@@ -70,11 +70,11 @@ int main(int argc, char** argv)
     auto manager = signedIn(server.baseUrl(), accounts[QStringLiteral("manager")]);
 
     const QDate first(2032, 3, 1);
-    QList<std::pair<QString, QString>> slots;
+    QList<std::pair<QString, QString>> openings;
     for (QDate d = first; d.month() == 3; d = d.addDays(1)) {
         if (d.dayOfWeek() <= 5)
             for (const char* t : {"09:00", "14:00"})
-                slots.append({d.toString(Qt::ISODate), QString::fromLatin1(t)});
+                openings.append({d.toString(Qt::ISODate), QString::fromLatin1(t)});
     }
     std::printf("making %d bookings in 2032-03 ...\n", count);
     std::fflush(stdout);
@@ -83,7 +83,7 @@ int main(int argc, char** argv)
         for (int k = 0; k < 3; ++k)
             people.append(QJsonObject {{QStringLiteral("name"), QStringLiteral("Guest %1-%2 Example").arg(i).arg(k)},
                 {QStringLiteral("email"), QStringLiteral("guest%1.%2@partner.example").arg(i).arg(k)}});
-        const auto& [day, start] = slots.at(i % slots.size());
+        const auto& [day, start] = openings.at(i % openings.size());
         const QJsonObject made = test::await(user->api.post(QStringLiteral("/api/bookings"),
             {{QStringLiteral("date"), day}, {QStringLiteral("startTime"), start},
                 {QStringLiteral("duration"), QStringLiteral("TWO_HOURS")},
@@ -92,7 +92,7 @@ int main(int argc, char** argv)
                 {QStringLiteral("requesterName"), QStringLiteral("Uma User")},
                 {QStringLiteral("organizationName"), QStringLiteral("Partner %1").arg(i)},
                 {QStringLiteral("attendees"), people}}));
-        if (i < count - slots.size())
+        if (i < count - int(openings.size()))
             test::await(manager->api.post(
                 QStringLiteral("/api/bookings/%1/cancel").arg(made.value(QStringLiteral("id")).toString()),
                 {{QStringLiteral("cancellationReason"), QStringLiteral("The partner moved the visit.")}}));
