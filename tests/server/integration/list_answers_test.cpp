@@ -3,9 +3,9 @@
 // after the same checks as the full answer.
 #include "support/bookings.h"
 #include "support/demo_server.h"
+#include "support/gzip.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cctype>
 #include <string>
@@ -15,25 +15,6 @@ namespace {
 
 namespace bhttp = boost::beast::http;
 using bhttp::verb;
-
-std::string inflated(const std::string& bytes) {
-    z_stream stream{};
-    EXPECT_EQ(inflateInit2(&stream, 15 + 16), Z_OK);
-    std::string out;
-    char chunk[16384];
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    stream.avail_in = static_cast<uInt>(bytes.size());
-    int result = Z_OK;
-    while (result == Z_OK) {
-        stream.next_out = reinterpret_cast<Bytef*>(chunk);
-        stream.avail_out = sizeof chunk;
-        result = inflate(&stream, Z_NO_FLUSH);
-        out.append(chunk, sizeof chunk - stream.avail_out);
-    }
-    inflateEnd(&stream);
-    EXPECT_EQ(result, Z_STREAM_END);
-    return out;
-}
 
 std::string header(const Reply& reply, bhttp::field field) { return std::string(reply[field]); }
 

@@ -6,13 +6,13 @@
 #include "db/migrations.h"
 #include "http/conditional.h"
 #include "http/json_text.h"
+#include "support/gzip.h"
 #include "support/temp_dir.h"
 
 #include <boost/json/array.hpp>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -21,25 +21,7 @@ namespace nimbrel {
 namespace {
 
 namespace json = boost::json;
-
-std::string inflated(const std::string& bytes) {
-    z_stream stream{};
-    EXPECT_EQ(inflateInit2(&stream, 15 + 16), Z_OK);  // gzip only
-    std::string out;
-    char chunk[16384];
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    stream.avail_in = static_cast<uInt>(bytes.size());
-    int result = Z_OK;
-    while (result == Z_OK) {
-        stream.next_out = reinterpret_cast<Bytef*>(chunk);
-        stream.avail_out = sizeof chunk;
-        result = inflate(&stream, Z_NO_FLUSH);
-        out.append(chunk, sizeof chunk - stream.avail_out);
-    }
-    inflateEnd(&stream);
-    EXPECT_EQ(result, Z_STREAM_END);
-    return out;
-}
+using test::inflated;
 
 // --- JSON text -------------------------------------------------------------
 
