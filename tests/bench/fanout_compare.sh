@@ -12,6 +12,7 @@
 #
 #   tests/bench/fanout_compare.sh [build folder, default build-server]
 #   SIZES="100 1000 5000" ROUNDS=30 REPEATS=3 CORES=0,1 tests/bench/fanout_compare.sh
+#   SERVER_ARGS="--threads 1" ... passes more flags to the server
 #
 # Needs node and npm: `ws` is installed into a temporary folder on each run.
 set -euo pipefail
@@ -66,7 +67,8 @@ start_reference() {
   fi
   rm -rf "$work/data" && mkdir "$work/data"
   server_port=$(free_port)
-  taskset -c "$cores" "$bin" --seed-demo --address 127.0.0.1 --port "$server_port" --data-dir "$work/data" \
+  # shellcheck disable=SC2086  # SERVER_ARGS are words on purpose
+  taskset -c "$cores" "$bin" --seed-demo --address 127.0.0.1 --port "$server_port" --data-dir "$work/data" ${SERVER_ARGS:-} \
     >"$work/server.out" 2>"$work/server.err" &
   server_pid=$!
   wait_port "$server_port"
