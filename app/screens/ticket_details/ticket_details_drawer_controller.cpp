@@ -2,6 +2,7 @@
 
 #include "my_app.h"
 #include "providers/auth_provider.h"
+#include "screens/ticket_chat/ticket_chat_rules.h"
 #include "services/api_service.h"
 #include "utils/toast_notification.h"
 
@@ -35,16 +36,13 @@ bool TicketDetailsDrawerController::canChangeStatus() const
 
 bool TicketDetailsDrawerController::showsPicture(const QString& fileName)
 {
-    const QString name = fileName.toLower();
-    for (const char* ending : {".jpg", ".jpeg", ".png", ".gif", ".webp"}) {
-        if (name.endsWith(QLatin1String(ending)))
-            return true;
-    }
-    return false;
+    return ticket_chat::attachmentKind(fileName) == ticket_chat::AttachmentKind::Image;
 }
 
 QString TicketDetailsDrawerController::tileIcon(const QString& fileName)
 {
+    // Videos and recordings get icons of their own here; other files are
+    // drawn as in the conversation.
     const QString name = fileName.toLower();
     const auto endsWithAny = [&name](std::initializer_list<const char*> endings) {
         for (const char* e : endings) {
@@ -53,23 +51,11 @@ QString TicketDetailsDrawerController::tileIcon(const QString& fileName)
         }
         return false;
     };
-    if (endsWithAny({"pdf"}))
-        return QStringLiteral("picture_as_pdf");
-    if (endsWithAny({"doc", "docx"}))
-        return QStringLiteral("description");
-    if (endsWithAny({"xls", "xlsx"}))
-        return QStringLiteral("table_chart");
-    if (endsWithAny({"ppt", "pptx"}))
-        return QStringLiteral("slideshow");
-    if (endsWithAny({"txt"}))
-        return QStringLiteral("article");
     if (endsWithAny({"mp4", "webm", "mov", "avi"}))
         return QStringLiteral("videocam");
     if (endsWithAny({"mp3", "m4a", "wav", "ogg"}))
         return QStringLiteral("audiotrack");
-    if (endsWithAny({"zip", "rar", "7z"}))
-        return QStringLiteral("folder_zip");
-    return QStringLiteral("insert_drive_file");
+    return ticket_chat::fileIcon(fileName);
 }
 
 QVariantList TicketDetailsDrawerController::attachments() const

@@ -41,7 +41,7 @@ QString cacheFile()
     return folder.isEmpty() ? QString() : folder + QStringLiteral("/graphics-renderer");
 }
 
-// Starts the probe; `done` gets its answer (empty on any failure).
+// Starts a copy of this program that names the renderer.
 QProcess* startProbe(QObject* parent)
 {
     auto* probe = new QProcess(parent);
@@ -52,10 +52,11 @@ QProcess* startProbe(QObject* parent)
     return probe;
 }
 
-QString answerOf(QProcess* probe)
+// The finished probe's answer; none when it failed.
+std::optional<QString> answerOf(QProcess* probe)
 {
     if (probe->exitStatus() != QProcess::NormalExit || probe->exitCode() != 0)
-        return {};
+        return std::nullopt;
     return QString::fromUtf8(probe->readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
 }
 
@@ -111,8 +112,8 @@ QString systemRendererName(bool* software)
         QTimer::singleShot(10000, qApp, [file, key] {
             QProcess* probe = startProbe(qApp);
             QObject::connect(probe, &QProcess::finished, probe, [probe, file, key] {
-                if (probe->exitStatus() == QProcess::NormalExit && probe->exitCode() == 0)
-                    writeCachedRenderer(file, key, answerOf(probe));
+                if (const auto answer = answerOf(probe))
+                    writeCachedRenderer(file, key, *answer);
                 probe->deleteLater();
             });
         });
@@ -126,12 +127,12 @@ QString systemRendererName(bool* software)
         probe->waitForFinished(500);
         return {};
     }
-    if (probe->exitStatus() != QProcess::NormalExit || probe->exitCode() != 0)
+    const auto answer = answerOf(probe);
+    if (!answer)
         return {};
-    const QString renderer = answerOf(probe);
     if (!file.isEmpty())
-        writeCachedRenderer(file, key, renderer);
-    return renderer;
+        writeCachedRenderer(file, key, *answer);
+    return *answer;
 }
 
 } // namespace nimbrel::host
