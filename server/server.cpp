@@ -102,6 +102,7 @@ std::uint16_t Server::start() {
     std::vector<asio::any_io_executor> workers;
     for (auto& io : ios_) workers.emplace_back(io->get_executor());
     listener_ = std::make_unique<http::Listener>(io_, endpoint, context_, std::move(workers));
+    hub_.set_home(io_.get_executor());
     port_ = listener_->port();
     sweep_sessions();
     if (config_.version.public_url.empty()) config_.version.public_url = base_url();

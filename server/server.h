@@ -80,7 +80,8 @@ private:
     // connection lives on one of them (given out in turn as they are
     // accepted) and its handlers never run concurrently, without a strand or
     // a lock shared between the threads. The first also runs the listener,
-    // the signals and the session sweep. Destroyed before everything above,
+    // the signals and the session sweep, and every /ws socket moves onto it
+    // (the hub's home: one thread writes an event to all of them). Destroyed before everything above,
     // so connections still open at the end can unregister from the hub while
     // their coroutines are torn down.
     std::vector<std::unique_ptr<boost::asio::io_context>> ios_;

@@ -677,12 +677,14 @@ std::string list_json(db::Connection& connection, const std::optional<std::strin
 }
 
 std::optional<json::object> load(db::Connection& connection, std::string_view id) {
-    db::Statement query(connection, "SELECT " + select_list() + " FROM bookings b WHERE b.id = ?1");
+    static const std::string one = "SELECT " + select_list() + " FROM bookings b WHERE b.id = ?1";
+    static const std::string its_people
+        = "SELECT " + attendee_select() + " FROM booking_attendees a WHERE a.bookingId = ?1 ORDER BY a.sortOrder";
+    db::Statement query(connection, one, db::reused);
     query.bind(1, id);
     if (!query.step()) return std::nullopt;
     json::object booking = read_booking(query);
-    db::Statement people(connection,
-                         "SELECT " + attendee_select() + " FROM booking_attendees a WHERE a.bookingId = ?1 ORDER BY a.sortOrder");
+    db::Statement people(connection, its_people, db::reused);
     people.bind(1, id);
     auto& attendees = booking["attendees"].as_array();
     while (people.step()) attendees.push_back(read_attendee(people));

@@ -9,10 +9,14 @@
 #include "realtime/ws_connection.h"
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/url/parse.hpp>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -329,6 +333,32 @@ std::string upgrade_problem(const Request& request) {
     return {};
 }
 
+asio::awaitable<void> serve_websocket(std::shared_ptr<realtime::WsConnection> connection, Request upgrade,
+                                      std::string subprotocol, std::chrono::milliseconds idle_timeout) {
+    auto run = connection->run(std::move(upgrade), std::move(subprotocol), idle_timeout);
+    co_await std::move(run);
+}
+
+// The upgraded socket, moved onto the hub's home context when it is on
+// another one (see Hub::set_home).
+beast::tcp_stream onto_home(beast::tcp_stream stream, const realtime::Hub& hub) {
+    const auto& home = hub.home();
+    if (!home || stream.get_executor() == asio::any_io_executor(*home)) return stream;
+    auto& socket = stream.socket();
+    boost::system::error_code ec;
+    const auto protocol = socket.local_endpoint(ec).protocol();
+    if (ec) return stream;  // gone already: it ends where it is
+    const auto handle = socket.release(ec);
+    if (ec) return stream;
+    asio::ip::tcp::socket moved(*home);
+    moved.assign(protocol, handle, ec);
+    if (ec) {
+        ::close(handle);
+        return stream;
+    }
+    return beast::tcp_stream(std::move(moved));
+}
+
 asio::awaitable<void> upgrade_to_websocket(beast::tcp_stream& stream, Request request, const ServerContext& context,
                                            Clock::time_point started) {
     if (std::string problem = upgrade_problem(request); !problem.empty()) {
@@ -343,10 +373,13 @@ asio::awaitable<void> upgrade_to_websocket(beast::tcp_stream& stream, Request re
         co_return;
     }
     log_request(bhttp::to_string(request.method()), request.target(), 101, since(started));
-    auto connection = std::make_shared<realtime::WsConnection>(std::move(stream), context.hub, decision.peer());
+    auto connection
+        = std::make_shared<realtime::WsConnection>(onto_home(std::move(stream), context.hub), context.hub, decision.peer());
     std::string subprotocol = chosen_subprotocol(request);
-    auto run = connection->run(std::move(request), std::move(subprotocol), context.config.idle_timeout);
-    co_await std::move(run);
+    // The socket's life goes on on its own thread; this session ends here.
+    auto executor = connection->executor();
+    auto live = serve_websocket(std::move(connection), std::move(request), std::move(subprotocol), context.config.idle_timeout);
+    asio::co_spawn(executor, std::move(live), asio::detached);
 }
 
 // The peer's address as text; an IPv4 peer of an IPv6 socket reads as IPv4.

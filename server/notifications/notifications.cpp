@@ -159,7 +159,8 @@ json::object insert(db::Connection& connection, const Draft& draft) {
     const std::string metadata = json::serialize(draft.metadata);
     db::Statement insert(connection,
                          "INSERT INTO notifications (id, userId, type, title, message, bookingId, isRead, metadata, createdAt)"
-                         " VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, ?7, ?8)");
+                         " VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, ?7, ?8)",
+                         db::reused);
     insert.bind(1, id).bind(2, draft.user_id).bind(3, draft.type).bind(4, draft.title).bind(5, draft.message);
     insert.bind(6, draft.booking_id).bind(7, metadata).bind(8, now);
     insert.run();

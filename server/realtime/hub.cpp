@@ -3,6 +3,7 @@
 #include "http/request_log.h"
 #include "realtime/ws_connection.h"
 
+#include <boost/asio/dispatch.hpp>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
@@ -64,18 +65,30 @@ std::size_t Hub::send_to_user(std::string_view user_id, const boost::json::value
 }
 
 std::size_t Hub::send_each(const Picker& pick) {
-    std::vector<std::pair<std::shared_ptr<WsConnection>, std::shared_ptr<const std::string>>> out;
+    using Delivery = std::pair<std::shared_ptr<WsConnection>, std::shared_ptr<const std::string>>;
+    std::vector<Delivery> at_home, elsewhere;
     {
         std::lock_guard lock(mutex_);
-        out.reserve(connections_.size());
+        at_home.reserve(connections_.size());
         for (const auto& [key, entry] : connections_) {
             auto text = pick(entry.peer);
             if (!text) continue;
-            if (auto connection = entry.connection.lock()) out.emplace_back(std::move(connection), std::move(text));
+            if (auto connection = entry.connection.lock())
+                (entry.at_home ? at_home : elsewhere).emplace_back(std::move(connection), std::move(text));
         }
     }
-    for (auto& [connection, text] : out) connection->send(std::move(text));
-    return out.size();
+    const std::size_t count = at_home.size() + elsewhere.size();
+    for (auto& [connection, text] : elsewhere) connection->send(std::move(text));
+    if (!at_home.empty()) {
+        // Inline when this is the home thread (an event sent from a request
+        // or a message it serves), else one hand-over for all of them, in
+        // the order events are sent.
+        auto deliver = [list = std::move(at_home)]() mutable {
+            for (auto& [connection, text] : list) connection->deliver(std::move(text));
+        };
+        boost::asio::dispatch(*home_, std::move(deliver));
+    }
+    return count;
 }
 
 void Hub::set_role(std::string_view user_id, std::string_view role) {
@@ -127,7 +140,10 @@ bool Hub::add(const std::shared_ptr<WsConnection>& connection) {
         forget_old_endings(Clock::now());
         if (ended_.contains(peer.session)) return false;
     }
-    connections_[connection.get()] = Entry{connection, std::move(peer)};
+    const bool at_home = home_ && connection->executor() == boost::asio::any_io_executor(*home_);
+    const std::uint64_t number = ++joined_;
+    connections_.emplace(number, Entry{connection, std::move(peer), at_home});
+    joined_as_[connection.get()] = number;
     return true;
 }
 
@@ -141,7 +157,10 @@ void Hub::forget_old_endings(Clock::time_point now) {
 
 void Hub::remove(const WsConnection* connection) {
     std::lock_guard lock(mutex_);
-    connections_.erase(connection);
+    if (auto it = joined_as_.find(connection); it != joined_as_.end()) {
+        connections_.erase(it->second);
+        joined_as_.erase(it);
+    }
 }
 
 void Hub::handle_text(WsConnection& connection, std::string_view text) {

@@ -2,13 +2,16 @@
 
 #include "http/types.h"
 
+#include <boost/asio/io_context.hpp>
 #include <boost/json/value.hpp>
 
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -62,6 +65,15 @@ class Hub {
 public:
     explicit Hub(std::size_t max_queued_messages = 256);
 
+    // The I/O context every socket lives on, set once before the server
+    // starts. A socket is moved onto it when its upgrade is accepted, and an
+    // event for any number of sockets is handed over to it once: its thread
+    // writes every frame, and a request on another thread does not wait for
+    // them nor wake that thread per socket. Without it (a connection driven
+    // by hand), each socket gets its own hand-over.
+    void set_home(boost::asio::io_context::executor_type home) { home_ = home; }
+    const std::optional<boost::asio::io_context::executor_type>& home() const { return home_; }
+
     // By default every upgrade is accepted as anonymous.
     void set_authenticator(Authenticator authenticator);
     UpgradeDecision authenticate(const http::Request& request) const;
@@ -103,8 +115,13 @@ private:
     struct Entry {
         std::weak_ptr<WsConnection> connection;
         Peer peer;
+        bool at_home = false;  // lives on home_, where a batch is delivered
     };
-    std::unordered_map<const WsConnection*, Entry> connections_;
+    std::optional<boost::asio::io_context::executor_type> home_;
+    // In the order they joined, which is the order an event reaches them.
+    std::map<std::uint64_t, Entry> connections_;
+    std::unordered_map<const WsConnection*, std::uint64_t> joined_as_;
+    std::uint64_t joined_ = 0;
     // Sessions closed lately, oldest first, kept for longer than an upgrade
     // may take between its check and joining the hub.
     using Clock = std::chrono::steady_clock;

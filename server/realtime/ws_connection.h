@@ -14,8 +14,9 @@
 
 namespace nimbrel::realtime {
 
-// One accepted /ws connection. Reading and writing run on the connection's
-// strand; other threads hand messages over through send(), which queues them.
+// One accepted /ws connection. Reading and writing run on the thread of the
+// I/O context it lives on (the hub's home); other threads hand messages over
+// through send(), which queues them.
 // A message handed over to an idle socket is written in the same step that
 // queues it; the next one starts from the completion of the one before.
 // Messages are shared, immutable texts: one serialized event serves every
@@ -33,6 +34,10 @@ public:
     // Thread-safe.
     void send(std::shared_ptr<const std::string> text);
     void close();
+    // send() for a caller already on the connection's own thread (the hub
+    // delivering an event there).
+    void deliver(std::shared_ptr<const std::string> text) { enqueue(std::move(text)); }
+    boost::asio::any_io_executor executor() { return ws_.get_executor(); }
 
     const std::string& user_id() const { return peer_.user_id; }
     // Who opened the socket; the role is the one at that time (the hub keeps

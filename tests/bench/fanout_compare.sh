@@ -13,6 +13,8 @@
 #   tests/bench/fanout_compare.sh [build folder, default build-server]
 #   SIZES="100 1000 5000" ROUNDS=30 REPEATS=3 CORES=0,1 tests/bench/fanout_compare.sh
 #   SERVER_ARGS="--threads 1" ... passes more flags to the server
+#   CLIENT_CORES=2 ... runs the client on other cores than the servers, to see
+#   the servers' own cost without the client's share of the two cores
 #
 # Needs node and npm: `ws` is installed into a temporary folder on each run.
 set -euo pipefail
@@ -24,6 +26,7 @@ sizes=${SIZES:-100 1000 5000}
 rounds=${ROUNDS:-30}
 repeats=${REPEATS:-3}
 cores=${CORES:-0,1}
+client_cores=${CLIENT_CORES:-$cores}
 [ -x "$bin" ] || { echo "no server program at $bin (build it first)" >&2; exit 1; }
 for tool in node npm taskset python3 curl; do
   command -v "$tool" >/dev/null || { echo "$tool is needed" >&2; exit 1; }
@@ -90,12 +93,12 @@ peer_port=$(free_port)
 peer_pid=$!
 wait_port "$peer_port"
 
-echo "machine: $(nproc) processors; server, peer and client pinned to cores $cores; $rounds rounds per run"
+echo "machine: $(nproc) processors; server and peer pinned to cores $cores, the client to $client_cores; $rounds rounds per run"
 # Runs the client against one server; prints its figure line. A round in which
 # not every socket got the event is reported by the client and fails the run.
 run() {
   local out
-  out=$(cd "$work" && taskset -c "$cores" node fanout.mjs "http://127.0.0.1:$1" "$2" "$rounds" "$user_token" "$manager_token")
+  out=$(cd "$work" && taskset -c "$client_cores" node fanout.mjs "http://127.0.0.1:$1" "$2" "$rounds" "$user_token" "$manager_token")
   if grep -q "only\|timeout" <<<"$out"; then
     echo "$out" >&2
     echo "a round did not reach every socket" >&2

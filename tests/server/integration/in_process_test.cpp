@@ -187,6 +187,29 @@ TEST_F(InProcess, ClientMessageTypesCanBeAdded) {
               (json::value{{"type", "user_typing"}, {"data", {{"ticketId", "t1"}, {"isTyping", true}}}}));
 }
 
+// Connections are dealt out to the I/O threads in turn; a socket moves onto
+// the hub's home thread when its upgrade is accepted, wherever it came in,
+// and is read and written there from then on.
+TEST_F(InProcess, EverySocketLivesOnTheHubsHomeThread) {
+    realtime::Hub& hub = server_->hub();
+    ASSERT_TRUE(hub.home());
+    hub.on("where", [&hub](realtime::WsConnection& connection, const json::value&) {
+        const bool home = hub.home()->running_in_this_thread();
+        connection.send(std::make_shared<const std::string>(json::serialize(json::value{{"type", "here"}, {"data", home}})));
+    });
+    std::vector<std::unique_ptr<WsClient>> clients;
+    for (int i = 0; i < 4; ++i) {
+        // A request between two sockets moves the dealing along: the sockets
+        // come in on the thread that is not home.
+        ASSERT_EQ(http_request(port_, {.method = bhttp::verb::get, .target = "/test/meta"}).result_int(), 200);
+        clients.push_back(std::make_unique<WsClient>(port_, "/ws?userId=u" + std::to_string(i)));
+    }
+    for (auto& client : clients) {
+        client->send_text(R"({"type":"where"})");
+        EXPECT_EQ(client->read_until_type("here").at("data"), true);
+    }
+}
+
 TEST_F(InProcess, EventsSentFromARequestReachTheirSocketsInOrder) {
     WsClient ana(port_, "/ws?userId=ana");
     WsClient ana_phone(port_, "/ws?userId=ana");
