@@ -3,6 +3,7 @@
 #include "bookings/bookings.h"
 #include "bookings/record.h"
 #include "bookings/slots.h"
+#include "db/migrations.h"
 #include "http/conditional.h"
 #include "http/request_context.h"
 #include "http/request_log.h"
@@ -34,7 +35,9 @@ Response list(RequestContext& request, accounts::Auth& auth, bool reviewers) {
     if (reviewers) accounts::Auth::require_role(caller, {Role::admin, Role::manager});
     auto connection = request.db.lease();
     const Viewer viewer{is_staff(caller), caller.user.id};
-    return http::list_response(request.request, list_json(*connection, std::nullopt, holding_statuses(), std::nullopt, viewer));
+    const auto changes = db::list_changes(*connection);
+    return http::list_response(request.request, list_viewer(caller), changes,
+                               [&] { return list_json(*connection, std::nullopt, holding_statuses(), std::nullopt, viewer); });
 }
 
 Response day(RequestContext& request, accounts::Auth& auth) {

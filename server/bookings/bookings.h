@@ -8,6 +8,7 @@
 
 #include <boost/json/object.hpp>
 
+#include <string>
 #include <string_view>
 
 namespace nimbrel {
@@ -19,6 +20,12 @@ namespace nimbrel::bookings {
 // MANAGER and ADMIN review bookings: they see every booking whole.
 inline bool is_staff(const accounts::Principal& caller) {
     return caller.user.role == accounts::Role::admin || caller.user.role == accounts::Role::manager;
+}
+
+// Who a list is for, as far as its bytes go: the account and its active
+// role (see http::list_response).
+inline std::string list_viewer(const accounts::Principal& caller) {
+    return caller.user.id + "\n" + std::to_string(static_cast<int>(caller.user.role));
 }
 
 // GET/POST /api/bookings, GET/PATCH/DELETE /api/bookings/:id and the status

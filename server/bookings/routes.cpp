@@ -3,6 +3,7 @@
 #include "bookings/bookings.h"
 #include "bookings/record.h"
 #include "bookings/slots.h"
+#include "db/migrations.h"
 #include "http/body_fields.h"
 #include "http/conditional.h"
 #include "http/request_context.h"
@@ -198,7 +199,9 @@ Response list(RequestContext& request, Services& services) {
     std::optional<std::string> owner;
     if (!is_staff(caller)) owner = caller.user.id;
     auto connection = request.db.lease();
-    return http::list_response(request.request, list_json(*connection, month, wanted, owner));
+    const auto changes = db::list_changes(*connection);
+    return http::list_response(request.request, list_viewer(caller), changes,
+                               [&] { return list_json(*connection, month, wanted, owner); });
 }
 
 Response get_one(RequestContext& request, Services& services) {

@@ -2,6 +2,7 @@
 
 #include "db/connection.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,11 @@ MigrationReport migrate(Connection& connection, const std::vector<Migration>& mi
 
 // The highest version recorded in schema_migrations (0 for a new database).
 int schema_version(Connection& connection);
+
+// The count of writes to the tables the lists are made of (bookings, their
+// attendees, room bookings and accounts), which the database keeps itself.
+// Read it before the list it stands for.
+std::int64_t list_changes(Connection& connection);
 
 // The server's own migrations, in order (db/schema.cpp).
 const std::vector<Migration>& server_migrations();

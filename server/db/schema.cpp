@@ -2,6 +2,29 @@
 
 namespace nimbrel::db {
 
+namespace {
+
+// A count that every write to what the lists are made of moves on, kept by
+// the database itself (triggers), so no writer can forget it: a list read
+// after the same count is the same list. The lists: bookings with their
+// attendees, and room bookings with their people's names.
+std::string list_changes_sql() {
+    std::string sql = "CREATE TABLE list_changes (id INTEGER PRIMARY KEY CHECK (id = 1), count INTEGER NOT NULL);"
+                      "INSERT INTO list_changes (id, count) VALUES (1, 0);";
+    for (const char* table : {"bookings", "booking_attendees", "room_bookings", "users"})
+        for (const char* change : {"INSERT", "UPDATE", "DELETE"})
+            sql += std::string("CREATE TRIGGER ") + table + "_" + change + "_counted AFTER " + change + " ON " + table
+                + " BEGIN UPDATE list_changes SET count = count + 1; END;";
+    return sql;
+}
+
+}  // namespace
+
+std::int64_t list_changes(Connection& connection) {
+    Statement query(connection, "SELECT count FROM list_changes WHERE id = 1", reused);
+    return query.step() ? query.column_int64(0) : 0;
+}
+
 const std::vector<Migration>& server_migrations() {
     static const std::vector<Migration> list = {
         {1, "server_meta",
@@ -270,6 +293,7 @@ const std::vector<Migration>& server_migrations() {
          // the index they are read in order, without sorting every row.
          "DROP INDEX bookings_by_date;"
          "CREATE INDEX bookings_by_date ON bookings(\"date\", startTime, createdAt);"},
+        {9, "list_changes", list_changes_sql()},
     };
     return list;
 }

@@ -108,6 +108,15 @@ std::string entity_tag(std::string_view body) {
     return "\"" + std::string(hex) + "\"";
 }
 
+std::string entity_tag(std::string_view viewer, std::int64_t changes, std::string_view target) {
+    // Lengths first, so that no two different triples read as the same bytes;
+    // the leading 'v' keeps these apart from the bytes of any JSON body.
+    std::string input
+        = "v" + std::to_string(viewer.size()) + ":" + std::to_string(target.size()) + ":" + std::to_string(changes) + ":";
+    input.append(viewer).append(target);
+    return entity_tag(input);
+}
+
 bool none_match(std::string_view if_none_match, std::string_view etag) {
     bool matched = false;
     for_each_element(if_none_match, [&](std::string_view tag) {
@@ -165,16 +174,22 @@ std::string gzip(std::string_view data) {
     return out;
 }
 
-Response list_response(const Request& request, std::string json_body) {
-    std::string etag = entity_tag(json_body);
-    Response response{Status::ok, 11};
+namespace {
+
+// The head every list answer gets; true when If-None-Match names the tag and
+// the answer is a 304 as it stands.
+bool start_list_answer(const Request& request, Response& response, const std::string& etag) {
     response.set(Field::etag, etag);
     response.set(Field::cache_control, "private, no-cache");
     response.set(Field::vary, "Accept-Encoding");
     if (request.find(Field::if_none_match) != request.end() && none_match(joined(request, Field::if_none_match), etag)) {
         response.result(Status::not_modified);
-        return response;
+        return true;
     }
+    return false;
+}
+
+void finish_list_answer(const Request& request, Response& response, const std::string& etag, std::string json_body) {
     response.set(Field::content_type, "application/json");
     if (json_body.size() >= gzip_threshold && accepts_gzip(joined(request, Field::accept_encoding))) {
         auto packed = gzip_cache().find(etag);
@@ -184,9 +199,25 @@ Response list_response(const Request& request, std::string json_body) {
         }
         response.set(Field::content_encoding, "gzip");
         response.body() = *packed;
-        return response;
+        return;
     }
     response.body() = std::move(json_body);
+}
+
+}  // namespace
+
+Response list_response(const Request& request, std::string json_body) {
+    const std::string etag = entity_tag(json_body);
+    Response response{Status::ok, 11};
+    if (!start_list_answer(request, response, etag)) finish_list_answer(request, response, etag, std::move(json_body));
+    return response;
+}
+
+Response list_response(const Request& request, std::string_view viewer, std::int64_t changes,
+                       const std::function<std::string()>& build) {
+    const std::string etag = entity_tag(viewer, changes, request.target());
+    Response response{Status::ok, 11};
+    if (!start_list_answer(request, response, etag)) finish_list_answer(request, response, etag, build());
     return response;
 }
 

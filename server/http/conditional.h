@@ -2,6 +2,8 @@
 
 #include "http/types.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,11 +20,22 @@ namespace nimbrel::http {
 //   each time) and Vary: Accept-Encoding.
 Response list_response(const Request& request, std::string json_body);
 
+// The same for a list that is built only when it is sent. `changes` names
+// the state of the data it is made of (read before it is built: see
+// db::list_changes) and `viewer` whom it is for, as far as its bytes differ
+// between callers; with the request's target they make the ETag, so a
+// matching If-None-Match gets its 304 without the list being built.
+Response list_response(const Request& request, std::string_view viewer, std::int64_t changes,
+                       const std::function<std::string()>& build);
+
 // The pieces, on their own:
 
 // "\"<32 hex digits>\"": a keyed 128-bit hash (SipHash) of the bytes, with a
 // key drawn when the process starts.
 std::string entity_tag(std::string_view body);
+// The tag of a list built from data in the state `changes`, for `viewer`,
+// answering `target`: another hash than any body's.
+std::string entity_tag(std::string_view viewer, std::int64_t changes, std::string_view target);
 // Whether an If-None-Match value (a list of entity tags, or "*") matches
 // `etag`, comparing weakly (W/"x" matches "x") as HTTP asks for this header.
 bool none_match(std::string_view if_none_match, std::string_view etag);

@@ -4,6 +4,7 @@
 #include "bookings/bookings.h"
 #include "bookings/record.h"
 #include "bookings/slots.h"
+#include "db/migrations.h"
 #include "http/body_fields.h"
 #include "http/conditional.h"
 #include "http/request_context.h"
@@ -104,9 +105,12 @@ Response list(RequestContext& request, accounts::Auth& auth) {
     std::optional<std::string> booker;
     if (wanted.empty() || !bookings::is_staff(caller)) booker = caller.user.id;
     auto connection = request.db.lease();
-    json::array items;
-    for (auto& record : load_many(*connection, wanted, booker)) items.push_back(std::move(record));
-    return http::list_response(request.request, json::serialize(json::object{{"bookings", std::move(items)}}));
+    const auto changes = db::list_changes(*connection);
+    return http::list_response(request.request, bookings::list_viewer(caller), changes, [&] {
+        json::array items;
+        for (auto& record : load_many(*connection, wanted, booker)) items.push_back(std::move(record));
+        return json::serialize(json::object{{"bookings", std::move(items)}});
+    });
 }
 
 Response get_one(RequestContext& request, accounts::Auth& auth) {

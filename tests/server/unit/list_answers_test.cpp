@@ -14,6 +14,7 @@
 #include <boost/json/serialize.hpp>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,38 @@ TEST_F(ListJson, ReadsByteForByteAsTheRecordsSerialized) {
     EXPECT_EQ(bookings::list_json(*connection_, std::string("2031-05"), {}, std::nullopt), R"({"bookings":[]})");
 }
 
+// Every write to what a list is made of moves the count its tags are made
+// from, however it is written; writes elsewhere leave it.
+TEST_F(ListJson, EveryWriteToWhatListsAreMadeOfMovesTheCount) {
+    auto moves = [&](const std::function<void()>& write) {
+        const auto before = db::list_changes(*connection_);
+        write();
+        return db::list_changes(*connection_) > before;
+    };
+    auto sql = [&](const char* text) { return [this, text] { connection_->exec(text); }; };
+    EXPECT_TRUE(moves([&] {
+        add("b1", "u1", "CREATED",
+            json::parse(R"({"date": "2031-03-12", "startTime": "09:00", "duration": "ONE_HOUR",
+                            "attendees": [{"name": "Ana", "email": "ana@x.example"}]})")
+                .as_object());
+    }));
+    EXPECT_TRUE(moves(sql("UPDATE bookings SET status = 'APPROVED' WHERE id = 'b1'")));
+    EXPECT_TRUE(moves(sql("UPDATE booking_attendees SET name = 'Ana Maria'")));
+    EXPECT_TRUE(moves(sql("DELETE FROM booking_attendees")));
+    EXPECT_TRUE(moves(sql("INSERT INTO users (id, email, name, role, roles, created_at, password_hash)"
+                          " VALUES ('u1', 'uma', 'Uma', 'USER', 'USER', '2030-01-01T00:00:00.000Z', 'x')")));
+    EXPECT_TRUE(moves(sql("UPDATE users SET name = 'Uma User' WHERE id = 'u1'")));
+    EXPECT_TRUE(moves(sql("INSERT INTO room_bookings (id, room, \"date\", startTime, endTime, purpose, attendees, status,"
+                          " bookedById, createdAt, updatedAt) VALUES ('r1', 'AGILE_SPACE', '2031-03-12', '09:00', '10:00',"
+                          " 'Sync', 3, 'PENDING', 'u1', '2030-01-01T00:00:00.000Z', '2030-01-01T00:00:00.000Z')")));
+    EXPECT_TRUE(moves(sql("UPDATE room_bookings SET status = 'APPROVED'")));
+    EXPECT_TRUE(moves(sql("DELETE FROM room_bookings")));
+    EXPECT_TRUE(moves(sql("DELETE FROM bookings")));
+    EXPECT_FALSE(moves(sql("INSERT INTO notifications (id, userId, type, title, message, createdAt)"
+                           " VALUES ('n1', 'u1', 'BOOKING_APPROVED', 'T', 'M', '2030-01-01T00:00:00.000Z')")));
+    EXPECT_FALSE(moves(sql("UPDATE bookings SET status = 'CANCELLED' WHERE id = 'none'")));
+}
+
 // --- Validators and encodings ----------------------------------------------
 
 TEST(EntityTag, IsAQuotedHashThatFollowsTheBytes) {
@@ -287,6 +320,45 @@ TEST(ListResponse, AnswersWithTagsAndEncodingAsAsked) {
     http::Response small = http::list_response(zipped, R"({"bookings":[]})");
     EXPECT_EQ(small.find(http::Field::content_encoding), small.end());
     EXPECT_EQ(small[http::Field::vary], "Accept-Encoding");
+}
+
+// A list built only when it is sent: its tag comes from the state of the data,
+// whom it is for and what was asked, and a matching If-None-Match is answered
+// without building it.
+TEST(ListResponse, AListIsBuiltOnlyWhenItIsSent) {
+    const std::string body = R"({"bookings":[)" + std::string(2000, ' ') + "]}";
+    int built = 0;
+    const auto build = [&] {
+        ++built;
+        return body;
+    };
+    http::Request plain{http::Verb::get, "/api/bookings?month=2031-03", 11};
+    plain.set(http::Field::accept_encoding, "gzip");
+    const http::Response full = http::list_response(plain, "u1", 7, build);
+    EXPECT_EQ(built, 1);
+    const std::string tag(full[http::Field::etag]);
+    EXPECT_EQ(tag, http::entity_tag("u1", 7, "/api/bookings?month=2031-03"));
+    EXPECT_EQ(full[http::Field::content_encoding], "gzip");
+    EXPECT_EQ(inflated(full.body()), body);
+
+    http::Request again = plain;
+    again.set(http::Field::if_none_match, tag);
+    const http::Response not_modified = http::list_response(again, "u1", 7, build);
+    EXPECT_EQ(not_modified.result(), http::Status::not_modified);
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(not_modified[http::Field::etag], tag);
+
+    // Another state of the data, another viewer, another question: another tag.
+    EXPECT_EQ(http::list_response(again, "u1", 8, build).result(), http::Status::ok);
+    EXPECT_EQ(http::list_response(again, "u2", 7, build).result(), http::Status::ok);
+    http::Request other_month = again;
+    other_month.target("/api/bookings?month=2031-04");
+    EXPECT_EQ(http::list_response(other_month, "u1", 7, build).result(), http::Status::ok);
+    EXPECT_EQ(built, 4);
+    // The parts cannot be shifted into one another.
+    EXPECT_NE(http::entity_tag("u1", 7, "/a"), http::entity_tag("u1", 7, "/a?"));
+    EXPECT_NE(http::entity_tag("u", 17, "/a"), http::entity_tag("u1", 7, "/a"));
+    EXPECT_NE(http::entity_tag("u1/a", 7, ""), http::entity_tag("u1", 7, "/a"));
 }
 
 }  // namespace
