@@ -314,6 +314,9 @@ private:
         CookieWait cookieWait, bool waitForInitialize = true);
     // GET with the shared rules; the bytes of a successful answer (a failure status throws).
     QCoro::Task<Reply> _fetch(QString path);
+    // _fetch of a booking list, read into records; an answer with the same
+    // ETag as the one kept gives the records read from it then.
+    QCoro::Task<QList<Booking>> _fetchBookingList(QString path);
     QCoro::Task<Reply> _receive(QNetworkReply* reply, std::chrono::milliseconds timeout, CookieWait cookieWait);
     // Waits for a reply to finish, time out or be cancelled (api_service.cpp).
     class ReplyWait;

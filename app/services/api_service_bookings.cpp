@@ -4,6 +4,10 @@
 #include "api_service_records.h"
 #include "models/booking.h"
 
+#include <QtCore/QPointer>
+
+#include <memory>
+
 namespace nimbrel {
 
 // --- bookings ----------------------------------------------------------------
@@ -57,10 +61,27 @@ QCoro::Task<QList<Booking>> ApiService::getBookings(std::optional<QString> month
         statusName = wireName(*status);
     const QString path = QStringLiteral("/api/bookings")
         + queryOf({{QLatin1StringView("month"), month}, {QLatin1StringView("status"), statusName}});
+    auto op = _fetchBookingList(path);
+    co_return co_await std::move(op);
+}
+
+QCoro::Task<QList<Booking>> ApiService::_fetchBookingList(QString path)
+{
     auto op = _fetch(path);
     const Reply answer = co_await std::move(op);
+    // The same tag is the same bytes: the records read from them last time.
+    using Kept = std::shared_ptr<const QList<Booking>>;
+    const std::any kept = m_conditional.records(path, answer.etag);
+    if (const Kept* records = std::any_cast<Kept>(&kept))
+        co_return **records;
+    const QPointer<ApiService> self(this);
     auto read = readBookingListOf(answer.contentType, answer.body);
-    co_return co_await std::move(read);
+    QList<Booking> list = co_await std::move(read);
+    if (!self)
+        co_return list;
+    // Read records take about as much room as their JSON text.
+    m_conditional.keepRecords(path, answer.etag, std::make_shared<const QList<Booking>>(list), answer.body.size());
+    co_return list;
 }
 
 QCoro::Task<QList<Booking>> ApiService::getConfirmedBookings(QString month)
@@ -138,11 +159,9 @@ QCoro::Task<QJsonObject> ApiService::getBookingsAvailabilityForAdmins()
 
 QCoro::Task<QList<Booking>> ApiService::getCalendarBookings(bool forAdmins)
 {
-    auto op = _fetch(
+    auto op = _fetchBookingList(
         forAdmins ? QStringLiteral("/api/bookings/availability-admin") : QStringLiteral("/api/bookings/availability"));
-    const Reply answer = co_await std::move(op);
-    auto read = readBookingListOf(answer.contentType, answer.body);
-    co_return co_await std::move(read);
+    co_return co_await std::move(op);
 }
 
 QCoro::Task<QJsonObject> ApiService::checkAvailability(QDate date, std::optional<VisitType> visitType)

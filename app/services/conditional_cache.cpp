@@ -6,7 +6,7 @@ namespace {
 
 qsizetype weight(const ConditionalCache::Entry& e)
 {
-    return e.body.size() + e.etag.size() + e.contentType.size();
+    return e.body.size() + e.etag.size() + e.contentType.size() + e.recordBytes;
 }
 
 } // namespace
@@ -31,6 +31,13 @@ const ConditionalCache::Entry* ConditionalCache::find(const QString& key)
 
 void ConditionalCache::store(const QString& key, Entry entry)
 {
+    // The same strong tag is the same bytes: what was read from them stays.
+    for (const Item& item : m_items) {
+        if (item.key == key && item.entry.etag == entry.etag && !entry.records.has_value()) {
+            entry.records = item.entry.records;
+            entry.recordBytes = item.entry.recordBytes;
+        }
+    }
     remove(key);
     const bool strong = entry.etag.size() >= 2 && entry.etag.startsWith('"') && entry.etag.endsWith('"');
     if (!strong || weight(entry) > m_maxBytes)
@@ -48,6 +55,35 @@ void ConditionalCache::remove(const QString& key)
             m_items.removeAt(i);
             return;
         }
+    }
+}
+
+std::any ConditionalCache::records(const QString& key, const QByteArray& etag) const
+{
+    if (etag.isEmpty())
+        return {};
+    for (const Item& item : m_items) {
+        if (item.key == key)
+            return item.entry.etag == etag ? item.entry.records : std::any();
+    }
+    return {};
+}
+
+void ConditionalCache::keepRecords(const QString& key, const QByteArray& etag, std::any records, qsizetype bytes)
+{
+    if (etag.isEmpty())
+        return;
+    for (Item& item : m_items) {
+        if (item.key != key)
+            continue;
+        if (item.entry.etag != etag)
+            return;
+        m_bytes -= weight(item.entry);
+        item.entry.records = std::move(records);
+        item.entry.recordBytes = bytes;
+        m_bytes += weight(item.entry);
+        _trim();
+        return;
     }
 }
 

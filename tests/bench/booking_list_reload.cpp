@@ -5,7 +5,8 @@
 //  - the plain answer (Accept-Encoding: identity) and reading it, which is
 //    what a reload cost before answers came gzipped and with an ETag;
 //  - ApiService::getBookings with nothing kept (the gzipped 200 and reading it);
-//  - ApiService::getBookings again for the unchanged month (If-None-Match, 304).
+//  - ApiService::getBookings again for the unchanged month (If-None-Match, 304,
+//    and the records read from the kept answer).
 //   nimbrel-booking-list-bench [N]
 
 #include "await.h"
@@ -123,7 +124,7 @@ int main(int argc, char** argv)
         t.restart();
         listed = test::await(cold->api.getBookings(month)).size();
         fresh.push_back(double(t.nsecsElapsed()) / 1e6);
-        // Now, unchanged since: 304 and the kept answer read again.
+        // Now, unchanged since: 304, and the records kept from the last reading.
         t.restart();
         listed = test::await(cold->api.getBookings(month)).size();
         unchanged.push_back(double(t.nsecsElapsed()) / 1e6);
@@ -132,6 +133,6 @@ int main(int argc, char** argv)
         static_cast<long long>(listed), static_cast<long long>(plainBytes));
     std::printf("before (plain 200, read):           median %.1f ms\n", median(plain));
     std::printf("now, nothing kept (gzip 200, read): median %.1f ms\n", median(fresh));
-    std::printf("now, unchanged (304, kept, read):   median %.1f ms\n", median(unchanged));
+    std::printf("now, unchanged (304, kept records): median %.1f ms\n", median(unchanged));
     return 0;
 }

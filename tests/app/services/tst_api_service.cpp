@@ -142,6 +142,49 @@ private Q_SLOTS:
         QCOMPARE(ifNoneMatch(), QByteArray());
     }
 
+    // An unchanged booking list (a 304, or a 200 with the kept tag) gives the
+    // records read from it before instead of reading the bytes again; a new
+    // tag or another session reads the new answer.
+    void unchangedBookingListsAreNotReadAgain()
+    {
+        Client c;
+        test::await(c.api.setSessionCookie(QStringLiteral("auth_session=one")));
+        const auto month = QStringLiteral("2026-12");
+        // A list of bookings with these ids.
+        const auto list = [](std::initializer_list<const char*> ids) {
+            QByteArrayList items;
+            for (const char* id : ids)
+                items << "{\"id\":\"" + QByteArray(id)
+                        + "\",\"date\":\"2026-12-10T00:00:00.000Z\",\"startTime\":\"14:00\",\"duration\":\"TWO_HOURS\","
+                          "\"status\":\"CREATED\",\"createdAt\":\"2026-12-01T12:30:00.000Z\","
+                          "\"updatedAt\":\"2026-12-02T08:00:00Z\"}";
+            return QByteArray("{\"bookings\":[" + items.join(',') + "]}");
+        };
+        c.server.respond(200, list({"b1"}), {"ETag: \"v1\""});
+        const QList<Booking> first = test::await(c.api.getBookings(month));
+        QCOMPARE(first.size(), 1);
+        c.server.respond(304, "", {"ETag: \"v1\""});
+        const QList<Booking> again = test::await(c.api.getBookings(month));
+        QCOMPARE(again.size(), 1);
+        QCOMPARE(again.constData(), first.constData()); // the same records, not a new reading
+        c.server.respond(200, list({"b1"}), {"ETag: \"v1\""});
+        QCOMPARE(test::await(c.api.getBookings(month)).constData(), first.constData());
+
+        c.server.respond(200, list({"b2", "b3"}), {"ETag: \"v2\""});
+        const QList<Booking> changed = test::await(c.api.getBookings(month));
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(changed.first().id, QStringLiteral("b2"));
+        c.server.respond(304, "");
+        QCOMPARE(test::await(c.api.getBookings(month)).constData(), changed.constData());
+
+        // Nothing read for one session stands for another's answer.
+        test::await(c.api.setSessionCookie(QStringLiteral("auth_session=two")));
+        c.server.respond(200, list({"b4"}), {"ETag: \"v2\""});
+        const QList<Booking> theirs = test::await(c.api.getBookings(month));
+        QCOMPARE(theirs.size(), 1);
+        QCOMPARE(theirs.first().id, QStringLiteral("b4"));
+    }
+
     // The kept answers: the least recently used goes first, by count and by
     // bytes; weak or missing tags and bodies over the budget are not kept.
     void conditionalCacheBounds()
@@ -165,6 +208,22 @@ private Q_SLOTS:
         QVERIFY(!cache.find(QStringLiteral("f")));
         QCOMPARE(cache.size(), 0);
         QCOMPARE(cache.bytes(), 0);
+
+        // Records read from an answer go with it and count in the budget.
+        cache.store(QStringLiteral("g"), {"\"7\"", "", QByteArray(10, 'g')});
+        cache.store(QStringLiteral("h"), {"\"8\"", "", QByteArray(10, 'h')});
+        cache.keepRecords(QStringLiteral("g"), "\"other\"", 1, 10); // not for that answer
+        QVERIFY(!cache.records(QStringLiteral("g"), "\"7\"").has_value());
+        cache.keepRecords(QStringLiteral("g"), "\"7\"", 42, 30);
+        QCOMPARE(std::any_cast<int>(cache.records(QStringLiteral("g"), "\"7\"")), 42);
+        QVERIFY(!cache.records(QStringLiteral("g"), "\"8\"").has_value());
+        QCOMPARE(cache.bytes(), 10 + 3 + 30 + 10 + 3);
+        cache.keepRecords(QStringLiteral("h"), "\"8\"", 43, 60); // over the budget: the older entry goes
+        QVERIFY(!cache.find(QStringLiteral("g")));
+        QCOMPARE(std::any_cast<int>(cache.records(QStringLiteral("h"), "\"8\"")), 43);
+        cache.store(QStringLiteral("h"), {"\"9\"", "", QByteArray(10, 'h')});
+        QVERIFY(!cache.records(QStringLiteral("h"), "\"9\"").has_value()); // a new answer has none yet
+        QCOMPARE(cache.bytes(), 13);
     }
 
     // Real headers: two Set-Cookie lines become one cookie, stored too.
