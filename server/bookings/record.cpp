@@ -707,7 +707,7 @@ void insert(db::Connection& connection, const std::string& id, const Changes& ch
     if (changes.attendees) write_attendees(connection, id, *changes.attendees, random_id);
 }
 
-void update(db::Connection& connection, const std::string& id, const Changes& changes) {
+void update(db::Connection& connection, const std::string& id, const Changes& changes, bool same_shape) {
     if (!changes.cells.empty()) {
         std::string sql = "UPDATE bookings SET ";
         int index = 2;
@@ -716,7 +716,8 @@ void update(db::Connection& connection, const std::string& id, const Changes& ch
             sql += quoted(key) + " = ?" + std::to_string(index);
             ++index;
         }
-        db::Statement statement(connection, sql + " WHERE id = ?1");
+        sql += " WHERE id = ?1";
+        auto statement = same_shape ? db::Statement(connection, sql, db::reused) : db::Statement(connection, sql);
         statement.bind(1, id);
         index = 2;
         for (const auto& [key, cell] : changes.cells) bind(statement, index++, cell);

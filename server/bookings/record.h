@@ -81,7 +81,9 @@ std::string list_json(db::Connection& connection, const std::optional<std::strin
 void insert(db::Connection& connection, const std::string& id, const Changes& changes);
 // Updates the columns named in `changes` and replaces the attendees when
 // the list is given.
-void update(db::Connection& connection, const std::string& id, const Changes& changes);
+// `same_shape`: the caller only ever changes the same few sets of columns (a
+// status operation), so the statement is kept prepared for the next time.
+void update(db::Connection& connection, const std::string& id, const Changes& changes, bool same_shape = false);
 
 // What a USER who does not own the booking may see of it: the slot it takes
 // and where it stands, and nothing about who comes or why.

@@ -339,7 +339,7 @@ Response change_status(RequestContext& request, Services& services, const Operat
     if (!op.text_column.empty()) changes.cells.emplace_back(op.text_column, text ? Cell::of(*text) : Cell{});
     if (!op.at_column.empty()) changes.cells.emplace_back(op.at_column, Cell::of(now));
     if (!op.by_column.empty()) changes.cells.emplace_back(op.by_column, Cell::of(caller.user.id));
-    update(*connection, id, changes);
+    update(*connection, id, changes, true);
     json::object booking = must_load(*connection, id);
 
     std::string message = "Your booking for " + company_of(booking) + " on " + day_of(booking) + " at "
