@@ -1,6 +1,7 @@
 #include "bookings/record.h"
 
 #include "accounts/users.h"
+#include "db/migrations.h"
 #include "http/json_text.h"
 #include "http/request_log.h"
 #include "http/types.h"
@@ -445,7 +446,9 @@ struct Filter {
     std::vector<std::string> args;
 };
 
-Filter filter_of(const std::optional<std::string>& month, const std::vector<std::string>& wanted,
+// `longest`: see db::longest_stay; a booking of the month starts at most
+// that many days before it.
+Filter filter_of(db::Connection& connection, const std::optional<std::string>& month, const std::vector<std::string>& wanted,
                  const std::optional<std::string>& owner_id) {
     Filter filter;
     std::string& where = filter.where;
@@ -460,6 +463,19 @@ Filter filter_of(const std::optional<std::string>& month, const std::vector<std:
         args.push_back(next);
         where += " AND b.\"date\" < ?" + std::to_string(args.size()) + " AND COALESCE(b.endDate, b.\"date\") >= ?"
             + std::to_string(args.size() - 1);
+        // The same bookings, read from an index range instead of from the
+        // first booking ever. Left out when stays may be longer than a
+        // century (a last day that is not a date).
+        const std::int64_t longest = db::longest_stay(connection);
+        if (longest >= 0 && longest <= 36600) {
+            namespace chrono = std::chrono;
+            const chrono::sys_days first = chrono::year_month_day{chrono::year{y}, chrono::month{unsigned(m)}, chrono::day{1}};
+            const chrono::year_month_day from{first - chrono::days{longest}};
+            char day[16];
+            std::snprintf(day, sizeof day, "%04d-%02u-%02u", int(from.year()), unsigned(from.month()), unsigned(from.day()));
+            args.push_back(day);
+            where += " AND b.\"date\" >= ?" + std::to_string(args.size());
+        }
     }
     if (!wanted.empty()) {
         where += " AND b.status IN (";
@@ -619,7 +635,7 @@ void append_redacted(std::string& out, db::Statement& row) {
 
 std::vector<json::object> load_many(db::Connection& connection, std::optional<std::string> month,
                                     const std::vector<std::string>& wanted, std::optional<std::string> owner_id) {
-    const Filter filter = filter_of(month, wanted, owner_id);
+    const Filter filter = filter_of(connection, month, wanted, owner_id);
     const std::string& where = filter.where;
     const std::vector<std::string>& args = filter.args;
     db::Statement query(connection, "SELECT " + select_list() + " FROM bookings b WHERE " + where + list_order());
@@ -644,7 +660,7 @@ std::vector<json::object> load_many(db::Connection& connection, std::optional<st
 
 std::string list_json(db::Connection& connection, const std::optional<std::string>& month, const std::vector<std::string>& wanted,
                       const std::optional<std::string>& owner_id, const Viewer& viewer) {
-    const Filter filter = filter_of(month, wanted, owner_id);
+    const Filter filter = filter_of(connection, month, wanted, owner_id);
     db::Statement query(connection, "SELECT " + select_list() + " FROM bookings b WHERE " + filter.where + list_order(),
                         db::reused);
     for (std::size_t i = 0; i < filter.args.size(); ++i) query.bind(static_cast<int>(i) + 1, filter.args[i]);

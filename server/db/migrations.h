@@ -40,6 +40,8 @@ int schema_version(Connection& connection);
 // attendees, room bookings and accounts), which the database keeps itself.
 // Read it before the list it stands for.
 std::int64_t list_changes(Connection& connection);
+// The most days a booking ever ran past its first day (kept with the count).
+std::int64_t longest_stay(Connection& connection);
 
 // The server's own migrations, in order (db/schema.cpp).
 const std::vector<Migration>& server_migrations();

@@ -8,9 +8,21 @@ namespace {
 // the database itself (triggers), so no writer can forget it: a list read
 // after the same count is the same list. The lists: bookings with their
 // attendees, and room bookings with their people's names.
+// Beside it, the most days any booking ever ran past its first day
+// (`longest`, never lowered): a month's list then reads bookings from that
+// many days before the month on, not every booking before it. A last day
+// that is not a date counts as far too many.
 std::string list_changes_sql() {
-    std::string sql = "CREATE TABLE list_changes (id INTEGER PRIMARY KEY CHECK (id = 1), count INTEGER NOT NULL);"
-                      "INSERT INTO list_changes (id, count) VALUES (1, 0);";
+    constexpr const char* span = "COALESCE(CAST(julianday(NEW.endDate) - julianday(NEW.\"date\") AS INTEGER),"
+                                 " CASE WHEN NEW.endDate IS NULL THEN 0 ELSE 1000000 END)";
+    std::string sql = "CREATE TABLE list_changes (id INTEGER PRIMARY KEY CHECK (id = 1), count INTEGER NOT NULL,"
+                      " longest INTEGER NOT NULL);"
+                      "INSERT INTO list_changes (id, count, longest) SELECT 1, 0, COALESCE(MAX(COALESCE("
+                      "CAST(julianday(endDate) - julianday(\"date\") AS INTEGER),"
+                      " CASE WHEN endDate IS NULL THEN 0 ELSE 1000000 END)), 0) FROM bookings;";
+    for (const char* change : {"INSERT", "UPDATE OF \"date\", endDate"})
+        sql += std::string("CREATE TRIGGER bookings_") + (change[0] == 'I' ? "inserted" : "moved") + "_longest AFTER " + change
+            + " ON bookings BEGIN UPDATE list_changes SET longest = MAX(longest, " + span + "); END;";
     for (const char* table : {"bookings", "booking_attendees", "room_bookings", "users"})
         for (const char* change : {"INSERT", "UPDATE", "DELETE"})
             sql += std::string("CREATE TRIGGER ") + table + "_" + change + "_counted AFTER " + change + " ON " + table
@@ -19,6 +31,11 @@ std::string list_changes_sql() {
 }
 
 }  // namespace
+
+std::int64_t longest_stay(Connection& connection) {
+    Statement query(connection, "SELECT longest FROM list_changes WHERE id = 1", reused);
+    return query.step() ? query.column_int64(0) : 1000000;
+}
 
 std::int64_t list_changes(Connection& connection) {
     Statement query(connection, "SELECT count FROM list_changes WHERE id = 1", reused);

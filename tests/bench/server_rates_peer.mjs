@@ -55,18 +55,22 @@ const attendeeSelect = ['a.id', 'a.bookingId', ...attendeeFields.map(([k]) => `a
 const findSession = db.prepare('SELECT user_id, created_at, last_seen_at FROM sessions WHERE token_hash = ?');
 const closeSession = db.prepare('DELETE FROM sessions WHERE token_hash = ?');
 const touchSession = db.prepare('UPDATE sessions SET last_seen_at = ? WHERE token_hash = ?');
+const longestStay = db.prepare('SELECT longest FROM list_changes WHERE id = 1').pluck();
 const findUser = db.prepare(
   'SELECT id, email, name, role, roles, avatar_url, must_change_password, created_at, password_hash FROM users WHERE id = ?');
 
 // Statements by the shape of their filter, prepared once.
 const statements = new Map();
-function queriesFor(statusCount, withOwner) {
-  const key = `${statusCount}:${withOwner}`;
+function queriesFor(statusCount, withOwner, bounded) {
+  const key = `${statusCount}:${withOwner}:${bounded}`;
   let found = statements.get(key);
   if (found) return found;
   // Parameters in order: the first day of the next month, the month's first
-  // day, the statuses, the owner.
+  // day, the earliest first day a booking of the month can have (as the
+  // server reads it: the longest stay before the month), the statuses, the
+  // owner.
   let where = 'b."date" < ? AND COALESCE(b.endDate, b."date") >= ?';
+  if (bounded) where += ' AND b."date" >= ?';
   if (statusCount > 0) where += ` AND b.status IN (${new Array(statusCount).fill('?').join(', ')})`;
   if (withOwner) where += ' AND b.createdById = ?';
   found = {
@@ -137,11 +141,14 @@ app.get('/api/bookings', (request, response) => {
   const m = Number(month.slice(5, 7));
   const next = m === 12 ? `${String(y + 1).padStart(4, '0')}-01-01` : `${month.slice(0, 4)}-${String(m + 1).padStart(2, '0')}-01`;
   const args = [next, `${month}-01`];
+  const longest = longestStay.get();
+  const bounded = longest >= 0 && longest <= 36600;
+  if (bounded) args.push(new Date(Date.UTC(y, m - 1, 1) - longest * 86400000).toISOString().slice(0, 10));
   const wanted = typeof request.query.status === 'string' ? request.query.status.split(',').map((s) => s.trim()) : [];
   args.push(...wanted);
   const staff = user.role === 'ADMIN' || user.role === 'MANAGER';
   if (!staff) args.push(user.id);
-  const { bookings: bookingQuery, people: peopleQuery } = queriesFor(wanted.length, !staff);
+  const { bookings: bookingQuery, people: peopleQuery } = queriesFor(wanted.length, !staff, bounded);
 
   const list = [];
   const byId = new Map();

@@ -14,6 +14,7 @@
 #include <boost/json/serialize.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -182,6 +183,57 @@ TEST_F(ListJson, ReadsByteForByteAsTheRecordsSerialized) {
     // Two bookings in March and one reaching into it; none in May.
     EXPECT_EQ(json::parse(bookings::list_json(*connection_, march, {}, std::nullopt)).at("bookings").as_array().size(), 3u);
     EXPECT_EQ(bookings::list_json(*connection_, std::string("2031-05"), {}, std::nullopt), R"({"bookings":[]})");
+}
+
+// A month's list reads bookings from the longest stay before the month on:
+// a stay that began long before and reaches into it is still there, one that
+// ended before it is not, and the longest stay follows every write.
+TEST_F(ListJson, AMonthHoldsStaysThatBeganLongBefore) {
+    const auto day = [](const char* date, const char* end) {
+        json::object body{{"date", date}, {"startTime", "09:00"}, {"duration", "EIGHT_HOURS"}};
+        if (end) body["endDate"] = end;
+        return body;
+    };
+    EXPECT_EQ(db::longest_stay(*connection_), 0);
+    add("short", "u1", "APPROVED", day("2031-03-10", nullptr));
+    add("before", "u1", "APPROVED", day("2031-01-10", "2031-02-27"));
+    add("long", "u1", "APPROVED", day("2030-12-20", "2031-03-05"));
+    EXPECT_EQ(db::longest_stay(*connection_), 75);
+    add("shorter", "u1", "APPROVED", day("2031-02-27", "2031-03-01"));
+    EXPECT_EQ(db::longest_stay(*connection_), 75);  // never lowered
+    const std::optional<std::string> march = std::string("2031-03");
+    const auto ids = [&] {
+        std::vector<std::string> out;
+        const json::value list = json::parse(bookings::list_json(*connection_, march, {}, std::nullopt));
+        for (const auto& booking : list.at("bookings").as_array()) out.emplace_back(booking.at("id").as_string());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(ids(), (std::vector<std::string>{"long", "short", "shorter"}));
+    EXPECT_EQ(bookings::list_json(*connection_, march, {}, std::nullopt), expected(march, {}, bookings::Viewer{}));
+
+    // Moved to begin earlier still: the longest stay grows with it.
+    connection_->exec("UPDATE bookings SET \"date\" = '2030-10-01' WHERE id = 'long'");
+    EXPECT_EQ(db::longest_stay(*connection_), 155);
+    EXPECT_EQ(ids(), (std::vector<std::string>{"long", "short", "shorter"}));
+    // A last day that is not a date: every earlier booking is read again.
+    connection_->exec("UPDATE bookings SET endDate = 'someday' WHERE id = 'before'");
+    EXPECT_GT(db::longest_stay(*connection_), 36600);
+    EXPECT_EQ(bookings::list_json(*connection_, march, {}, std::nullopt), expected(march, {}, bookings::Viewer{}));
+}
+
+// Bookings written before the count existed give it its first longest stay.
+TEST_F(ListJson, TheLongestStayStartsFromTheBookingsAlreadyThere) {
+    connection_ = std::make_unique<db::Connection>((dir_.path() / "older.db").string());
+    const auto& all = db::server_migrations();
+    const auto before = std::find_if(all.begin(), all.end(), [](const auto& m) { return m.name == "list_changes"; });
+    ASSERT_NE(before, all.end());
+    db::migrate(*connection_, std::vector<db::Migration>(all.begin(), before));
+    add("long", "u1", "APPROVED",
+        json::parse(R"({"date": "2031-01-01", "endDate": "2031-01-11", "startTime": "09:00", "duration": "EIGHT_HOURS"})")
+            .as_object());
+    db::migrate(*connection_, all);
+    EXPECT_EQ(db::longest_stay(*connection_), 10);
 }
 
 // Every write to what a list is made of moves the count its tags are made
