@@ -514,9 +514,9 @@ bool is_numeric(Kind kind) { return kind == Kind::integer || kind == Kind::flag;
 // Appends the key and the cell unless the cell is NULL.
 void append_field(std::string& out, bool& first, std::string_view key, Kind kind, db::Statement& row, int column) {
     if (is_numeric(kind)) {
-        if (row.is_null(column)) return;
+        std::int64_t value = 0;
+        if (!row.column_int64_if_set(column, value)) return;
         append_key(out, first, key);
-        const std::int64_t value = row.column_int64(column);
         if (kind == Kind::integer)
             http::append_json_int(out, value);
         else

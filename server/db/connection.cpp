@@ -152,9 +152,20 @@ std::string_view Statement::column_view(int column) const {
 }
 
 bool Statement::column_text_if_set(int column, std::string_view& text) const {
-    const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    // The column's value is read through once: each sqlite3_column_* call
+    // looks the column up and checks the connection again. A statement is
+    // used by one thread at a time, which is what this needs.
+    sqlite3_value* value = sqlite3_column_value(stmt_, column);
+    const auto* chars = reinterpret_cast<const char*>(sqlite3_value_text(value));
     if (!chars) return false;
-    text = std::string_view(chars, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+    text = std::string_view(chars, static_cast<std::size_t>(sqlite3_value_bytes(value)));
+    return true;
+}
+
+bool Statement::column_int64_if_set(int column, std::int64_t& number) const {
+    sqlite3_value* value = sqlite3_column_value(stmt_, column);
+    if (sqlite3_value_type(value) == SQLITE_NULL) return false;
+    number = sqlite3_value_int64(value);
     return true;
 }
 

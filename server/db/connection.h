@@ -102,6 +102,8 @@ public:
     // The same, and false for NULL: one call for what is_null and
     // column_view find out in three (for text columns).
     bool column_text_if_set(int column, std::string_view& text) const;
+    // The same for a number: is_null and column_int64 in one.
+    bool column_int64_if_set(int column, std::int64_t& number) const;
     std::optional<std::string> column_optional_text(int column) const;
     int column_count() const;
 
