@@ -446,8 +446,8 @@ struct Filter {
     std::vector<std::string> args;
 };
 
-// `longest`: see db::longest_stay; a booking of the month starts at most
-// that many days before it.
+// A month's bookings start at most the longest stay (db::longest_stay, read
+// on `connection`) before it.
 Filter filter_of(db::Connection& connection, const std::optional<std::string>& month, const std::vector<std::string>& wanted,
                  const std::optional<std::string>& owner_id) {
     Filter filter;

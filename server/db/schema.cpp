@@ -13,16 +13,18 @@ namespace {
 // many days before the month on, not every booking before it. A last day
 // that is not a date counts as far too many.
 std::string list_changes_sql() {
-    constexpr const char* span = "COALESCE(CAST(julianday(NEW.endDate) - julianday(NEW.\"date\") AS INTEGER),"
-                                 " CASE WHEN NEW.endDate IS NULL THEN 0 ELSE 1000000 END)";
+    // The days a booking runs past its first day; `row` is "NEW." in a trigger.
+    const auto span = [](const std::string& row) {
+        return "COALESCE(CAST(julianday(" + row + "endDate) - julianday(" + row + "\"date\") AS INTEGER), CASE WHEN " + row
+            + "endDate IS NULL THEN 0 ELSE 1000000 END)";
+    };
     std::string sql = "CREATE TABLE list_changes (id INTEGER PRIMARY KEY CHECK (id = 1), count INTEGER NOT NULL,"
                       " longest INTEGER NOT NULL);"
-                      "INSERT INTO list_changes (id, count, longest) SELECT 1, 0, COALESCE(MAX(COALESCE("
-                      "CAST(julianday(endDate) - julianday(\"date\") AS INTEGER),"
-                      " CASE WHEN endDate IS NULL THEN 0 ELSE 1000000 END)), 0) FROM bookings;";
+                      "INSERT INTO list_changes (id, count, longest) SELECT 1, 0, COALESCE(MAX("
+        + span("") + "), 0) FROM bookings;";
     for (const char* change : {"INSERT", "UPDATE OF \"date\", endDate"})
         sql += std::string("CREATE TRIGGER bookings_") + (change[0] == 'I' ? "inserted" : "moved") + "_longest AFTER " + change
-            + " ON bookings BEGIN UPDATE list_changes SET longest = MAX(longest, " + span + "); END;";
+            + " ON bookings BEGIN UPDATE list_changes SET longest = MAX(longest, " + span("NEW.") + "); END;";
     for (const char* table : {"bookings", "booking_attendees", "room_bookings", "users"})
         for (const char* change : {"INSERT", "UPDATE", "DELETE"})
             sql += std::string("CREATE TRIGGER ") + table + "_" + change + "_counted AFTER " + change + " ON " + table

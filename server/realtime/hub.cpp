@@ -55,7 +55,7 @@ std::vector<std::shared_ptr<WsConnection>> Hub::snapshot() const {
 
 void Hub::broadcast(const boost::json::value& message) {
     auto text = serialize_shared(message);
-    for (const auto& connection : snapshot()) connection->send(text);
+    send_each([&](const Peer&) { return text; });
 }
 
 std::size_t Hub::send_to_user(std::string_view user_id, const boost::json::value& message) {
