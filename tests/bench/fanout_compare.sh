@@ -15,6 +15,10 @@
 #   SERVER_ARGS="--threads 1" ... passes more flags to the server
 #   CLIENT_CORES=2 ... runs the client on other cores than the servers, to see
 #   the servers' own cost without the client's share of the two cores
+#   FLOOR=1 ... also runs fanout/reader_floor.mjs against both servers after
+#   each pair: the client's own time to read an event that is already waiting
+#   on every socket (it holds its loop while the servers write), the part of
+#   the figure that no server can take away
 #
 # Needs node and npm: `ws` is installed into a temporary folder on each run.
 set -euo pipefail
@@ -49,7 +53,8 @@ trap cleanup EXIT
 
 (cd "$work" && npm init -y >/dev/null && npm pkg set type=module && npm install --silent --no-audit --no-fund ws >/dev/null) \
   || { echo "npm could not install ws" >&2; exit 1; }
-cp "$root/tests/bench/fanout/fanout.mjs" "$root/tests/bench/fanout/baseline_server.mjs" "$work/"
+cp "$root/tests/bench/fanout/fanout.mjs" "$root/tests/bench/fanout/baseline_server.mjs" \
+  "$root/tests/bench/fanout/reader_floor.mjs" "$work/"
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 wait_port() {
@@ -98,7 +103,7 @@ echo "machine: $(nproc) processors; server and peer pinned to cores $cores, the 
 # not every socket got the event is reported by the client and fails the run.
 run() {
   local out
-  out=$(cd "$work" && taskset -c "$client_cores" node fanout.mjs "http://127.0.0.1:$1" "$2" "$rounds" "$user_token" "$manager_token")
+  out=$(cd "$work" && taskset -c "$client_cores" node "${3:-fanout.mjs}" "http://127.0.0.1:$1" "$2" "$rounds" "$user_token" "$manager_token")
   if grep -q "only\|timeout" <<<"$out"; then
     echo "$out" >&2
     echo "a round did not reach every socket" >&2
@@ -122,6 +127,11 @@ for n in $sizes; do
       -v d="$(figure p95 "$theirs")" 'BEGIN {printf "p50 %.2fx  p95 %.2fx", a/b, c/d}')
     echo "N=$n run $r  ratio server/peer: $ratio"
     summary+=("N=$n run $r: server p50 $(figure p50 "$ours") p95 $(figure p95 "$ours") ms; peer p50 $(figure p50 "$theirs") p95 $(figure p95 "$theirs") ms; $ratio")
+    if [ -n "${FLOOR:-}" ]; then
+      start_reference
+      echo "N=$n run $r  reading waiting frames, nimbrel-server: $(run "$server_port" "$n" reader_floor.mjs)"
+      echo "N=$n run $r  reading waiting frames, node ws peer:   $(run "$peer_port" "$n" reader_floor.mjs)"
+    fi
     p50s+=" $(awk -v a="$(figure p50 "$ours")" -v b="$(figure p50 "$theirs")" 'BEGIN {print a/b}')"
     p95s+=" $(awk -v a="$(figure p95 "$ours")" -v b="$(figure p95 "$theirs")" 'BEGIN {print a/b}')"
   done
