@@ -37,10 +37,12 @@ public:
         Q_EMIT cancelRequested();
     }
 
-    // Called by the upload as bytes leave.
+    // Called by the upload as bytes leave. Once cancelled it stays where it
+    // was stopped: reports still on their way from the sending thread say
+    // nothing about an upload that is being torn down.
     void report(qint64 sent, qint64 total)
     {
-        if (total <= 0 || (sent == m_sent && total == m_total))
+        if (m_cancelled || total <= 0 || (sent == m_sent && total == m_total))
             return;
         m_sent = sent;
         m_total = total;

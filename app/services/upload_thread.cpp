@@ -12,9 +12,15 @@ void FileUpload::setTimeout(std::chrono::milliseconds limit)
     if (limit.count() < 0 || isFinished())
         return;
     m_timer.setSingleShot(true);
-    connect(
-        &m_timer, &QTimer::timeout, this, [this] { _finish(End::TimedOut); }, Qt::UniqueConnection);
+    // A unique connection needs a member function: with a lambda, Qt refuses
+    // the connection and the limit would never end anything.
+    connect(&m_timer, &QTimer::timeout, this, &FileUpload::_timedOut, Qt::UniqueConnection);
     m_timer.start(limit);
+}
+
+void FileUpload::_timedOut()
+{
+    _finish(End::TimedOut);
 }
 
 void FileUpload::abort()

@@ -72,6 +72,7 @@ Q_SIGNALS:
     void abortRequested();
 
 private:
+    void _timedOut();
     void _finish(End end);
 
     End m_end = End::Running;

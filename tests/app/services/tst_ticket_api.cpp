@@ -20,6 +20,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
+#include <QtCore/QTimer>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
 #include <QtTest/QTest>
@@ -121,6 +122,8 @@ std::pair<QString, QString> ticketOutcomeOf(const std::function<QString()>& read
         return {QStringLiteral("cancelled"), e.text()};
     } catch (const FileTooLargeException& e) {
         return {QStringLiteral("too large"), e.text()};
+    } catch (const TimeoutException& e) {
+        return {QStringLiteral("timeout"), e.text()};
     } catch (const ClientException& e) {
         return {QStringLiteral("other"), e.text()};
     }
@@ -184,6 +187,8 @@ public:
     QByteArray fileHash;
     bool complete = false;
     int connections = 0;
+    // Takes connections and then reads nothing, like a server that hangs.
+    bool silent = false;
 
     UploadReceiver()
     {
@@ -192,6 +197,8 @@ public:
             while (QTcpSocket* socket = m_server.nextPendingConnection()) {
                 ++connections;
                 reset();
+                if (silent)
+                    continue;
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
                 connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
@@ -486,8 +493,36 @@ private Q_SLOTS:
                 qPrintable(QStringLiteral("peak grew by %1 kB").arg(peakAfter - peakBefore)));
     }
 
+    // A server that takes the upload's connection and then reads nothing: the
+    // upload gives up at its limit instead of waiting for ever.
+    void givesUpWhenTheServerStopsReading()
+    {
+        UploadReceiver receiver;
+        receiver.silent = true;
+        UploadClient client(receiver.baseUrl());
+        ApiService::Timeouts limits;
+        limits.attachmentUpload = std::chrono::milliseconds(300);
+        client.api.setTimeouts(limits);
+        const QString path = client.dir.filePath(QStringLiteral("big.bin"));
+        writePatternFile(path, ApiService::kMaxAttachmentBytes);
+        AttachmentUpload progress;
+        // Were the limit to end nothing, this would, and the test would fail instead of hanging.
+        QTimer::singleShot(20000, &progress, &AttachmentUpload::cancel);
+        const auto [kind, text] = ticketOutcomeOf([&] {
+            test::await(client.api.uploadAttachment(path, QStringLiteral("big.bin"), &progress));
+            return QString();
+        });
+        QCOMPARE(kind, QStringLiteral("timeout"));
+        QVERIFY(text.startsWith(QStringLiteral("TimeoutException")));
+        QCOMPARE(receiver.connections, 1);
+    }
+
     // Cancelling mid-way aborts the request: the caller gets
-    // UploadCancelledException and the receiver never gets the whole body.
+    // UploadCancelledException, the receiver never gets the whole body, and the
+    // progress stays where the upload was stopped, whatever reports were still
+    // on their way from the sending thread. (The network stack reports about
+    // every 100 ms, so on a busy machine the first report may already count
+    // every byte: handed to the socket, not received.)
     void cancelsMidway()
     {
         UploadReceiver receiver;
@@ -495,9 +530,12 @@ private Q_SLOTS:
         const QString path = client.dir.filePath(QStringLiteral("big.pdf"));
         writePatternFile(path, ApiService::kMaxAttachmentBytes);
         AttachmentUpload progress;
+        qint64 sentWhenCancelled = -1;
         connect(&progress, &AttachmentUpload::progressChanged, this, [&](qint64 s, qint64) {
-            if (s >= 4 * 1024 * 1024)
+            if (s >= 4 * 1024 * 1024 && sentWhenCancelled < 0) {
+                sentWhenCancelled = s;
                 progress.cancel();
+            }
         });
         const auto outcome = ticketOutcomeOf([&] {
             test::await(client.api.uploadAttachment(path, QStringLiteral("big.pdf"), &progress));
@@ -505,7 +543,7 @@ private Q_SLOTS:
         });
         QCOMPARE(outcome, std::make_pair(QStringLiteral("cancelled"), QStringLiteral("Upload cancelled")));
         QVERIFY(progress.isCancelled());
-        QVERIFY(progress.fraction() < 1.0);
+        QCOMPARE(progress.bytesSent(), sentWhenCancelled);
         QVERIFY(!receiver.complete);
 
         // Cancelled before it starts: nothing leaves.
