@@ -7,6 +7,9 @@
 # looked at side by side. A difference is usually data or scrolling, so look
 # before judging. Fails when a test fails.
 #   tests/bench/screenshots_opengl.sh [build folder, default build]
+#   JOBS=4 ... runs four test programs at once (default one at a time: llvmpipe
+#   draws with every core, and four at once make timed steps miss their waits)
+#   TESTS=regex ... only the ui entries whose names match
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -15,9 +18,9 @@ rm -rf "$out" && mkdir -p "$out"
 # The ctest entries pin QT_QPA_PLATFORM=offscreen in their own environment,
 # which no outer variable overrides: their commands are run here instead,
 # with the same environment and folders but the platform and backend replaced.
-(cd "$build" && ctest -L ui --show-only=json-v1) >"$out/tests.json"
+(cd "$build" && ctest -L ui -R "${TESTS:-.}" --show-only=json-v1) >"$out/tests.json"
 status=0
-xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" python3 - "$out" <<'PY' || status=$?
+xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" python3 - "$out" "${JOBS:-1}" <<'PY' || status=$?
 import concurrent.futures, json, os, subprocess, sys
 out = sys.argv[1]
 tests = json.load(open(os.path.join(out, "tests.json")))["tests"]
@@ -35,7 +38,7 @@ def run(test):
         log.write(done.stdout + done.stderr)
     return test["name"], done.returncode, "Loading backend software" in done.stdout + done.stderr
 failed = 0
-with concurrent.futures.ThreadPoolExecutor(4) as pool:
+with concurrent.futures.ThreadPoolExecutor(int(sys.argv[2])) as pool:
     for name, code, software in pool.map(run, tests):
         print(f"{'passed' if code == 0 else 'FAILED'} {name}{'  (drew in software)' if software else ''}")
         failed += code != 0

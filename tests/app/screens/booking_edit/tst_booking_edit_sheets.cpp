@@ -124,14 +124,18 @@ class TestBookingEditSheets : public QObject {
     test::ServerProcess m_server;
     QHash<QString, test::DemoAccount> m_accounts;
 
-    // The sheets harness of `client` at w × h.
+    // The sheets harness of `client` at w × h, the active window (on a real
+    // window system a shown window has the keyboard only once activated).
     bool show(QQuickView& view, SheetsClient& client, int w, int h)
     {
         if (!client.root->loadQml(view, kSheetsHarness))
             return false;
         view.resize(w, h);
         view.show();
-        return QTest::qWaitForWindowExposed(&view);
+        if (!QTest::qWaitForWindowExposed(&view))
+            return false;
+        view.requestActivate();
+        return QTest::qWaitForWindowActive(&view);
     }
     static QQuickItem* item(QQuickView& view, const char* name)
     {
