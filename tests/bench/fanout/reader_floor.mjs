@@ -1,11 +1,12 @@
 // The measuring client's own floor: how long the fan-out client needs to read one event on N sockets when every frame
 // is already waiting. Same sockets and rounds as fanout.mjs, but after sending the approve request it keeps its event
-// loop busy for STALL ms (default 60, far longer than any server needs to write the frames), then times from the end
-// of the stall until the last socket has booking_approved. No server can be measured below first-frame time plus this.
+// loop busy for STALL ms (default 60 per 1,000 sockets, at least 60: far longer than a server needs to write the frames
+// and the notifications that follow them), then times from the end of the stall until the last socket has
+// booking_approved. No server can be measured below first-frame time plus this.
 //   node reader_floor.mjs BASE_URL N ROUNDS USER_TOKEN MANAGER_TOKEN [STALL_MS]
 import WebSocket from 'ws';
 const [base, N, ROUNDS, userTok, mgrTok, stallArg] = process.argv.slice(2);
-const stall = +(stallArg ?? 60);
+const stall = +(stallArg ?? Math.max(60, (60 * +N) / 1000));
 const tokens = [userTok, mgrTok];
 const now = () => Number(process.hrtime.bigint()) / 1e6;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
