@@ -18,6 +18,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
@@ -189,6 +190,11 @@ public:
     int connections = 0;
     // Takes connections and then reads nothing, like a server that hangs.
     bool silent = false;
+    // Stops reading once this many body bytes have come, until release(), so
+    // that the sender is held back by the connection itself.
+    qint64 holdAfter = -1;
+    std::function<void()> held; // called once, when the hold begins
+    bool closed = false; // the last connection was closed by the sender
 
     UploadReceiver()
     {
@@ -199,10 +205,24 @@ public:
                 reset();
                 if (silent)
                     continue;
+                if (holdAfter >= 0)
+                    socket->setReadBufferSize(64 * 1024);
+                m_socket = socket;
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                    if (socket == m_socket)
+                        closed = true;
+                    socket->deleteLater();
+                });
             }
         });
+    }
+    // Reads again, and takes in what waited.
+    void release()
+    {
+        m_held = false;
+        if (m_socket)
+            onReadyRead(m_socket);
     }
     QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
     // Receives on `thread` from now on.
@@ -221,6 +241,8 @@ private:
         contentLength = -1;
         fileHash.clear();
         complete = false;
+        closed = false;
+        m_held = holdAfter >= 0;
         m_pending.clear();
         m_hash.reset();
         m_fileStart = -1;
@@ -229,6 +251,8 @@ private:
 
     void onReadyRead(QTcpSocket* socket)
     {
+        if (m_held && contentLength >= 0 && bodyBytes >= holdAfter)
+            return;
         QByteArray data = socket->readAll();
         if (contentLength < 0) {
             m_pending += data;
@@ -250,6 +274,8 @@ private:
             m_pending.clear();
         }
         take(data);
+        if (m_held && bodyBytes >= holdAfter && held)
+            std::exchange(held, nullptr)();
         if (contentLength >= 0 && bodyBytes >= contentLength && !complete) {
             complete = true;
             fileHash = m_hash.result();
@@ -281,6 +307,8 @@ private:
     }
 
     QTcpServer m_server;
+    QPointer<QTcpSocket> m_socket;
+    bool m_held = false;
     QByteArray m_pending;
     QCryptographicHash m_hash {QCryptographicHash::Sha256};
     qint64 m_fileStart = -1;
@@ -518,11 +546,12 @@ private Q_SLOTS:
     }
 
     // Cancelling mid-way aborts the request: the caller gets
-    // UploadCancelledException, the receiver never gets the whole body, and the
-    // progress stays where the upload was stopped, whatever reports were still
-    // on their way from the sending thread. (The network stack reports about
-    // every 100 ms, so on a busy machine the first report may already count
-    // every byte: handed to the socket, not received.)
+    // UploadCancelledException, the connection is closed so the rest of the
+    // body never comes, and the progress stays where the upload was stopped,
+    // whatever reports were still on their way from the sending thread. The
+    // receiver holds the sender back at 6 MB and the cancel is made there:
+    // loopback moves the whole 25 MB faster than the network stack reports
+    // progress, so a cancel made on a report could come after the last byte.
     void cancelsMidway()
     {
         UploadReceiver receiver;
@@ -531,12 +560,11 @@ private Q_SLOTS:
         writePatternFile(path, ApiService::kMaxAttachmentBytes);
         AttachmentUpload progress;
         qint64 sentWhenCancelled = -1;
-        connect(&progress, &AttachmentUpload::progressChanged, this, [&](qint64 s, qint64) {
-            if (s >= 4 * 1024 * 1024 && sentWhenCancelled < 0) {
-                sentWhenCancelled = s;
-                progress.cancel();
-            }
-        });
+        receiver.holdAfter = 6 * 1024 * 1024;
+        receiver.held = [&] {
+            sentWhenCancelled = progress.bytesSent();
+            progress.cancel();
+        };
         const auto outcome = ticketOutcomeOf([&] {
             test::await(client.api.uploadAttachment(path, QStringLiteral("big.pdf"), &progress));
             return QString();
@@ -544,7 +572,15 @@ private Q_SLOTS:
         QCOMPARE(outcome, std::make_pair(QStringLiteral("cancelled"), QStringLiteral("Upload cancelled")));
         QVERIFY(progress.isCancelled());
         QCOMPARE(progress.bytesSent(), sentWhenCancelled);
+        // A report that was still on its way from the sending thread.
+        progress.report(receiver.contentLength, receiver.contentLength);
+        QCOMPARE(progress.bytesSent(), sentWhenCancelled);
+        // Were the request left running, the rest of the body would now come.
+        receiver.release();
+        QTRY_VERIFY(receiver.closed);
         QVERIFY(!receiver.complete);
+        QVERIFY(receiver.bodyBytes < receiver.contentLength);
+        receiver.holdAfter = -1;
 
         // Cancelled before it starts: nothing leaves.
         AttachmentUpload early;
