@@ -205,15 +205,18 @@ public:
                 reset();
                 if (silent)
                     continue;
-                if (holdAfter >= 0)
-                    socket->setReadBufferSize(64 * 1024);
+                // Bounded, so that a receiver that falls behind holds the
+                // sender back instead of buffering the body in this process,
+                // whose peak memory the streaming test measures.
+                socket->setReadBufferSize(holdAfter >= 0 ? 64 * 1024 : 1024 * 1024);
                 m_socket = socket;
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-                connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-                    if (socket == m_socket)
+                // Also emitted from the socket's destructor: no use of the pointer here.
+                connect(socket, &QTcpSocket::disconnected, this, [this, number = connections] {
+                    if (number == connections)
                         closed = true;
-                    socket->deleteLater();
                 });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
         });
     }
@@ -221,8 +224,8 @@ public:
     void release()
     {
         m_held = false;
-        if (m_socket)
-            onReadyRead(m_socket);
+        if (auto* socket = qobject_cast<QTcpSocket*>(m_socket.data()))
+            onReadyRead(socket);
     }
     QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
     // Receives on `thread` from now on.
@@ -307,7 +310,7 @@ private:
     }
 
     QTcpServer m_server;
-    QPointer<QTcpSocket> m_socket;
+    QPointer<QObject> m_socket;
     bool m_held = false;
     QByteArray m_pending;
     QCryptographicHash m_hash {QCryptographicHash::Sha256};
